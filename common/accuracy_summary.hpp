@@ -1,0 +1,26 @@
+// Mean log10 Euler error along a simulated path and the largest on the grid.
+#pragma once
+
+#include <cstdint>
+
+#include "common/table.hpp"
+#include "common/text_sink.hpp"
+#include "common/uniform_draw.hpp"
+
+namespace growth {
+
+struct AccuracySummary {
+    double mean_path_error = 0.0;
+    double max_grid_error = 0.0;
+};
+
+// Replaces euler_errors by log10 of its magnitudes, simulates sim_length
+// periods and returns the two figures (no output).
+AccuracySummary compute_accuracy(Table& euler_errors, const Table& g_k, const double* points, std::int32_t nk,
+                                 const Matrix& transition_cdf, double k_start, UniformDrawState& draws);
+
+// The same with the run's generator, followed by the six console records.
+void simulate_accuracy(TextSink& console, Table& euler_errors, const Table& g_k, const double* points,
+                       std::int32_t nk, const Matrix& transition, const Matrix& transition_cdf, double k_start);
+
+}  // namespace growth

@@ -1,0 +1,23 @@
+// Formatted records under a RecordLayout.
+#pragma once
+
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/record_item.hpp"
+#include "common/record_layout.hpp"
+#include "common/text_sink.hpp"
+
+namespace growth {
+
+// The records (without line ends) one formatted write produces.
+std::vector<std::string> formatted_lines(const RecordLayout& layout, std::span<const Item> items);
+
+void write_formatted(TextSink& sink, const RecordLayout& layout, std::span<const Item> items);
+inline void write_formatted(TextSink& sink, const RecordLayout& layout, std::initializer_list<Item> items) {
+    write_formatted(sink, layout, std::span<const Item>(items.begin(), items.size()));
+}
+
+}  // namespace growth

@@ -1,0 +1,40 @@
+// The frame every program runs in: clocks, banner, steady state, the
+// announcements, the elapsed-time and CPU-time reports and the closing lines.
+#pragma once
+
+#include "common/calibration.hpp"
+#include "common/text_sink.hpp"
+
+namespace growth {
+
+struct RunClock {
+    double t_first = 0.0;
+    double t_second = 0.0;
+};
+
+struct CpuTimes {
+    float user = 0.0f;
+    float system = 0.0f;
+    float total = 0.0f;
+};
+
+// Seconds since 1970 with the resolution of the system clock.
+double wall_seconds();
+// User and system CPU seconds of this process.
+CpuTimes process_cpu_seconds();
+
+void run_start(RunClock& clock);
+// Wall time since the second reading at start, less the cost of one reading.
+double run_elapsed(const RunClock& clock);
+void run_cpu_report(TextSink& console);
+// The CPU-time records for given times (blank_record and two formatted records).
+void write_cpu_report(TextSink& console, const CpuTimes& times);
+
+void report_banner(TextSink& console);
+void report_steady_state(TextSink& console, ModelVariant variant);
+void report_shock_chain_size(TextSink& console);
+void report_solve_announcement(TextSink& console);
+void report_elapsed(TextSink& console, double seconds);
+void report_end(TextSink& console);
+
+}  // namespace growth

@@ -1,0 +1,30 @@
+// Tauchen discretisation of the AR(1) log productivity.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/record_layout.hpp"
+#include "common/table.hpp"
+
+namespace growth {
+
+struct ShockChain {
+    Matrix transition;      // (j, m): probability of moving from state j to m
+    Matrix transition_cdf;  // (j, m): transition(j, 1) + ... + transition(j, m)
+    std::vector<double> z;  // z_1 .. z_n (z[0] is z_1)
+};
+
+// The three arrays in the order the drivers create them.
+ShockChain make_shock_chain(std::int32_t n);
+
+// Fills the chain only (no files).
+void compute_shock_chain(std::vector<double>& z, Matrix& transition, Matrix& transition_cdf, double rho,
+                         double sigma, std::int32_t n, double width);
+
+// Fills the chain, writes Tauchen.txt and transition.txt (under transition_layout:
+// "41F20.10" or "9F20.10" by program). Prints nothing.
+void build_shock_chain(std::vector<double>& z, Matrix& transition, Matrix& transition_cdf, double rho,
+                       double sigma, std::int32_t n, double width, const RecordLayout& transition_layout);
+
+}  // namespace growth

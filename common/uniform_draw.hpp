@@ -1,0 +1,20 @@
+// Multiplicative congruential generator, multiplier 16807, modulus 2^31-1.
+#pragma once
+
+#include <cstdint>
+
+namespace growth {
+
+struct UniformDrawState {
+    std::int32_t s = 0;
+    bool seeded = false;
+};
+
+// Seed from the local time of day: 10000*hour + 100*minute + second + 1.
+std::int32_t seed_from_time_of_day();
+// One draw from an explicit state (seeded from the time of day if not yet seeded).
+float uniform_draw(UniformDrawState& state);
+// The run's generator.
+float uniform_draw();
+
+}  // namespace growth

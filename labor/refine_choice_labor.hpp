@@ -1,0 +1,22 @@
+// Refinement of a grid choice of next-period capital between grid points, with
+// labor solved at every evaluated point.
+#pragma once
+
+#include <cstdint>
+
+#include "common/table.hpp"
+
+namespace growth {
+
+struct RefinedChoiceLabor {
+    double k_next;  // last trial point computed (not evaluated)
+    double labor;   // labor of the last evaluated trial point
+    double value;   // value of the best point evaluated
+};
+
+// l: grid index (1-based) at which the scan stopped improving, 2 <= l <= nk.
+// j: shock index (1-based). k: current capital. z: log productivity of state j.
+RefinedChoiceLabor refine_choice_labor(std::int32_t l, std::int32_t j, double k, double z, const double* grid,
+                                       std::int32_t nk, const Matrix& transition, const Table& value);
+
+}  // namespace growth
