@@ -15,8 +15,21 @@ void interp_linear_many_scan(const double* x, const double* y, const double* t, 
 double interp_linear(const double* x, const double* y, double t, std::int32_t n);
 void interp_linear_many(const double* x, const double* y, const double* t, std::int32_t n, double* out);
 
-// Segment index j (0-based lower node) the literal scan chooses for query t.
-std::int32_t nearest_segment_scan(const double* x, double t, std::int32_t n);
-std::int32_t nearest_segment(const double* x, double t, std::int32_t n);
+// Whether the nodes are finite and strictly increasing: then the nearest node
+// can be found by bisection instead of a scan.
+bool nodes_increasing(const double* x, std::int32_t n);
+
+// For callers that checked nodes_increasing once for many queries.
+double interp_linear_increasing(const double* x, const double* y, double t, std::int32_t n);
+
+// Lower node (0-based) of the segment the literal scan chooses for query t.
+std::int32_t segment_scan(const double* x, double t, std::int32_t n);
+// The same for finite, strictly increasing nodes, by bisection.
+std::int32_t segment_increasing(const double* x, double t, std::int32_t n);
+
+// The value on segment [x(j), x(j+1)] (0-based j), in the fixed operation order.
+inline double interp_on_segment(const double* x, const double* y, double t, std::int32_t j) {
+    return y[j] + (t - x[j]) * ((y[j + 1] - y[j]) / (x[j + 1] - x[j]));
+}
 
 }  // namespace growth

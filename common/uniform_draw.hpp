@@ -14,7 +14,9 @@ struct UniformDrawState {
 std::int32_t seed_from_time_of_day();
 // One draw from an explicit state (seeded from the time of day if not yet seeded).
 float uniform_draw(UniformDrawState& state);
-// The run's generator.
+// The generator state of the run, seeded on its first draw.
+UniformDrawState& run_draw_state();
+// One draw from the run's generator.
 float uniform_draw();
 
 }  // namespace growth

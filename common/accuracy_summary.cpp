@@ -1,0 +1,74 @@
+#include "common/accuracy_summary.hpp"
+
+#include <cmath>
+#include <vector>
+
+#include "common/calibration.hpp"
+#include "common/free_form.hpp"
+#include "common/interpolation.hpp"
+
+namespace growth {
+
+namespace {
+
+// The smallest m with transition_cdf(j, m) > u. A row that never exceeds the
+// draw (not a chain built by build_shock_chain) stays in its last state rather
+// than reading past the row.
+std::int32_t next_state(const Matrix& transition_cdf, std::int32_t j, double u) {
+    const std::int32_t n = transition_cdf.nz;
+    for (std::int32_t m = 1; m <= n; ++m)
+        if (transition_cdf(j, m) > u) return m;
+    return n;
+}
+
+}  // namespace
+
+AccuracySummary compute_accuracy(Table& euler_errors, const Table& g_k, const double* points, std::int32_t nk,
+                                 const Matrix& transition_cdf, double k_start, UniformDrawState& draws) {
+    for (double& e : euler_errors.data) e = std::log10(std::fabs(e));
+
+    const bool sorted = nodes_increasing(points, nk);
+    auto interpolate = [&](const double* y, double t) {
+        return sorted ? interp_linear_increasing(points, y, t, nk) : interp_linear_scan(points, y, t, nk);
+    };
+
+    const std::int32_t length = calibration.sim_length;
+    std::vector<double> path_errors(static_cast<std::size_t>(length));
+    double k = k_start;
+    std::int32_t j = 2;  // the second-lowest state, as the path has always started
+    for (std::int32_t t = 1; t <= length; ++t) {
+        const float u = uniform_draw(draws);
+        path_errors[t - 1] = interpolate(euler_errors.column(j).data(), k);
+        const double k_next = interpolate(g_k.column(j).data(), k);
+        const std::int32_t m = next_state(transition_cdf, j, static_cast<double>(u));
+        k = k_next;
+        j = m;
+    }
+
+    AccuracySummary summary;
+    double sum = 0.0;
+    for (std::int32_t t = 1; t <= length; ++t) sum = sum + path_errors[t - 1];
+    summary.mean_path_error = sum / static_cast<double>(length);
+
+    double largest = euler_errors(1, 1);
+    for (std::int32_t jj = 1; jj <= euler_errors.nz; ++jj)
+        for (std::int32_t i = 1; i <= euler_errors.nk; ++i)
+            if (euler_errors(i, jj) > largest) largest = euler_errors(i, jj);
+    summary.max_grid_error = largest;
+    return summary;
+}
+
+void simulate_accuracy(TextSink& console, Table& euler_errors, const Table& g_k, const double* points,
+                       std::int32_t nk, const Matrix& /*transition*/, const Matrix& transition_cdf,
+                       double k_start) {
+    const AccuracySummary summary =
+        compute_accuracy(euler_errors, g_k, points, nk, transition_cdf, k_start, run_draw_state());
+    blank_record(console);
+    write_free_form(console, {"the mean euler equation errors on the simulated path is"});
+    write_free_form(console, {summary.mean_path_error});
+    blank_record(console);
+    write_free_form(console, {"the maximun euler equation error is"});
+    write_free_form(console, {summary.max_grid_error});
+}
+
+}  // namespace growth

@@ -1,0 +1,96 @@
+#include "common/interpolation.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace growth {
+
+namespace {
+
+// Segment on the query's side of nearest node b (0-based), clamped to the ends.
+std::int32_t segment_beside(const double* x, double t, std::int32_t b, std::int32_t n) {
+    std::int32_t j = (t < x[b]) ? b - 1 : b;  // an unordered comparison keeps b
+    j = std::max(j, std::int32_t{0});
+    j = std::min(j, n - 2);
+    return j;
+}
+
+}  // namespace
+
+std::int32_t segment_scan(const double* x, double t, std::int32_t n) {
+    std::int32_t b = 0;
+    double best = std::fabs(x[0] - t);
+    for (std::int32_t i = 1; i < n; ++i) {
+        const double d = std::fabs(x[i] - t);
+        if (d < best) {
+            best = d;
+            b = i;
+        }
+    }
+    return segment_beside(x, t, b, n);
+}
+
+bool nodes_increasing(const double* x, std::int32_t n) {
+    bool ok = std::isfinite(x[0]);
+    for (std::int32_t i = 1; i < n; ++i) ok &= std::isfinite(x[i]) & (x[i - 1] < x[i]);
+    return ok;
+}
+
+// With increasing nodes the rounded distances |x(i) - t| never increase up to
+// the first node at or above t and never decrease from there on (rounding is
+// monotone). The scan's winner is the lowest index of the smallest distance, so
+// it is the first node of the run of equal distances that ends at the last node
+// below t, unless the first node at or above t is strictly nearer. Equal
+// distances arise from rounding when t is far outside the nodes.
+std::int32_t segment_increasing(const double* x, double t, std::int32_t n) {
+    if (std::isnan(t)) return segment_beside(x, t, 0, n);
+    const std::int32_t k = static_cast<std::int32_t>(std::lower_bound(x, x + n, t) - x);
+    std::int32_t b;
+    if (k == 0) {
+        b = 0;
+    } else {
+        const double d_left = std::fabs(x[k - 1] - t);
+        if (k < n && std::fabs(x[k] - t) < d_left) {
+            b = k;
+        } else {
+            // Smallest i in [0, k-1] with |x(i) - t| <= d_left.
+            std::int32_t lo = 0, hi = k - 1;
+            while (lo < hi) {
+                const std::int32_t mid = lo + (hi - lo) / 2;
+                if (std::fabs(x[mid] - t) <= d_left)
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            b = lo;
+        }
+    }
+    return segment_beside(x, t, b, n);
+}
+
+double interp_linear_scan(const double* x, const double* y, double t, std::int32_t n) {
+    return interp_on_segment(x, y, t, segment_scan(x, t, n));
+}
+
+void interp_linear_many_scan(const double* x, const double* y, const double* t, std::int32_t n, double* out) {
+    for (std::int32_t q = 0; q < n; ++q) out[q] = interp_linear_scan(x, y, t[q], n);
+}
+
+double interp_linear_increasing(const double* x, const double* y, double t, std::int32_t n) {
+    return interp_on_segment(x, y, t, segment_increasing(x, t, n));
+}
+
+double interp_linear(const double* x, const double* y, double t, std::int32_t n) {
+    if (nodes_increasing(x, n)) return interp_linear_increasing(x, y, t, n);
+    return interp_linear_scan(x, y, t, n);
+}
+
+void interp_linear_many(const double* x, const double* y, const double* t, std::int32_t n, double* out) {
+    if (!nodes_increasing(x, n)) {
+        interp_linear_many_scan(x, y, t, n, out);
+        return;
+    }
+    for (std::int32_t q = 0; q < n; ++q) out[q] = interp_linear_increasing(x, y, t[q], n);
+}
+
+}  // namespace growth

@@ -1,0 +1,99 @@
+#include "common/run_frame.hpp"
+
+#include <sys/resource.h>
+
+#include <ctime>
+
+#include "common/formatted.hpp"
+#include "common/free_form.hpp"
+
+namespace growth {
+
+double wall_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+CpuTimes process_cpu_seconds() {
+    CpuTimes times;
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) == 0) {
+        times.user = static_cast<float>(static_cast<double>(usage.ru_utime.tv_sec) +
+                                        static_cast<double>(usage.ru_utime.tv_usec) * 1e-6);
+        times.system = static_cast<float>(static_cast<double>(usage.ru_stime.tv_sec) +
+                                          static_cast<double>(usage.ru_stime.tv_usec) * 1e-6);
+    } else {
+        // No process times: the processor time of the process clock, all as user time.
+        times.user = static_cast<float>(static_cast<double>(std::clock()) / CLOCKS_PER_SEC);
+        times.system = 0.0f;
+    }
+    times.total = times.user + times.system;
+    return times;
+}
+
+void run_start(RunClock& clock) {
+    clock.t_first = wall_seconds();
+    clock.t_second = wall_seconds();
+}
+
+double run_elapsed(const RunClock& clock) {
+    const double t_end = wall_seconds();
+    return clock.t_first + t_end - 2.0 * clock.t_second;
+}
+
+void write_cpu_report(TextSink& console, const CpuTimes& times) {
+    static const RecordLayout total_layout = parse_layout("A17,1X,F8.2,1X,A20");
+    static const RecordLayout split_layout = parse_layout("A5,1X,F8.2,1X,A24,1X,F5.2,1X,A23");
+    blank_record(console);
+    write_formatted(console, total_layout, {" Program has used", times.total, "seconds of CPU time,"});
+    write_formatted(console, split_layout,
+                    {" with", times.user, "seconds of user time and", times.system, "seconds of system time."});
+}
+
+void run_cpu_report(TextSink& console) { write_cpu_report(console, process_cpu_seconds()); }
+
+void report_banner(TextSink& console) {
+    blank_record(console);
+    write_free_form(console, {"Beginning of the Program Value Function Iteration"});
+    blank_record(console);
+}
+
+void report_steady_state(TextSink& console, ModelVariant variant) {
+    write_free_form(console, {"Steady State values"});
+    if (variant == ModelVariant::WithLabor) {
+        const SteadyState& ss = steady_state_labor;
+        write_free_form(console, {"Output: ", ss.y_ss, "Capital: ", ss.k_ss, "Labor: ", ss.l_ss});
+    } else {
+        const SteadyState& ss = steady_state_nolabor;
+        write_free_form(console, {"Output: ", ss.y_ss, "Capital: ", ss.k_ss});
+    }
+}
+
+void report_shock_chain_size(TextSink& console) {
+    blank_record(console);
+    write_free_form(console,
+                    {"For the stochastic shock, Tauchen`s approximation method with", calibration.nz,
+                     "points will be used."});
+    blank_record(console);
+}
+
+void report_solve_announcement(TextSink& console) {
+    write_free_form(console, {"Beginning the iteration of the value function with an initial linear guess "});
+    write_free_form(console, {"and the sup norm with a tolerance of ", calibration.tolerance});
+    blank_record(console);
+}
+
+void report_elapsed(TextSink& console, double seconds) {
+    blank_record(console);
+    write_free_form(console, {"Elapsed time in the main program =", seconds, "sec"});
+    blank_record(console);
+}
+
+void report_end(TextSink& console) {
+    blank_record(console);
+    write_free_form(console, {"End of the program"});
+    blank_record(console);
+}
+
+}  // namespace growth

@@ -1,0 +1,49 @@
+// Runs a built program in a fresh temporary directory and reads what it left.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace growth::testing {
+
+struct ProgramRun {
+    int exit_status = -1;   // exit code, or 128 + signal
+    std::string stdout_text;
+    std::string stderr_text;
+};
+
+struct RunOptions {
+    std::vector<std::string> args;
+    long file_size_limit = -1;     // RLIMIT_FSIZE in bytes (SIGXFSZ ignored), -1: none
+    long address_space_limit = -1; // RLIMIT_AS in bytes, -1: none
+    bool stdout_to_dev_full = false;
+    int timeout_seconds = 1800;    // the child is killed after this
+};
+
+// A temporary directory removed (with its content) on destruction.
+struct TempDir {
+    std::string path;
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+// Path of a program target: PROGRAM_DIR/<name>/<name><PROGRAM_SUFFIX>.
+std::string program_path(const std::string& name);
+
+ProgramRun run_program(const std::string& executable, const std::string& directory, const RunOptions& options = {});
+
+std::string read_file(const std::string& path);
+bool file_exists(const std::string& path);
+
+// Records of a text whose lines end with CR LF; `all_crlf` tells whether every
+// line did (and the text ended with one).
+struct Records {
+    std::vector<std::string> lines;
+    bool all_crlf = true;
+};
+Records split_records(const std::string& text);
+
+}  // namespace growth::testing
