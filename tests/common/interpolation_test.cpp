@@ -1,0 +1,136 @@
+#include "common/interpolation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "common/capital_grid.hpp"
+
+namespace growth {
+namespace {
+
+struct InterpCase {
+    const char* name;
+    std::vector<double> x;
+    std::vector<double> y;
+    double t;
+    double expected;
+};
+
+TEST(InterpLinear, WorkedExamples) {
+    const std::vector<InterpCase> cases = {
+        {"between nodes", {1, 2, 3}, {10, 20, 40}, 2.5, 30},
+        {"tie goes to the lower node", {1, 2, 3}, {10, 20, 40}, 1.5, 15},
+        {"below the nodes extends the first segment", {1, 2, 3}, {10, 20, 40}, 0, 0},
+        {"above the nodes extends the last segment", {1, 2, 3}, {10, 20, 40}, 4, 60},
+        {"at the last node", {1, 2, 3}, {10, 20, 40}, 3, 40},
+        {"at an inner node uses the right segment", {1, 2, 3}, {10, 20, 40}, 2, 20},
+        {"two nodes", {1, 2}, {10, 20}, 5, 50},
+        {"decreasing nodes", {3, 2, 1}, {40, 20, 10}, 2.2, 20 + 0.2 * ((10.0 - 20.0) / (1.0 - 2.0))},
+    };
+    for (const InterpCase& c : cases) {
+        const auto n = static_cast<std::int32_t>(c.x.size());
+        EXPECT_DOUBLE_EQ(interp_linear_scan(c.x.data(), c.y.data(), c.t, n), c.expected) << c.name;
+        EXPECT_DOUBLE_EQ(interp_linear(c.x.data(), c.y.data(), c.t, n), c.expected) << c.name;
+    }
+}
+
+TEST(InterpLinear, NotANumberQueryGivesNotANumber) {
+    const std::vector<double> x{1, 2, 3}, y{10, 20, 40};
+    EXPECT_TRUE(std::isnan(interp_linear(x.data(), y.data(), std::nan(""), 3)));
+}
+
+// The fast segment search must pick the scan's segment for every query:
+// nodes, midpoints, their neighbouring doubles, far outside, infinities.
+void expect_same_segments(const std::vector<double>& x, const std::vector<double>& queries) {
+    const auto n = static_cast<std::int32_t>(x.size());
+    ASSERT_TRUE(nodes_increasing(x.data(), n));
+    for (double t : queries)
+        ASSERT_EQ(segment_increasing(x.data(), t, n), segment_scan(x.data(), t, n)) << "query " << t;
+}
+
+std::vector<double> awkward_queries(const std::vector<double>& x, std::mt19937_64& rng) {
+    std::vector<double> q;
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double v : {0.0, -0.0, 1e300, -1e300, 1e20, -1e20, inf, -inf, std::nan("")}) q.push_back(v);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        for (double v : {x[i], std::nextafter(x[i], inf), std::nextafter(x[i], -inf)}) q.push_back(v);
+        if (i + 1 < x.size()) {
+            const double mid = (x[i] + x[i + 1]) * 0.5;
+            for (double v : {mid, std::nextafter(mid, inf), std::nextafter(mid, -inf)}) q.push_back(v);
+        }
+    }
+    std::uniform_real_distribution<double> inside(x.front() - 2.0, x.back() + 2.0);
+    for (int r = 0; r < 10000; ++r) q.push_back(inside(rng));
+    return q;
+}
+
+TEST(InterpLinear, FastSegmentEqualsScanOnGrids) {
+    std::mt19937_64 rng(7);
+    CapitalGrid grid;
+    for (std::int32_t n : {2, 3, 17, 200, 1000}) {
+        compute_capital_grid(grid, 0.25, n, 23.14084572607978);
+        expect_same_segments(grid.points, awkward_queries(grid.points, rng));
+    }
+}
+
+TEST(InterpLinear, FastSegmentEqualsScanOnIrregularNodes) {
+    std::mt19937_64 rng(11);
+    for (int trial = 0; trial < 50; ++trial) {
+        // Clustered nodes with gaps of very different sizes, some a few ulps apart.
+        std::vector<double> x;
+        double v = std::uniform_real_distribution<double>(-100.0, 100.0)(rng);
+        const int n = 2 + static_cast<int>(rng() % 60);
+        for (int i = 0; i < n; ++i) {
+            x.push_back(v);
+            switch (rng() % 3) {
+                case 0: v = std::nextafter(std::nextafter(v, 1e308), 1e308); break;
+                case 1: v += 1e-9; break;
+                default: v += std::uniform_real_distribution<double>(0.0, 50.0)(rng) + 1e-12; break;
+            }
+        }
+        expect_same_segments(x, awkward_queries(x, rng));
+    }
+}
+
+TEST(InterpLinear, UnorderedOrNonFiniteNodesFallBackToTheScan) {
+    const double nan = std::nan("");
+    const std::vector<std::vector<double>> node_sets = {
+        {3, 2, 1}, {1, 3, 2, 4}, {1, 1, 2}, {1, nan, 3}, {nan, 2, 3}, {1, 2, std::numeric_limits<double>::infinity()}};
+    for (const auto& x : node_sets) {
+        const auto n = static_cast<std::int32_t>(x.size());
+        EXPECT_FALSE(nodes_increasing(x.data(), n));
+        std::vector<double> y(x.size());
+        for (std::size_t i = 0; i < y.size(); ++i) y[i] = static_cast<double>(i * i) + 1.0;
+        for (double t : {-5.0, 0.5, 1.5, 2.0, 2.5, 3.5, 10.0}) {
+            const double a = interp_linear(x.data(), y.data(), t, n);
+            const double b = interp_linear_scan(x.data(), y.data(), t, n);
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+        }
+    }
+}
+
+TEST(InterpLinear, ManyPointFormEqualsSinglePointScanBitForBit) {
+    std::mt19937_64 rng(3);
+    CapitalGrid grid;
+    compute_capital_grid(grid, 0.25, 300, 74.51877816611028);
+    const std::int32_t n = 300;
+    std::vector<double> y(n), t(n), fast(n), literal(n);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    for (std::int32_t i = 0; i < n; ++i) {
+        y[i] = std::log(grid.points[i]) + 0.01 * noise(rng);
+        t[i] = grid.points[i] * (1.0 + 0.3 * noise(rng));
+    }
+    t[0] = grid.points[0];
+    t[1] = (grid.points[4] + grid.points[5]) * 0.5;
+    interp_linear_many(grid.points.data(), y.data(), t.data(), n, fast.data());
+    interp_linear_many_scan(grid.points.data(), y.data(), t.data(), n, literal.data());
+    EXPECT_EQ(std::memcmp(fast.data(), literal.data(), n * sizeof(double)), 0);
+}
+
+}  // namespace
+}  // namespace growth

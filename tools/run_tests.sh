@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the sanitizer build (unit tests, small-grid
+# programs, fast-versus-literal comparisons) and the release build of the
+# full-size programs with their whole-program tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
+
+cmake --preset test
+cmake --build --preset test -j "$jobs"
+ctest --preset test
+
+cmake --preset fulltest
+cmake --build --preset fulltest -j "$jobs"
+ctest --preset fulltest -L program
