@@ -1,0 +1,444 @@
+"""Tests of the researcher's tools: the result-file reader, the transcript
+parser, the summary, the solve-all script and the figures.
+
+Run: /usr/bin/python3 -m unittest discover -s tests/tools -v
+"""
+
+import csv
+import io
+import math
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+import warnings
+from contextlib import redirect_stderr, redirect_stdout
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOOLS = os.path.join(os.path.dirname(os.path.dirname(HERE)), "tools")
+sys.path.insert(0, TOOLS)
+sys.path.insert(0, HERE)
+
+import result_files  # noqa: E402
+import summarize  # noqa: E402
+import transcript  # noqa: E402
+from synthetic_results import (  # noqa: E402
+    fixed, formatted_stream, records_text, solution_tables, transcript_records, write_records,
+    write_solution_folder, write_table)
+
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+
+
+class TempDirTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="tools_test_")
+        self.addCleanup(shutil.rmtree, self.dir)
+
+    def path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+
+class ResultFileTest(TempDirTest):
+    def test_every_table_layout_reads_back_row_by_row(self):
+        # value q = (i-1)*nz + j at (i, j): the stream order the programs write.
+        nk, nz = 7, 41
+        rows = [[(i * nz + j + 1) / 8.0 for j in range(nz)] for i in range(nk)]
+        cases = [("41F20.10", 41, 20, 10), ("41F14.7", 41, 14, 7), ("5F20.10", 5, 20, 10), ("9F20.10", 9, 20, 10)]
+        for name, per_record, width, decimals in cases:
+            with self.subTest(layout=name):
+                path = self.path(name + ".txt")
+                write_table(path, rows, per_record, width, decimals)
+                table = result_files.read_table(path, nk)
+                self.assertEqual((table.nk, table.nz), (nk, nz))
+                self.assertEqual(table.rows, rows)
+                self.assertEqual(table.fields_per_record, per_record)
+                self.assertEqual(table.rows_aligned, per_record == nz)
+
+    def test_five_per_record_layout_runs_rows_across_records(self):
+        nk, nz = 3, 41
+        rows = [[float(i * nz + j + 1) for j in range(nz)] for i in range(nk)]
+        path = self.path("value.txt")
+        write_table(path, rows, 5, 20, 10)
+        records = result_files.read_records(path)
+        self.assertEqual(len(records[0]), 100)
+        # Record 9 holds the last value of row 1 and the first four of row 2.
+        self.assertEqual([float(records[8][s:s + 20]) for s in range(0, 100, 20)], [41.0, 42.0, 43.0, 44.0, 45.0])
+        self.assertEqual(result_files.read_table(path, nk).rows[1][:4], [42.0, 43.0, 44.0, 45.0])
+
+    def test_transition_matrix_of_nine_per_record(self):
+        rows = [[1.0 / 41] * 41 for _ in range(41)]
+        path = self.path("transition.txt")
+        write_table(path, rows, 9, 20, 10)
+        records = result_files.read_records(path)
+        self.assertEqual((len(records), len(records[-1])), (187, 7 * 20))
+        table = result_files.read_table(path, 41)
+        self.assertEqual(table.nz, 41)
+        self.assertAlmostEqual(sum(table.rows[40]), 1.0, places=8)
+
+    def test_non_finite_fields(self):
+        for width, decimals in ((20, 10), (14, 7)):
+            with self.subTest(width=width):
+                path = self.path(f"nonfinite{width}.txt")
+                write_records(path, [fixed(1.5, width, decimals) + "NaN".rjust(width) + "Infinity".rjust(width)
+                                     + "-Infinity".rjust(width) + "Inf".rjust(width) + "-Inf".rjust(width)])
+                values = result_files.read_fields(path).values
+                self.assertEqual(values[0], 1.5)
+                self.assertTrue(math.isnan(values[1]))
+                self.assertEqual(values[2:], [math.inf, -math.inf, math.inf, -math.inf])
+
+    def test_asterisk_fields_are_missing_with_a_warning(self):
+        path = self.path("g_k.txt")
+        write_records(path, [fixed(1.25, 14, 7) * 3, fixed(2.5, 14, 7) + "*" * 14 + fixed(1e6, 14, 7)])
+        with self.assertWarns(result_files.ResultFileWarning) as caught:
+            stream = result_files.read_fields(path)
+        self.assertIn("2 field(s) printed as asterisks", str(caught.warning))
+        self.assertIn("record 2, field 2", str(caught.warning))
+        self.assertEqual(stream.values[:4], [1.25, 1.25, 1.25, 2.5])
+        self.assertTrue(math.isnan(stream.values[4]) and math.isnan(stream.values[5]))
+        self.assertEqual(stream.asterisk_fields, [(2, 2), (2, 3)])
+
+    def test_fields_that_fill_their_width_are_cut_by_position(self):
+        path = self.path("wide.txt")
+        # A value with nine integer digits leaves no blank before it.
+        write_records(path, [fixed(123456789.5, 20, 10) + fixed(-12345678.25, 20, 10) + fixed(0.5, 20, 10)])
+        self.assertEqual(result_files.read_fields(path).values, [123456789.5, -12345678.25, 0.5])
+        path = self.path("wide14.txt")
+        write_records(path, [fixed(-1234.5, 14, 7) + fixed(12345.25, 14, 7)])
+        self.assertEqual(result_files.read_fields(path).values, [-1234.5, 12345.25])
+
+    def test_plain_line_ends_are_accepted(self):
+        path = self.path("grid_k.txt")
+        with open(path, "w", newline="") as f:
+            f.write("".join(fixed(x, 20, 10) + "\n" for x in (1.0, 2.0, 3.0)))
+        self.assertEqual(result_files.read_grid(path), [1.0, 2.0, 3.0])
+
+    def test_nz_follows_from_the_grid_and_the_number_of_values(self):
+        grid = self.path("grid_k.txt")
+        write_records(grid, [fixed(x, 20, 10) for x in (1.0, 2.0, 3.0, 4.0)])
+        nk = len(result_files.read_grid(grid))
+        table = self.path("euler_errors.txt")
+        write_table(table, [[0.001] * 6 for _ in range(nk)], 6, 20, 10)
+        self.assertEqual(result_files.read_table(table, nk).nz, 6)
+
+    def test_errors_name_the_file_and_the_place(self):
+        cases = [
+            ("a table that does not divide into nk rows",
+             formatted_stream([1.0] * 10, 5, 20, 10), 3, "10 values do not make 3 rows"),
+            ("a record cut short", [fixed(1.0, 20, 10) * 5, fixed(1.0, 20, 10) * 4 + "  1.0"], 5,
+             "record 2 has 85 characters"),
+            ("a grid with two values per record", [fixed(1.0, 20, 10) * 2], None, "one capital point per record"),
+        ]
+        for what, records, nk, message in cases:
+            with self.subTest(what):
+                path = self.path("bad.txt")
+                write_records(path, records)
+                with self.assertRaises(result_files.ResultFileError) as caught:
+                    if nk is None:
+                        result_files.read_grid(path)
+                    else:
+                        result_files.read_table(path, nk)
+                self.assertIn(message, str(caught.exception))
+                self.assertIn(path, str(caught.exception))
+
+    def test_shock_states_from_the_free_form_listing(self):
+        _, z, _ = solution_tables("vfi_nolabor", 4)
+        folder = self.path("run")
+        write_solution_folder(folder, "vfi_nolabor", 4)
+        states = result_files.read_shock_states(os.path.join(folder, "Tauchen.txt"))
+        self.assertEqual(len(states), 41)
+        for a, b in zip(states, z):
+            self.assertAlmostEqual(a, b, places=14)
+
+
+class TranscriptTest(TempDirTest):
+    def parse(self, program, **kwargs):
+        path = self.path(program + ".txt")
+        write_records(path, transcript_records(program, **kwargs))
+        return transcript.read_transcript(path, program)
+
+    def test_figures_of_every_program(self):
+        cases = [
+            ("vfi_nolabor", dict(iterations=812), "812"),
+            ("vfi_nolabor", dict(iterations=10002), "10002"),  # the I4 field overflows past 9999
+            ("vfi_labor", dict(iterations=640), "640"),
+            ("egm_nolabor", dict(iterations=370), ">=350"),
+            ("egm_nolabor", dict(iterations=49), "<50"),
+            ("egm_labor", dict(iterations=4), "4"),
+            ("egm_labor", dict(iterations=0), "0"),
+        ]
+        for program, kwargs, iterations in cases:
+            with self.subTest(program=program, **kwargs):
+                f = self.parse(program, elapsed=1234.5, cpu=(1300.25, 1290.0, 10.25), mean=-4.52,
+                               largest=-3.125, **kwargs)
+                self.assertEqual(f.iterations, iterations)
+                self.assertEqual(f.elapsed_seconds, 1234.5)
+                self.assertEqual((f.cpu_seconds, f.user_seconds, f.system_seconds), (1300.25, 1290.0, 10.25))
+                self.assertEqual((f.mean_log10_euler_path, f.max_log10_euler_grid), (-4.52, -3.125))
+                self.assertTrue(f.completed)
+                self.assertEqual(f.warnings, [])
+
+    def test_small_numbers_in_exponent_form(self):
+        f = self.parse("egm_nolabor", elapsed=0.05, mean=-12.0, largest=0.0)
+        self.assertEqual((f.elapsed_seconds, f.mean_log10_euler_path, f.max_log10_euler_grid), (0.05, -12.0, 0.0))
+
+    def test_overflowing_fields_are_missing_with_a_warning(self):
+        f = self.parse("vfi_labor", cpu=(123456.0, 123000.0, 456.0))
+        self.assertIsNone(f.cpu_seconds)
+        self.assertIsNone(f.system_seconds)
+        self.assertTrue(any("CPU time" in w for w in f.warnings))
+
+    def test_non_finite_accuracy_figures(self):
+        path = self.path("t.txt")
+        records = transcript_records("vfi_nolabor")
+        records[records.index(" the mean euler equation errors on the simulated path is") + 1] = "NaN".rjust(24)
+        records[records.index(" the maximun euler equation error is") + 1] = "Infinity".rjust(24)
+        write_records(path, records)
+        f = transcript.read_transcript(path, "vfi_nolabor")
+        self.assertTrue(math.isnan(f.mean_log10_euler_path))
+        self.assertEqual(f.max_log10_euler_grid, math.inf)
+
+    def test_an_interrupted_run(self):
+        f = self.parse("vfi_labor", iterations=7, complete=False)
+        self.assertFalse(f.completed)
+        self.assertEqual(f.iterations, "7")
+        self.assertIsNone(f.elapsed_seconds)
+        self.assertIsNone(f.mean_log10_euler_path)
+
+
+def write_run(results, program, status="ok", reason="", exit_status=0, **transcript_kwargs):
+    folder = os.path.join(results, program)
+    os.makedirs(folder, exist_ok=True)
+    if status != "missing":
+        write_records(os.path.join(folder, "transcript.txt"), transcript_records(program, **transcript_kwargs))
+    with open(os.path.join(folder, "run_status.txt"), "w") as f:
+        f.write(f"program={program}\nstatus={status}\nexit_status={exit_status}\nreason={reason}\n")
+
+
+def run_summary(results, *programs):
+    out, err = io.StringIO(), io.StringIO()
+    with redirect_stdout(out), redirect_stderr(err):
+        code = summarize.main(["summarize.py", results, *programs])
+    return code, out.getvalue(), err.getvalue()
+
+
+def read_csv(path):
+    with open(path, newline="") as f:
+        return list(csv.DictReader(f))
+
+
+class SummarizeTest(TempDirTest):
+    def test_all_programs_ok(self):
+        for p, n in (("vfi_nolabor", 812), ("egm_nolabor", 370), ("vfi_labor", 640), ("egm_labor", 4)):
+            write_run(self.dir, p, iterations=n, elapsed=100.0 + n)
+        code, out, err = run_summary(self.dir)
+        self.assertEqual(code, 0, err)
+        rows = read_csv(self.path("summary.csv"))
+        self.assertEqual([r["program"] for r in rows], ["vfi_nolabor", "egm_nolabor", "vfi_labor", "egm_labor"])
+        self.assertEqual([r["iterations"] for r in rows], ["812", ">=350", "640", "4"])
+        self.assertEqual([r["iteration_unit"] for r in rows], ["sweeps", "iterations", "sweeps", "stage passes"])
+        self.assertEqual(float(rows[0]["elapsed_seconds"]), 912.0)
+        self.assertEqual(float(rows[2]["mean_log10_euler_path"]), -4.52)
+        self.assertEqual({r["status"] for r in rows}, {"ok"})
+        self.assertEqual(rows[3]["model"], "labor chosen")
+        with open(self.path("summary.md")) as f:
+            md = f.read()
+        self.assertIn("| egm_nolabor | labor fixed | endogenous grid | >=350 | iterations | 470.00 | 13.25 | -4.520 "
+                      "| -3.100 | ok |", md)
+        self.assertIn("egm_nolabor", out)
+        self.assertIn("912.00", out)
+
+    def test_failed_and_missing_programs_are_marked_and_named(self):
+        write_run(self.dir, "vfi_nolabor")
+        write_run(self.dir, "egm_nolabor", status="failed", exit_status=1,
+                  reason="exit status 1: value.txt: No space left on device", complete=False)
+        write_run(self.dir, "vfi_labor", iterations=5, complete=False)  # exited 0 but stopped early
+        write_run(self.dir, "egm_labor", status="missing", reason="no executable /x/egm_labor")
+        code, out, err = run_summary(self.dir)
+        self.assertEqual(code, 1)
+        status = {r["program"]: r["status"] for r in read_csv(self.path("summary.csv"))}
+        self.assertEqual(status["vfi_nolabor"], "ok")
+        self.assertEqual(status["egm_nolabor"], "failed: exit status 1: value.txt: No space left on device")
+        self.assertEqual(status["vfi_labor"], "failed: the transcript ends before 'End of the program'")
+        self.assertEqual(status["egm_labor"], "missing: no executable /x/egm_labor")
+        for name in ("egm_nolabor", "vfi_labor", "egm_labor"):
+            self.assertIn(f"summarize.py: {name}: ", err)
+        self.assertNotIn("summarize.py: vfi_nolabor", err)
+
+    def test_programs_without_folders_and_extra_folders(self):
+        write_run(self.dir, "egm_nolabor_nk200")
+        code, _, _ = run_summary(self.dir)
+        rows = read_csv(self.path("summary.csv"))
+        self.assertEqual(code, 1)
+        self.assertEqual([r["program"] for r in rows][-1], "egm_nolabor_nk200")
+        self.assertEqual(rows[-1]["method"], "endogenous grid")
+        self.assertEqual(rows[0]["status"], "missing: not run (no results folder)")
+        code, _, _ = run_summary(self.dir, "egm_nolabor_nk200")
+        self.assertEqual(code, 0)
+        self.assertEqual([r["program"] for r in read_csv(self.path("summary.csv"))], ["egm_nolabor_nk200"])
+
+    def test_usage(self):
+        self.assertEqual(run_summary(self.path("none"))[0], 2)
+
+
+FAKE_PROGRAM = """\
+#!/bin/bash
+# A stand-in for {name}: prints its transcript and writes its files.
+cat "{transcript}"
+for f in {files}; do printf '       1.0000000000\\r\\n' > "$f"; done
+{tail}
+"""
+
+
+class SolveAllTest(TempDirTest):
+    def fake(self, name, tail="exit 0", files=("grid_k.txt", "value.txt")):
+        bin_dir = self.path("bin")
+        os.makedirs(bin_dir, exist_ok=True)
+        source = self.path(name + ".transcript")
+        write_records(source, transcript_records(name))
+        exe = os.path.join(bin_dir, name)
+        with open(exe, "w") as f:
+            f.write(FAKE_PROGRAM.format(name=name, transcript=source, files=" ".join(files), tail=tail))
+        os.chmod(exe, os.stat(exe).st_mode | stat.S_IXUSR)
+
+    def solve_all(self, *args):
+        return subprocess.run(["bash", os.path.join(TOOLS, "solve_all.sh"), "--bin", self.path("bin"),
+                               "--results", self.path("results"), *args],
+                              capture_output=True, text=True, timeout=120)
+
+    def test_every_program_in_its_own_folder(self):
+        for p in ("vfi_nolabor", "egm_nolabor", "vfi_labor", "egm_labor"):
+            self.fake(p)
+        run = self.solve_all()
+        self.assertEqual(run.returncode, 0, run.stderr)
+        for p in ("vfi_nolabor", "egm_nolabor", "vfi_labor", "egm_labor"):
+            with open(self.path("results", p, "transcript.txt"), "rb") as f:
+                self.assertEqual(f.read(), records_text(transcript_records(p)).encode())
+            self.assertTrue(os.path.isfile(self.path("results", p, "value.txt")))
+        self.assertIn(" End of the program", run.stdout)  # progress streamed
+        rows = read_csv(self.path("results", "summary.csv"))
+        self.assertEqual([r["status"] for r in rows], ["ok"] * 4)
+        self.assertTrue(os.path.isfile(self.path("results", "summary.md")))
+
+    def test_a_failing_and_a_missing_program_fail_the_command(self):
+        self.fake("vfi_nolabor")
+        self.fake("egm_nolabor", tail="echo 'value.txt: cannot write: No space left on device' >&2; exit 1")
+        self.fake("egm_labor", tail="kill -SEGV $$")
+        run = self.solve_all()
+        self.assertEqual(run.returncode, 1)
+        self.assertIn("solve_all: egm_nolabor failed: exit status 1: value.txt: cannot write: No space left on device",
+                      run.stderr)
+        self.assertIn("solve_all: vfi_labor missing: no executable", run.stderr)
+        self.assertIn("solve_all: egm_labor failed: killed by SIGSEGV", run.stderr)
+        status = {r["program"]: r["status"] for r in read_csv(self.path("results", "summary.csv"))}
+        self.assertEqual(status["vfi_nolabor"], "ok")
+        self.assertTrue(status["egm_nolabor"].startswith("failed: exit status 1"))
+        self.assertTrue(status["vfi_labor"].startswith("missing: no executable"))
+        self.assertEqual(status["egm_labor"], "failed: killed by SIGSEGV")
+        with open(self.path("results", "egm_nolabor", "stderr.txt")) as f:
+            self.assertIn("No space left on device", f.read())
+
+    def test_an_earlier_runs_files_do_not_survive_a_failed_run(self):
+        self.fake("vfi_labor", files=("grid_k.txt", "value.txt", "g_l.txt"))
+        self.assertEqual(self.solve_all("vfi_labor").returncode, 0)
+        self.fake("vfi_labor", files=("grid_k.txt",), tail="exit 1")
+        run = self.solve_all("vfi_labor")
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(sorted(os.listdir(self.path("results", "vfi_labor"))),
+                         ["grid_k.txt", "run_status.txt", "transcript.txt"])
+
+    def test_time_limit(self):
+        self.fake("vfi_nolabor", tail="sleep 30")
+        run = self.solve_all("--timeout", "1", "vfi_nolabor")
+        self.assertEqual(run.returncode, 1)
+        self.assertIn("vfi_nolabor failed: stopped after the time limit of 1 s", run.stderr)
+
+    def test_usage_errors(self):
+        for args in (["--bogus"], ["--timeout", "soon"], ["--results"]):
+            with self.subTest(args=args):
+                self.assertEqual(self.solve_all(*args).returncode, 2)
+
+
+class FiguresTest(TempDirTest):
+    @classmethod
+    def setUpClass(cls):
+        import figures  # needs numpy and matplotlib
+        cls.figures = figures
+
+    def draw(self, path):
+        err = io.StringIO()
+        with redirect_stderr(err), warnings.catch_warnings():
+            warnings.showwarning = self.figures._show_warning
+            written, failed = self.figures.draw(path)
+        return written, failed, err.getvalue()
+
+    def assertPng(self, path):
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(8), PNG_SIGNATURE, path)
+
+    def test_all_four_programs_and_both_comparisons(self):
+        results = self.path("results")
+        for p in ("vfi_nolabor", "egm_nolabor", "vfi_labor", "egm_labor"):
+            write_solution_folder(os.path.join(results, p), p, nk=30, shift=0.1 if p.startswith("egm") else 0.0)
+            write_records(os.path.join(results, p, "transcript.txt"), transcript_records(p))
+        written, failed, err = self.draw(results)
+        self.assertEqual(failed, [], err)
+        names = sorted(os.path.relpath(w, results) for w in written)
+        expected = sorted([os.path.join(p, "figures", f) for p in ("vfi_nolabor", "egm_nolabor", "vfi_labor",
+                                                                   "egm_labor")
+                           for f in ("value.png", "policies.png", "euler_errors.png")]
+                          + [os.path.join("figures", f) for f in ("compare_nolabor.png", "compare_nolabor_euler.png",
+                                                                  "compare_labor.png", "compare_labor_euler.png")])
+        self.assertEqual(names, expected)
+        for w in written:
+            self.assertPng(w)
+
+    def test_solution_tables_as_loaded(self):
+        folder = self.path("egm_nolabor")
+        k, z, tables = write_solution_folder(folder, "egm_nolabor", nk=12)
+        s = self.figures.load_solution(folder)
+        self.assertEqual((s.nk, s.nz, s.model, s.method), (12, 41, "nolabor", "egm"))
+        self.assertIsNone(s.g_l)
+        self.assertAlmostEqual(s.g_k[3, 40], round(tables["g_k"][3][40], 10), places=12)
+        self.assertAlmostEqual(s.value[11, 0], round(tables["value"][11][0], 10), places=12)
+        # egm_nolabor writes V itself; the comparison uses (1 - beta) V like the others.
+        self.assertAlmostEqual(s.scaled_value()[0, 0], s.value[0, 0] * 0.010399997234344482)
+        logs = self.figures.log10_magnitude(s.euler)
+        self.assertTrue(logs.mask[0, 0])  # the zero entry
+        self.assertAlmostEqual(float(logs[0, 1]), math.log10(abs(round(tables["euler_errors"][0][1], 10))), places=6)
+
+    def test_one_program_folder_with_asterisks(self):
+        folder = self.path("vfi_labor")
+        write_solution_folder(folder, "vfi_labor", nk=10)
+        path = os.path.join(folder, "g_c.txt")
+        records = result_files.read_records(path)
+        records[4] = "*" * 14 + records[4][14:]
+        write_records(path, records)
+        written, failed, err = self.draw(folder)
+        self.assertEqual(failed, [])
+        self.assertEqual(len(written), 3)
+        self.assertIn("printed as asterisks", err)
+
+    def test_a_folder_that_cannot_be_read(self):
+        results = self.path("results")
+        write_solution_folder(os.path.join(results, "vfi_nolabor"), "vfi_nolabor", nk=10)
+        bad = os.path.join(results, "egm_nolabor")
+        write_solution_folder(bad, "egm_nolabor", nk=10)
+        write_records(os.path.join(bad, "grid_k.txt"), [fixed(1.0, 20, 10)] * 7)  # 410 values, 7 rows
+        written, failed, err = self.draw(results)
+        self.assertEqual(failed, [bad])
+        self.assertIn("do not make 7 rows", err)
+        self.assertEqual(len(written), 3)  # the readable program; no comparison
+
+    def test_command_line(self):
+        run = subprocess.run(["/usr/bin/python3", os.path.join(TOOLS, "figures.py"), self.path("nothing")],
+                             capture_output=True, text=True, timeout=120)
+        self.assertEqual(run.returncode, 1)
+        self.assertIn("no such folder", run.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,416 @@
+#!/usr/bin/python3
+"""Draw the figures of solved runs.
+
+    figures.py PATH [PATH ...]
+
+PATH is a results folder holding one folder per program (as tools/solve_all.sh
+leaves it) or a single program's folder (one holding grid_k.txt). For every
+program folder it writes into <folder>/figures/:
+
+    value.png         the value function against capital for the lowest,
+                      middle and highest shock
+    policies.png      next capital minus current capital, consumption and,
+                      in the labor model, labor, for the same three shocks
+    euler_errors.png  log10 |Euler error| over the (capital, shock) grid, and
+                      against capital for the three shocks
+
+When a results folder holds both methods of a model, it also writes
+<results>/figures/compare_<model>.png (the two methods' value and policies
+overlaid, and their difference) and compare_<model>_euler.png (their Euler
+errors on one colour scale).
+
+The grid comes from grid_k.txt (nk = its number of records) and nz from the
+number of values of each table. Needs numpy and matplotlib (Debian:
+python3-numpy, python3-matplotlib). Exit status 1 if a folder could not be
+drawn, 2 on a usage error.
+"""
+
+import os
+import sys
+import warnings
+from dataclasses import dataclass
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import numpy as np  # noqa: E402
+
+import matplotlib  # noqa: E402
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402
+
+from result_files import ResultFileError, read_grid, read_shock_states, read_table  # noqa: E402
+from suite import ONE_MINUS_BETA, find_program  # noqa: E402
+from transcript import read_transcript  # noqa: E402
+
+DPI = 110
+# Euler errors are printed with 10 decimals: a smaller error reads as zero.
+EULER_FILE_RESOLUTION = 5e-11
+METHOD_STYLE = {"vfi": "-", "egm": "--"}
+SHOCK_COLOURS = ("tab:blue", "tab:green", "tab:red")
+
+
+@dataclass
+class Solution:
+    name: str
+    folder: str
+    model: str  # "labor", "nolabor"
+    method: str  # "vfi", "egm" or "" when unknown
+    value_scaled: bool
+    k: np.ndarray
+    z: np.ndarray  # None when Tauchen.txt is absent
+    value: np.ndarray = None
+    g_k: np.ndarray = None
+    g_c: np.ndarray = None
+    g_l: np.ndarray = None
+    euler: np.ndarray = None  # signed errors as in the file
+    mean_path_error: float = None  # from the transcript
+
+    @property
+    def nk(self):
+        return len(self.k)
+
+    @property
+    def nz(self):
+        for table in (self.value, self.g_k, self.g_c, self.g_l, self.euler):
+            if table is not None:
+                return table.shape[1]
+        return 0
+
+    def scaled_value(self):
+        """The value in the scaled form (1 - beta) V that three of the programs write."""
+        if self.value is None:
+            return None
+        return self.value if self.value_scaled else self.value * ONE_MINUS_BETA
+
+
+def is_program_folder(path):
+    return os.path.isfile(os.path.join(path, "grid_k.txt"))
+
+
+def _table(folder, name, nk):
+    path = os.path.join(folder, name)
+    if not os.path.isfile(path):
+        return None
+    return np.array(read_table(path, nk).rows, dtype=float)
+
+
+def load_solution(folder):
+    name = os.path.basename(os.path.normpath(folder))
+    k = np.array(read_grid(os.path.join(folder, "grid_k.txt")), dtype=float)
+    nk = len(k)
+    tables = {t: _table(folder, t + ".txt", nk) for t in ("value", "g_k", "g_c", "g_l", "euler_errors")}
+    widths = {t.shape[1] for t in tables.values() if t is not None}
+    if len(widths) > 1:
+        raise ResultFileError(f"{folder}: tables with different numbers of shock states {sorted(widths)}")
+    program = find_program(name)
+    if program:
+        model, method, scaled = program.model, program.method, program.value_scaled
+    else:
+        model = "labor" if tables["g_l"] is not None else "nolabor"
+        method = ""
+        scaled = True
+    z = None
+    tauchen = os.path.join(folder, "Tauchen.txt")
+    if os.path.isfile(tauchen):
+        try:
+            z = np.array(read_shock_states(tauchen), dtype=float)
+        except (ResultFileError, ValueError) as e:
+            warnings.warn(f"{tauchen}: {e}; shocks are labelled by index")
+    if z is not None and widths and len(z) != next(iter(widths)):
+        warnings.warn(f"{tauchen}: {len(z)} states, but the tables have {next(iter(widths))}")
+        z = None
+    mean = None
+    transcript = os.path.join(folder, "transcript.txt")
+    if os.path.isfile(transcript):
+        mean = read_transcript(transcript, program.name if program else name).mean_log10_euler_path
+    return Solution(name, folder, model, method, scaled, k, z, tables["value"], tables["g_k"],
+                    tables["g_c"], tables["g_l"], tables["euler_errors"], mean)
+
+
+def shown_shocks(nz):
+    """Lowest, middle and highest shock, 0-based."""
+    return sorted({0, (nz - 1) // 2, nz - 1})
+
+
+def shock_label(solution, j):
+    if solution.z is not None:
+        return f"z{j + 1} = {solution.z[j]:+.4f}"
+    return f"shock {j + 1}"
+
+
+def log10_magnitude(errors):
+    """log10 |error| with zeros (below the file's resolution) and missing values masked."""
+    with np.errstate(divide="ignore", invalid="ignore"):
+        logs = np.log10(np.abs(errors))
+    return np.ma.masked_invalid(logs)
+
+
+def _save(fig, path):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    fig.savefig(path, dpi=DPI)
+    plt.close(fig)
+    return path
+
+
+def _value_label(scaled):
+    return "(1-β)·V" if scaled else "V"
+
+
+def plot_value(solution, path):
+    fig, ax = plt.subplots(figsize=(7, 4.5), layout="constrained")
+    for colour, j in zip(SHOCK_COLOURS, shown_shocks(solution.nz)):
+        ax.plot(solution.k, solution.value[:, j], color=colour, label=shock_label(solution, j))
+    ax.set_xlabel("capital k")
+    ax.set_ylabel(_value_label(solution.value_scaled) + " (value.txt)")
+    ax.set_title(f"{solution.name}: value function")
+    ax.legend()
+    ax.grid(alpha=0.3)
+    return _save(fig, path)
+
+
+def _policy_panels(solution):
+    panels = []
+    if solution.g_k is not None:
+        panels.append(("k' − k (next capital minus capital)", solution.g_k - solution.k[:, None]))
+    if solution.g_c is not None:
+        panels.append(("consumption c", solution.g_c))
+    if solution.g_l is not None:
+        panels.append(("labor l", solution.g_l))
+    return panels
+
+
+def plot_policies(solution, path):
+    panels = _policy_panels(solution)
+    fig, axes = plt.subplots(1, len(panels), figsize=(5 * len(panels), 4.2), layout="constrained", squeeze=False)
+    for ax, (title, table) in zip(axes[0], panels):
+        for colour, j in zip(SHOCK_COLOURS, shown_shocks(solution.nz)):
+            ax.plot(solution.k, table[:, j], color=colour, label=shock_label(solution, j))
+        if title.startswith("k'"):
+            ax.axhline(0.0, color="black", linewidth=0.8)
+        ax.set_title(title)
+        ax.set_xlabel("capital k")
+        ax.grid(alpha=0.3)
+    axes[0][0].legend()
+    fig.suptitle(f"{solution.name}: policies")
+    return _save(fig, path)
+
+
+def _shock_axis(solution):
+    """Cell edges along the shock axis: the states z if known, else the index."""
+    if solution.z is not None and solution.nz > 1:
+        z = solution.z
+        mid = (z[1:] + z[:-1]) / 2
+        return np.concatenate(([z[0] - (z[1] - z[0]) / 2], mid, [z[-1] + (z[-1] - z[-2]) / 2])), "log productivity z"
+    return np.arange(solution.nz + 1) + 0.5, "shock index j"
+
+
+def _capital_edges(k):
+    mid = (k[1:] + k[:-1]) / 2
+    return np.concatenate(([k[0] - (k[1] - k[0]) / 2], mid, [k[-1] + (k[-1] - k[-2]) / 2]))
+
+
+def _euler_heatmap(ax, solution, logs, vmin, vmax):
+    y_edges, y_label = _shock_axis(solution)
+    cmap = plt.get_cmap("viridis").copy()
+    cmap.set_bad("lightgrey")
+    mesh = ax.pcolormesh(_capital_edges(solution.k), y_edges, logs.T, cmap=cmap, vmin=vmin, vmax=vmax,
+                         shading="flat")
+    ax.set_xlabel("capital k")
+    ax.set_ylabel(y_label)
+    return mesh
+
+
+def _euler_note(logs):
+    hidden = int(np.ma.count_masked(logs))
+    if hidden == 0:
+        return ""
+    return (f"grey: {hidden} cell(s) zero in the file (|error| < {EULER_FILE_RESOLUTION:g}) "
+            f"or not a number")
+
+
+def _colour_range(*tables):
+    values = np.concatenate([t.compressed() for t in tables])
+    if values.size == 0:
+        return -1.0, 0.0
+    return float(values.min()), float(values.max())
+
+
+def plot_euler_errors(solution, path):
+    logs = log10_magnitude(solution.euler)
+    fig, (left, right) = plt.subplots(1, 2, figsize=(13, 4.8), layout="constrained")
+    vmin, vmax = _colour_range(logs)
+    mesh = _euler_heatmap(left, solution, logs, vmin, vmax)
+    fig.colorbar(mesh, ax=left, label="log10 |Euler error|")
+    title = "log10 |Euler error| on the grid"
+    if logs.count():
+        title += f" (max {logs.max():.2f})"
+    left.set_title(title)
+    for colour, j in zip(SHOCK_COLOURS, shown_shocks(solution.nz)):
+        right.plot(solution.k, logs[:, j], color=colour, label=shock_label(solution, j))
+    if solution.mean_path_error is not None and np.isfinite(solution.mean_path_error):
+        right.axhline(solution.mean_path_error, color="black", linestyle=":",
+                      label=f"mean on simulated path {solution.mean_path_error:.2f}")
+    right.set_xlabel("capital k")
+    right.set_ylabel("log10 |Euler error|")
+    right.set_title("against capital")
+    right.grid(alpha=0.3)
+    right.legend()
+    note = _euler_note(logs)
+    fig.suptitle(f"{solution.name}: Euler-equation errors" + (f"\n{note}" if note else ""))
+    return _save(fig, path)
+
+
+def draw_program(solution):
+    out = os.path.join(solution.folder, "figures")
+    written = []
+    if solution.value is not None:
+        written.append(plot_value(solution, os.path.join(out, "value.png")))
+    else:
+        warnings.warn(f"{solution.folder}: no value.txt")
+    if _policy_panels(solution):
+        written.append(plot_policies(solution, os.path.join(out, "policies.png")))
+    else:
+        warnings.warn(f"{solution.folder}: no policy files")
+    if solution.euler is not None:
+        written.append(plot_euler_errors(solution, os.path.join(out, "euler_errors.png")))
+    else:
+        warnings.warn(f"{solution.folder}: no euler_errors.txt")
+    return written
+
+
+def on_grid(source, target, table):
+    """The columns of `table` (on source.k) at the capital points of `target`."""
+    if source.nk == target.nk and np.allclose(source.k, target.k, rtol=0, atol=1e-9):
+        return table
+    return np.column_stack([np.interp(target.k, source.k, table[:, j]) for j in range(table.shape[1])])
+
+
+def _compare_rows(vfi, egm):
+    rows = []
+    if vfi.value is not None and egm.value is not None:
+        rows.append(("value (1-β)·V", vfi.scaled_value(), egm.scaled_value()))
+    if vfi.g_k is not None and egm.g_k is not None:
+        rows.append(("k' − k", vfi.g_k - vfi.k[:, None], egm.g_k - egm.k[:, None]))
+    if vfi.g_c is not None and egm.g_c is not None:
+        rows.append(("consumption c", vfi.g_c, egm.g_c))
+    if vfi.g_l is not None and egm.g_l is not None:
+        rows.append(("labor l", vfi.g_l, egm.g_l))
+    return rows
+
+
+def plot_comparison(vfi, egm, path):
+    rows = _compare_rows(vfi, egm)
+    if not rows:
+        return None
+    fig, axes = plt.subplots(len(rows), 2, figsize=(12, 3.2 * len(rows)), layout="constrained", squeeze=False)
+    shocks = shown_shocks(min(vfi.nz, egm.nz))
+    for (title, a, b), (overlay, difference) in zip(rows, axes):
+        b_on_a = on_grid(egm, vfi, b)
+        for colour, j in zip(SHOCK_COLOURS, shocks):
+            overlay.plot(vfi.k, a[:, j], color=colour, linestyle=METHOD_STYLE["vfi"],
+                         label=f"{vfi.name}, {shock_label(vfi, j)}")
+            overlay.plot(egm.k, b[:, j], color=colour, linestyle=METHOD_STYLE["egm"],
+                         label=f"{egm.name}, {shock_label(egm, j)}")
+            difference.plot(vfi.k, b_on_a[:, j] - a[:, j], color=colour, label=shock_label(vfi, j))
+        overlay.set_title(title + ": both methods")
+        difference.set_title(f"{title}: {egm.name} − {vfi.name}")
+        difference.axhline(0.0, color="black", linewidth=0.8)
+        for ax in (overlay, difference):
+            ax.grid(alpha=0.3)
+            ax.set_xlabel("capital k")
+    axes[0][0].legend(fontsize="small", ncol=2)
+    axes[0][1].legend(fontsize="small")
+    fig.suptitle(f"{vfi.name} (solid) and {egm.name} (dashed)")
+    return _save(fig, path)
+
+
+def plot_euler_comparison(vfi, egm, path):
+    if vfi.euler is None or egm.euler is None:
+        return None
+    logs = [log10_magnitude(s.euler) for s in (vfi, egm)]
+    vmin, vmax = _colour_range(*logs)
+    fig, axes = plt.subplots(1, 2, figsize=(13, 4.8), layout="constrained")
+    for ax, solution, table in zip(axes, (vfi, egm), logs):
+        mesh = _euler_heatmap(ax, solution, table, vmin, vmax)
+        title = solution.name
+        if table.count():
+            title += f": max {table.max():.2f}"
+        if solution.mean_path_error is not None and np.isfinite(solution.mean_path_error):
+            title += f", mean on path {solution.mean_path_error:.2f}"
+        ax.set_title(title)
+    fig.colorbar(mesh, ax=list(axes), label="log10 |Euler error|")
+    fig.suptitle("Euler-equation errors of both methods, one colour scale")
+    return _save(fig, path)
+
+
+def draw_comparisons(results, solutions):
+    written = []
+    for model in ("nolabor", "labor"):
+        vfi = [s for s in solutions if s.model == model and s.method == "vfi"]
+        egm = [s for s in solutions if s.model == model and s.method == "egm"]
+        if not vfi or not egm:
+            continue
+        # Prefer the full programs over small-grid builds of them.
+        vfi.sort(key=lambda s: (s.name != f"vfi_{model}", s.name))
+        egm.sort(key=lambda s: (s.name != f"egm_{model}", s.name))
+        out = os.path.join(results, "figures")
+        for path in (plot_comparison(vfi[0], egm[0], os.path.join(out, f"compare_{model}.png")),
+                     plot_euler_comparison(vfi[0], egm[0], os.path.join(out, f"compare_{model}_euler.png"))):
+            if path:
+                written.append(path)
+    return written
+
+
+def program_folders(path):
+    if is_program_folder(path):
+        return [path], None
+    folders = [os.path.join(path, e) for e in sorted(os.listdir(path))
+               if is_program_folder(os.path.join(path, e))]
+    return folders, path
+
+
+def _show_warning(message, category, filename, lineno, file=None, line=None):
+    print(f"figures.py: warning: {message}", file=sys.stderr)
+
+
+def draw(path):
+    """Draws everything under one PATH; returns (written files, failed folders)."""
+    folders, results = program_folders(path)
+    if not folders:
+        print(f"figures.py: {path}: no program folder (none holds grid_k.txt)", file=sys.stderr)
+        return [], [path]
+    written, failed, solutions = [], [], []
+    for folder in folders:
+        try:
+            solution = load_solution(folder)
+            written += draw_program(solution)
+            solutions.append(solution)
+        except (OSError, ResultFileError, ValueError) as e:
+            print(f"figures.py: {folder}: {e}", file=sys.stderr)
+            failed.append(folder)
+    if results:
+        written += draw_comparisons(results, solutions)
+    return written, failed
+
+
+def main(argv):
+    if len(argv) < 2 or argv[1] in ("-h", "--help"):
+        print(__doc__.strip())
+        return 0 if len(argv) >= 2 else 2
+    warnings.showwarning = _show_warning
+    all_failed = []
+    for path in argv[1:]:
+        if not os.path.isdir(path):
+            print(f"figures.py: {path}: no such folder", file=sys.stderr)
+            all_failed.append(path)
+            continue
+        written, failed = draw(path)
+        for w in written:
+            print(w)
+        all_failed += failed
+    return 1 if all_failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
