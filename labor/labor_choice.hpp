@@ -6,4 +6,18 @@ namespace growth {
 // Labor for next-period capital k_next, current capital k and log productivity z.
 double solve_labor(double k_next, double k, double z);
 
+// What the labor condition needs of (k, z), formed once for many k_next. The
+// products are formed exactly as solve_labor forms them, so both give the same
+// labor bit for bit.
+struct LaborCondition {
+    double undepreciated;  // (1-delta) k
+    double output_scale;   // exp(z) k^alpha: output is output_scale l^(1-alpha)
+    double h;              // exp(z) C1 k^alpha
+    double f;              // exp(z) (1-alpha) k^alpha: marginal product is f l^(-alpha)
+    double m;              // exp(z) C2 k^alpha
+};
+
+LaborCondition labor_condition(double k, double z);
+double solve_labor(double k_next, const LaborCondition& condition);
+
 }  // namespace growth

@@ -1,0 +1,265 @@
+#include "apps/vfi_labor/iterate_value_labor.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "apps/vfi_labor/candidate_payoffs.hpp"
+#include "apps/vfi_labor/refine_batch.hpp"
+#include "apps/vfi_labor/sweep_end.hpp"
+#include "apps/vfi_labor/sweep_expectations.hpp"
+#include "common/calibration.hpp"
+#include "labor/labor_choice.hpp"
+#include "labor/period_payoff.hpp"
+#include "labor/refine_choice_labor.hpp"
+
+namespace growth {
+
+namespace {
+
+constexpr std::int32_t refine_min_points = 20;
+
+// The search of one point keeps the literal order of events: grid candidates
+// from the start index, each replacing the best only when strictly better; at
+// the first one that does not, at most one refinement; then the remaining
+// candidates. What differs is how the candidates are looked at: their payoffs
+// come from the per-run table and their expectations from the per-sweep one,
+// and a block of candidates whose largest payoff plus largest expectation is
+// not above the best is passed over, since no candidate in it could replace
+// the best (sums of doubles round monotonically).
+struct Candidates {
+    const double* payoff;       // payoff[l - 1], l = 1..feasible
+    const double* payoff_max;   // per block
+    const double* expected;     // expected[l - 1], l = 1..nk
+    const double* expected_max; // per block
+    std::int32_t feasible;
+};
+
+double candidate_value(const Candidates& c, std::int32_t l) { return c.payoff[l - 1] + c.expected[l - 1]; }
+
+// Strict running maximum over candidates from..feasible. With stop_early it
+// returns the first candidate that replaces the best, unapplied (0 if none).
+template <bool stop_early>
+std::int32_t running_max(const Candidates& c, std::int32_t from, double& best, std::int32_t& best_l) {
+    std::int32_t l = from;
+    while (l <= c.feasible) {
+        const std::int32_t block = (l - 1) / candidate_block;
+        const std::int32_t block_end = std::min((block + 1) * candidate_block, c.feasible);
+        if (c.payoff_max[block] + c.expected_max[block] <= best) {
+            l = block_end + 1;
+            continue;
+        }
+        for (; l <= block_end; ++l) {
+            const double val = candidate_value(c, l);
+            if (val > best) {
+                if constexpr (stop_early) return l;
+                best = val;
+                best_l = l;
+            }
+        }
+    }
+    return 0;
+}
+
+enum class Choice { None, Grid, Refined };
+
+struct PointResult {
+    double best = search_floor;
+    std::int32_t best_l = 0;  // last grid candidate that replaced the best
+    Choice choice = Choice::None;
+    RefinedChoiceLabor refined{};
+    bool deferred = false;  // refinement still to run; cannot change best_l
+};
+
+struct Context {
+    const double* grid;
+    std::int32_t nk;
+    const std::vector<double>& z;
+    const Matrix& transition;
+    const Table& value;
+    const CandidatePayoffs& candidates;
+    const SweepExpectations& expectations;
+    TrialMemory& memory;
+    bool may_refine;
+};
+
+RefinedChoiceLabor refine_now(const Context& ctx, const RefineRequest& request) {
+    RefinedChoiceLabor r;
+    refine_batch(&request, 1, &r, ctx.grid, ctx.nk, ctx.candidates, ctx.expectations, ctx.memory);
+    return r;
+}
+
+// The literal search, for a start index beyond the first infeasible candidate
+// (consumption need not fall monotonically with next-period capital).
+PointResult search_literally(const Context& ctx, std::int32_t i, std::int32_t j, std::int32_t start) {
+    PointResult r;
+    const double k = ctx.grid[i - 1];
+    const double z = ctx.z[j - 1];
+    bool refined = false;
+    for (std::int32_t l = start; l <= ctx.nk; ++l) {
+        const double labor = solve_labor(ctx.grid[l - 1], k, z);
+        const double c = consumption_with_labor(k, z, labor, ctx.grid[l - 1]);
+        if (!(c > 0.0)) break;
+        double expected = 0.0;
+        for (std::int32_t m = 1; m <= ctx.value.nz; ++m) expected = expected + ctx.transition(j, m) * ctx.value(l, m);
+        const double val = period_payoff_labor(c, labor) + calibration.beta * expected;
+        if (val > r.best) {
+            r.best = val;
+            r.best_l = l;
+            r.choice = Choice::Grid;
+        } else if (!refined && ctx.may_refine) {
+            refined = true;
+            const RefinedChoiceLabor q = refine_choice_labor(l, j, k, z, ctx.grid, ctx.nk, ctx.transition, ctx.value);
+            if (q.value > r.best) {
+                r.best = q.value;
+                r.refined = q;
+                r.choice = Choice::Refined;
+            }
+        }
+    }
+    return r;
+}
+
+PointResult search_point(const Context& ctx, std::int32_t i, std::int32_t j, std::int32_t start,
+                         std::vector<RefineRequest>& pending) {
+    const CandidatePayoffs& t = ctx.candidates;
+    const std::int32_t p = t.point(i, j);
+    const Candidates c{t.payoff.get() + t.first[p], t.block_max.get() + t.first_block[p],
+                       ctx.expectations.discounted.data() + static_cast<std::size_t>(j - 1) * ctx.nk,
+                       ctx.expectations.block_max.data() + static_cast<std::size_t>(j - 1) * ctx.expectations.blocks,
+                       t.feasible[p]};
+    if (start > c.feasible + 1) return search_literally(ctx, i, j, start);
+
+    PointResult r;
+    if (!ctx.may_refine) {
+        running_max<false>(c, start, r.best, r.best_l);
+        if (r.best_l > 0) r.choice = Choice::Grid;
+        return r;
+    }
+    std::int32_t l = start;
+    for (; l <= c.feasible; ++l) {
+        const double val = candidate_value(c, l);
+        if (!(val > r.best)) break;
+        r.best = val;
+        r.best_l = l;
+    }
+    if (r.best_l > 0) r.choice = Choice::Grid;
+    if (l > c.feasible) return r;  // every candidate improved: no refinement
+
+    const std::int32_t m = std::max(l - 1, 1);
+    const RefineRequest request{p, j, l, candidate_value(c, m)};
+    const std::int32_t above = running_max<true>(c, l + 1, r.best, r.best_l);
+    if (above == 0) {
+        // No later candidate beats the grid best, so none can beat the best
+        // after the refinement either: its result changes only this point's
+        // choice, and it can run later with others.
+        r.deferred = true;
+        pending.push_back(request);
+        return r;
+    }
+    const RefinedChoiceLabor q = refine_now(ctx, request);
+    if (q.value > r.best) {
+        r.best = q.value;
+        r.refined = q;
+        r.choice = Choice::Refined;
+    }
+    const std::int32_t last_grid = r.best_l;
+    running_max<false>(c, above, r.best, r.best_l);
+    if (r.best_l != last_grid) r.choice = Choice::Grid;
+    return r;
+}
+
+// Labor of the grid candidate a point chose; late sweeps choose the same one
+// again and again, so the last one is kept per point.
+struct GridLaborMemory {
+    std::vector<std::int32_t> index;
+    std::vector<double> labor;
+};
+
+double grid_labor(GridLaborMemory& memory, const CandidatePayoffs& t, std::int32_t p, std::int32_t l,
+                  const double* grid) {
+    if (memory.index[p] != l) {
+        memory.index[p] = l;
+        memory.labor[p] = solve_labor(grid[l - 1], t.condition[p]);
+    }
+    return memory.labor[p];
+}
+
+// One capital point of a sweep: the searches of its shock states in order
+// (the carry-over index links them), then its deferred refinements together.
+void sweep_capital_point(const Context& ctx, std::int32_t i, GridLaborMemory& labor_memory, Table& new_value,
+                         Table& new_capital, Table& new_labor, std::vector<PointResult>& results,
+                         std::vector<RefineRequest>& pending, std::vector<RefinedChoiceLabor>& refined) {
+    const std::int32_t nz = ctx.expectations.nz;
+    pending.clear();
+    std::int32_t carry = 1;
+    for (std::int32_t j = 1; j <= nz; ++j) {
+        const std::int32_t start = j == 1 ? 1 : carry;
+        results[j - 1] = search_point(ctx, i, j, start, pending);
+        if (results[j - 1].best_l > 0) carry = results[j - 1].best_l;
+    }
+
+    refined.resize(pending.size());
+    refine_batch(pending.data(), static_cast<std::int32_t>(pending.size()), refined.data(), ctx.grid, ctx.nk,
+                 ctx.candidates, ctx.expectations, ctx.memory);
+    std::size_t next = 0;
+    for (std::int32_t j = 1; j <= nz; ++j) {
+        PointResult& r = results[j - 1];
+        if (r.deferred) {
+            const RefinedChoiceLabor& q = refined[next++];
+            if (q.value > r.best) {
+                r.best = q.value;
+                r.refined = q;
+                r.choice = Choice::Refined;
+            }
+        }
+        new_value(i, j) = r.best;
+        if (r.choice == Choice::Grid) {
+            new_capital(i, j) = ctx.grid[r.best_l - 1];
+            new_labor(i, j) = grid_labor(labor_memory, ctx.candidates, ctx.candidates.point(i, j), r.best_l, ctx.grid);
+        } else if (r.choice == Choice::Refined) {
+            new_capital(i, j) = r.refined.k_next;
+            new_labor(i, j) = r.refined.labor;
+        }
+    }
+}
+
+}  // namespace
+
+void iterate_value_labor(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l, const double* grid,
+                         std::int32_t nk, const std::vector<double>& z, const Matrix& transition) {
+    const std::int32_t nz = calibration.nz;
+    Table new_value = make_table(nk, nz);
+    Table new_capital = make_table(nk, nz);
+    Table new_labor = make_table(nk, nz);
+
+    const CandidatePayoffs candidates = build_candidate_payoffs(grid, nk, z);
+    SweepExpectations expectations = make_sweep_expectations(nk, transition);
+    TrialMemory trial_memory = make_trial_memory(nk * nz);
+    GridLaborMemory labor_memory{std::vector<std::int32_t>(static_cast<std::size_t>(nk) * nz, 0),
+                                 std::vector<double>(static_cast<std::size_t>(nk) * nz, 0.0)};
+    std::vector<PointResult> results(static_cast<std::size_t>(nz));
+    std::vector<RefineRequest> pending;
+    std::vector<RefinedChoiceLabor> refined;
+    pending.reserve(static_cast<std::size_t>(nz));
+
+    std::int32_t sweep = 1;
+    for (;;) {
+        fill_sweep_expectations(expectations, value, grid, transition);
+        const Context ctx{grid,       nk,           z, transition, value, candidates, expectations, trial_memory,
+                          sweep >= 2 && nk > refine_min_points};
+        for (std::int32_t i = 1; i <= nk; ++i)
+            sweep_capital_point(ctx, i, labor_memory, new_value, new_capital, new_labor, results, pending, refined);
+
+        const SweepChange change = sweep_change(new_value, value, new_labor, g_l);
+        value.data = new_value.data;
+        g_l.data = new_labor.data;
+        g_k.data = new_capital.data;
+        if (report_sweep(console, sweep, change)) {
+            finish_value_labor(console, change.sup_norm, g_c, g_k, g_l, grid, nk, z);
+            return;
+        }
+        ++sweep;
+    }
+}
+
+}  // namespace growth

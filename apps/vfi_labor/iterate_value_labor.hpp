@@ -1,0 +1,29 @@
+// Value-function iteration of the model with labor: grid search over
+// next-period capital with labor from the intratemporal condition, refined
+// between grid points from the second sweep on.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/table.hpp"
+#include "common/text_sink.hpp"
+
+namespace growth {
+
+// Iterates to convergence of the sup norm; prints one progress record per
+// sweep and the closing records. On return value, g_k, g_l hold the last
+// sweep's tables and g_c the consumption they imply. g_l is read on entry only
+// as the reference of the first sweep's labor change. Throws SolverDiverged
+// when a sweep's sup norm is not a number (such a sweep can never converge).
+void iterate_value_labor(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l, const double* grid,
+                         std::int32_t nk, const std::vector<double>& z, const Matrix& transition);
+
+// The same iteration evaluated candidate by candidate as the method states it:
+// every sweep solves labor, consumption and the expectation afresh. Slow; the
+// oracle the fast form is held against.
+void iterate_value_labor_literal(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l,
+                                 const double* grid, std::int32_t nk, const std::vector<double>& z,
+                                 const Matrix& transition);
+
+}  // namespace growth

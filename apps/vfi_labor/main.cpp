@@ -1,0 +1,75 @@
+// vfi_labor: the growth model with elastic labor, solved by value-function
+// iteration on the capital grid; reports the accuracy of the solution and
+// writes it to files in the current directory.
+#include "apps/vfi_labor/iterate_value_labor.hpp"
+#include "common/accuracy_summary.hpp"
+#include "common/calibration.hpp"
+#include "common/capital_grid.hpp"
+#include "common/grid_size.hpp"
+#include "common/program_main.hpp"
+#include "common/record_layout.hpp"
+#include "common/run_frame.hpp"
+#include "common/shock_chain.hpp"
+#include "common/solution_files.hpp"
+#include "common/table.hpp"
+#include "labor/euler_errors_labor.hpp"
+
+namespace {
+
+using namespace growth;
+
+void run(TextSink& console) {
+    RunClock clock;
+    run_start(clock);
+    report_banner(console);
+    report_steady_state(console, ModelVariant::WithLabor);
+
+    ShockChain chain = make_shock_chain(calibration.nz);
+    build_shock_chain(chain.z, chain.transition, chain.transition_cdf, calibration.rho, calibration.sigma,
+                      calibration.nz, calibration.tauchen_width, parse_layout("9F20.10"));
+    report_shock_chain_size(console);
+    report_solve_announcement(console);
+
+    const std::int32_t nk = nk_build;
+    CapitalGrid grid;
+    grid.points.resize(static_cast<std::size_t>(nk));
+    Table value = make_table(nk, calibration.nz);
+    // g_l starts at zero: the labor change printed after the first sweep is
+    // measured against it. Nothing else reads it before the solve fills it.
+    Table g_l = make_table(nk, calibration.nz);
+    Table g_k = make_table(nk, calibration.nz);
+    Table g_c = make_table(nk, calibration.nz);
+    build_capital_grid(console, grid, calibration.grid_coverage, nk, steady_state_labor.k_ss);
+
+    value.data.assign(value.data.size(), initial_value_vfi_labor);
+    iterate_value_labor(console, value, g_k, g_c, g_l, grid.points.data(), nk, chain.z, chain.transition);
+
+    report_elapsed(console, run_elapsed(clock));
+
+    Table euler_errors = make_table(nk, calibration.nz);
+    euler_errors_labor(euler_errors, value, g_k, g_c, g_l, grid.points.data(), nk, chain.z, chain.transition);
+    simulate_accuracy(console, euler_errors, g_k, grid.points.data(), nk, chain.transition, chain.transition_cdf,
+                      steady_state_labor.k_ss);
+
+    const RecordLayout value_layout = parse_layout("41F20.10");
+    const RecordLayout policy_layout = parse_layout("41F14.7");
+    write_table_file("value.txt", value, value_layout);
+    write_table_file("g_l.txt", g_l, policy_layout);
+    write_table_file("g_k.txt", g_k, policy_layout);
+    write_table_file("g_c.txt", g_c, policy_layout);
+
+    run_cpu_report(console);
+    report_end(console);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const growth::ProgramInfo info{
+        "vfi_labor",
+        "Solves the stochastic growth model with elastic labor by value-function iteration\n"
+        "on a capital grid, with labor from the intratemporal condition.",
+        "Tauchen.txt transition.txt grid_k.txt euler_errors.txt value.txt g_l.txt g_k.txt g_c.txt",
+    };
+    return growth::program_main(argc, argv, info, run);
+}

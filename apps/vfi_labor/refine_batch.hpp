@@ -1,0 +1,41 @@
+// The refinement between grid points of many (capital, shock) points at once.
+// Each refinement follows refine_choice_labor step for step; several run side
+// by side so that their nz-term expectations, each summed in its own fixed
+// order, overlap in time instead of waiting on one another. Labor and payoff of
+// a trial capital are taken from the point's previous refinement when the trial
+// capital is the same double there (late sweeps retrace the same trial points).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "apps/vfi_labor/candidate_payoffs.hpp"
+#include "apps/vfi_labor/sweep_expectations.hpp"
+#include "labor/refine_choice_labor.hpp"
+
+namespace growth {
+
+// Trial points remembered per (capital, shock) point, by step of the search.
+inline constexpr std::int32_t remembered_trials = 40;
+
+struct TrialMemory {
+    std::vector<double> x;  // [point * remembered_trials + step]; not a number when empty
+    std::vector<double> labor;
+    std::vector<double> payoff;
+};
+
+TrialMemory make_trial_memory(std::int32_t points);
+
+struct RefineRequest {
+    std::int32_t point;    // (i-1) nz + (j-1)
+    std::int32_t j;        // shock index
+    std::int32_t l;        // grid index at which the search stopped improving
+    double start_value;    // the search's value at grid index max(l-1, 1)
+};
+
+// out[r] receives what refine_choice_labor returns for requests[r].
+void refine_batch(const RefineRequest* requests, std::int32_t count, RefinedChoiceLabor* out, const double* grid,
+                  std::int32_t nk, const CandidatePayoffs& candidates, const SweepExpectations& expectations,
+                  TrialMemory& memory);
+
+}  // namespace growth

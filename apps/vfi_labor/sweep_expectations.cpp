@@ -1,0 +1,63 @@
+#include "apps/vfi_labor/sweep_expectations.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "apps/vfi_labor/candidate_payoffs.hpp"
+#include "common/calibration.hpp"
+
+namespace growth {
+
+SweepExpectations make_sweep_expectations(std::int32_t nk, const Matrix& transition) {
+    SweepExpectations e;
+    e.nk = nk;
+    e.nz = transition.nz;
+    e.blocks = (nk + candidate_block - 1) / candidate_block;
+    const std::size_t nz = static_cast<std::size_t>(e.nz);
+    e.discounted.resize(nz * static_cast<std::size_t>(nk));
+    e.block_max.resize(nz * static_cast<std::size_t>(e.blocks));
+    e.rows.resize(2 * nz * static_cast<std::size_t>(nk));
+    e.transition_rows.resize(nz * nz);
+    for (std::int32_t j = 1; j <= e.nz; ++j)
+        for (std::int32_t s = 1; s <= e.nz; ++s) e.transition_rows[(j - 1) * nz + (s - 1)] = transition(j, s);
+    return e;
+}
+
+void fill_sweep_expectations(SweepExpectations& e, const Table& value, const double* grid, const Matrix& transition) {
+    const std::int32_t nk = e.nk;
+    const std::int32_t nz = e.nz;
+    for (std::int32_t j = 1; j <= nz; ++j) {
+        double* d = e.discounted.data() + static_cast<std::size_t>(j - 1) * nk;
+        // One running sum per candidate, each over m in increasing order; the
+        // loop over candidates runs inside so that independent sums vectorise.
+        std::fill(d, d + nk, 0.0);
+        for (std::int32_t m = 1; m <= nz; ++m) {
+            const double p = transition(j, m);
+            const double* v = value.column(m).data();
+            for (std::int32_t l = 0; l < nk; ++l) d[l] = d[l] + p * v[l];
+        }
+        for (std::int32_t l = 0; l < nk; ++l) d[l] = calibration.beta * d[l];
+
+        // Not-a-number entries are passed over: they never beat a best value.
+        for (std::int32_t b = 0; b < e.blocks; ++b) {
+            double largest = -std::numeric_limits<double>::infinity();
+            const std::int32_t end = std::min(nk, (b + 1) * candidate_block);
+            for (std::int32_t l = b * candidate_block; l < end; ++l)
+                if (d[l] > largest) largest = d[l];
+            e.block_max[static_cast<std::size_t>(j - 1) * e.blocks + b] = largest;
+        }
+    }
+
+    for (std::int32_t l = 1; l <= nk; ++l) {
+        double* row = e.rows.data() + static_cast<std::size_t>(l - 1) * 2 * nz;
+        for (std::int32_t s = 1; s <= nz; ++s) row[s - 1] = value(l, s);
+        if (l < nk) {
+            const double width = grid[l] - grid[l - 1];
+            for (std::int32_t s = 1; s <= nz; ++s) row[nz + s - 1] = (value(l + 1, s) - value(l, s)) / width;
+        } else {
+            for (std::int32_t s = 1; s <= nz; ++s) row[nz + s - 1] = 0.0;
+        }
+    }
+}
+
+}  // namespace growth

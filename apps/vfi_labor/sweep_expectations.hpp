@@ -1,0 +1,33 @@
+// What one sweep reads of the previous sweep's value table, arranged for its
+// searches: the discounted expectation of every grid candidate per shock state
+// (the same for every current capital), their block maxima, and the value and
+// segment slopes of every grid row for the interpolation between grid points.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/table.hpp"
+
+namespace growth {
+
+struct SweepExpectations {
+    std::int32_t nk = 0;
+    std::int32_t nz = 0;
+    std::int32_t blocks = 0;
+    // beta * sum over m = 1..nz in order of P(j, m) V(l, m): [(j-1) nk + (l-1)].
+    std::vector<double> discounted;
+    // Largest discounted expectation of each candidate block: [(j-1) blocks + b].
+    std::vector<double> block_max;
+    // Row l (1-based): V(l, 1..nz), then the slopes (V(l+1, s) - V(l, s)) /
+    // (grid(l+1) - grid(l)) of the segment above it (zero in the last row):
+    // [(l-1) 2 nz + ...].
+    std::vector<double> rows;
+    // Transition matrix by rows: P(j, s) at [(j-1) nz + (s-1)].
+    std::vector<double> transition_rows;
+};
+
+SweepExpectations make_sweep_expectations(std::int32_t nk, const Matrix& transition);
+void fill_sweep_expectations(SweepExpectations& e, const Table& value, const double* grid, const Matrix& transition);
+
+}  // namespace growth

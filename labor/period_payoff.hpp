@@ -1,0 +1,30 @@
+// Consumption and the scaled period payoff of the model with labor, in the
+// operation order every solver of this model uses (results are compared bit
+// for bit between solvers and their literal forms).
+#pragma once
+
+#include <cmath>
+
+#include "common/calibration.hpp"
+
+namespace growth {
+
+// exp(z) k^alpha l^(1-alpha) + (1-delta) k - k_next, evaluated left to right;
+// output_scale is exp(z) k^alpha and undepreciated (1-delta) k.
+inline double consumption_with_labor(double output_scale, double undepreciated, double labor, double k_next) {
+    return output_scale * std::pow(labor, derived::one_minus_alpha) + undepreciated - k_next;
+}
+
+inline double consumption_with_labor(double k, double z, double labor, double k_next) {
+    return consumption_with_labor(std::exp(z) * std::pow(k, calibration.alpha), derived::one_minus_delta * k, labor,
+                                  k_next);
+}
+
+// (1-beta) u(c, l); with tau = 2 the utility kernel c^theta (1-l)^(1-theta) is
+// raised to the integer power -1, that is divided into 1.
+inline double period_payoff_labor(double c, double labor) {
+    const double kernel = std::pow(c, calibration.theta) * std::pow(1.0 - labor, derived::one_minus_theta);
+    return -(derived::one_minus_beta * (1.0 / kernel));
+}
+
+}  // namespace growth
