@@ -1,0 +1,28 @@
+// Value-function iteration without labor: grid search with a refinement
+// between grid points, sweep after sweep until the sup norm of the change is
+// below the tolerance.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/table.hpp"
+#include "common/text_sink.hpp"
+
+namespace growth {
+
+// value: the starting table on entry, the last sweep's values on return. g_k,
+// g_c: the capital and consumption policies on return. Prints one progress
+// record per sweep and the closing records. Throws SolverDiverged when a sweep's
+// sup norm is not a number (the iteration could never converge).
+void iterate_value_nolabor(TextSink& console, Table& value, Table& g_k, Table& g_c, const double* grid,
+                           std::int32_t nk, const std::vector<double>& z, const Matrix& transition);
+
+// The same with the literal sweep: the oracle of the fast one.
+void iterate_value_nolabor_literal(TextSink& console, Table& value, Table& g_k, Table& g_c, const double* grid,
+                                   std::int32_t nk, const std::vector<double>& z, const Matrix& transition);
+
+// The largest |a - b| over all entries; not a number if any difference is.
+double sup_norm(const Table& a, const Table& b);
+
+}  // namespace growth

@@ -1,0 +1,38 @@
+// Refinement of a grid choice of next-period capital between grid points, for
+// the model without labor.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "common/table.hpp"
+
+namespace growth {
+
+struct RefinedChoice {
+    double k_next;  // the last trial point computed (not evaluated)
+    double value;   // value of the best point evaluated
+};
+
+// l: grid index (1-based) at which the grid search stopped improving, 2 <= l <= nk.
+// j: shock index (1-based). k: current capital. z: log productivity of state j.
+// value: the table of the previous sweep.
+//
+// The bracket search ends when the bracket is narrower than 1e-6, and also when
+// the next trial point is not finite or falls on an end of the bracket (which
+// happens only with non-finite inputs or at the resolution limit of doubles,
+// where the bracket could never shrink further): then the returned capital is
+// that last trial point and the value that of the best point evaluated.
+RefinedChoice refine_choice_nolabor(std::int32_t l, std::int32_t j, double k, double z, const double* grid,
+                                    std::int32_t nk, const Matrix& transition, const Table& value);
+
+// Whether the search goes on with the next trial point x of bracket [a, b].
+inline bool bracket_search_continues(double a, double b, double x, double width_tolerance) {
+    const double width = std::fabs(b - a);
+    if (width < width_tolerance) return false;
+    // A bracket or trial point that is not finite, or a trial point on an end of
+    // the bracket, would never let the bracket narrow below the tolerance.
+    return std::isfinite(width) && std::isfinite(x) && x != a && x != b;
+}
+
+}  // namespace growth

@@ -1,0 +1,26 @@
+// The refinement of several capital points of one shock state at once.
+//
+// Each trial point of a refinement costs one nz-term sum whose terms must be
+// added in order, so one refinement alone waits on a chain of dependent
+// additions. Points of different capital are independent: run side by side in
+// lanes, their sums proceed together and vectorize.
+#pragma once
+
+#include <cstdint>
+
+#include "apps/vfi_nolabor/refine_choice_nolabor.hpp"
+#include "apps/vfi_nolabor/sweep_tables.hpp"
+#include "common/table.hpp"
+
+namespace growth {
+
+inline constexpr std::int32_t refine_lanes = 8;
+
+// For every lane with trigger[lane] >= 1, out[lane] receives, bit for bit,
+// refine_choice_nolabor(trigger[lane], j, k, z_j, grid, nk, transition, value),
+// where `value` is the table `tables` was filled from and resources[lane] is the
+// resources of that lane's capital k in state j. Lanes with trigger 0 are idle.
+void refine_choices_lanes(const SweepTables& tables, const double* grid, const Matrix& transition, std::int32_t j,
+                          const std::int32_t* trigger, const double* resources, RefinedChoice* out);
+
+}  // namespace growth

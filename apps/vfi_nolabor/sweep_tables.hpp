@@ -1,0 +1,54 @@
+// What every point of one value sweep shares, computed once per sweep from the
+// previous value table: the discounted expectation of each grid candidate, the
+// table by rows and the interpolation slopes of the refinement, and window
+// maxima of the expectation that bound the value of a run of candidates.
+//
+// Every entry is computed by the same expression, in the same order, as the
+// literal algorithm computes it at each use, so using it changes no bit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "common/table.hpp"
+
+namespace growth {
+
+struct SweepTables {
+    std::int32_t nk = 0;
+    std::int32_t nz = 0;
+    // (l, j): beta * (sum over m = 1..nz in order of P(j, m) * V(l, m)).
+    Table discounted_expectation;
+    // V(l, s) at (l - 1) * nz + (s - 1).
+    std::vector<double> value_rows;
+    // (V(l + 1, s) - V(l, s)) / (grid(l + 1) - grid(l)) at (l - 1) * nz + (s - 1), l = 1..nk-1.
+    std::vector<double> slopes;
+    // Level q: the largest discounted expectation of candidates l .. l + 2^q - 1
+    // (cut at nk), at (q * nz + (j - 1)) * nk + (l - 1). Not-a-number entries
+    // are passed over: such a candidate never improves a search.
+    std::int32_t levels = 0;
+    std::vector<double> window_max;
+
+    const double* expectation_column(std::int32_t j) const { return discounted_expectation.column(j).data(); }
+    const double* window_column(std::int32_t q, std::int32_t j) const {
+        return window_max.data() + (static_cast<std::size_t>(q) * static_cast<std::size_t>(nz) +
+                                    static_cast<std::size_t>(j - 1)) *
+                                       static_cast<std::size_t>(nk);
+    }
+    double* window_column(std::int32_t q, std::int32_t j) {
+        return const_cast<double*>(static_cast<const SweepTables&>(*this).window_column(q, j));
+    }
+    const double* slope_row(std::int32_t l) const {
+        return slopes.data() + static_cast<std::size_t>(l - 1) * static_cast<std::size_t>(nz);
+    }
+    const double* value_row(std::int32_t l) const {
+        return value_rows.data() + static_cast<std::size_t>(l - 1) * static_cast<std::size_t>(nz);
+    }
+};
+
+SweepTables make_sweep_tables(std::int32_t nk);
+
+void fill_sweep_tables(SweepTables& tables, const Table& value, const double* grid, const Matrix& transition);
+
+}  // namespace growth

@@ -1,0 +1,36 @@
+// One sweep of the value-function iteration without labor, fast and exact: the
+// same decisions and the same bits as value_sweep_nolabor_literal.
+//
+// What makes it fast:
+// - the expectation of a grid candidate does not depend on the current capital,
+//   so each is computed once per sweep (SweepTables);
+// - after the refinement of a point (or in sweep 1, which has none) a candidate
+//   can only matter by beating the best value, and a run of candidates whose
+//   bound (payoff of the first one, which has the most consumption, plus the
+//   largest expectation in the run) cannot beat it is passed over; rounding is
+//   monotone, so the bound holds for the rounded values too;
+// - the refinements of neighbouring capital points run side by side.
+// Each block of capital points is independent of the others.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "apps/vfi_nolabor/sweep_tables.hpp"
+#include "common/table.hpp"
+
+namespace growth {
+
+struct ValueSweepWork {
+    SweepTables tables;
+    Table resources;     // (i, j): resources of grid point i in state j, fixed for the run
+    bool grid_increasing = false;  // else every sweep is the literal one
+};
+
+ValueSweepWork make_value_sweep_work(const double* grid, std::int32_t nk, const std::vector<double>& z);
+
+void value_sweep_nolabor(ValueSweepWork& work, std::int32_t sweep, const Table& value, Table& new_value,
+                         Table& new_policy, const double* grid, std::int32_t nk, const std::vector<double>& z,
+                         const Matrix& transition);
+
+}  // namespace growth

@@ -1,0 +1,47 @@
+#include "apps/vfi_nolabor/value_sweep_literal.hpp"
+
+#include "apps/vfi_nolabor/refine_choice_nolabor.hpp"
+#include "apps/vfi_nolabor/scaled_payoff.hpp"
+#include "common/calibration.hpp"
+#include "nolabor/resources_nolabor.hpp"
+
+namespace growth {
+
+void value_sweep_nolabor_literal(std::int32_t sweep, const Table& value, Table& new_value, Table& new_policy,
+                                 const double* grid, std::int32_t nk, const std::vector<double>& z,
+                                 const Matrix& transition) {
+    const std::int32_t nz = calibration.nz;
+    const double beta = calibration.beta;
+    for (std::int32_t i = 1; i <= nk; ++i) {
+        const double k = grid[i - 1];
+        // Each capital point starts its own chain of start indices.
+        std::int32_t carry = 1;
+        for (std::int32_t j = 1; j <= nz; ++j) {
+            const std::int32_t start = (j == 1) ? 1 : carry;
+            double best = search_floor;
+            bool refined = false;
+            for (std::int32_t l = start; l <= nk; ++l) {
+                const double c = resources_nolabor(k, z[j - 1]) - grid[l - 1];
+                if (!(c > 0.0)) break;
+                double sum = 0.0;
+                for (std::int32_t m = 1; m <= nz; ++m) sum = sum + transition(j, m) * value(l, m);
+                const double val = scaled_payoff(c) + beta * sum;
+                if (val > best) {
+                    best = val;
+                    new_policy(i, j) = grid[l - 1];
+                    carry = l;
+                } else if (!refined && sweep >= 2) {
+                    const RefinedChoice r = refine_choice_nolabor(l, j, k, z[j - 1], grid, nk, transition, value);
+                    refined = true;
+                    if (r.value > best) {
+                        best = r.value;
+                        new_policy(i, j) = r.k_next;
+                    }
+                }
+            }
+            new_value(i, j) = best;
+        }
+    }
+}
+
+}  // namespace growth

@@ -1,0 +1,20 @@
+// One sweep of the value-function iteration without labor, as the algorithm
+// reads: every candidate evaluated with its full expectation. The test oracle of
+// the fast sweep.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/table.hpp"
+
+namespace growth {
+
+// Reads the previous table `value`, writes every entry of new_value and the
+// entries of new_policy at points with a feasible candidate (the others keep
+// what they held). Refinement is on from sweep 2.
+void value_sweep_nolabor_literal(std::int32_t sweep, const Table& value, Table& new_value, Table& new_policy,
+                                 const double* grid, std::int32_t nk, const std::vector<double>& z,
+                                 const Matrix& transition);
+
+}  // namespace growth
