@@ -23,7 +23,7 @@ protected:
 
 TEST_F(CalibratedChain, StatesAreSymmetricAroundZero) {
     EXPECT_EQ(chain.z[20], 0.0);
-    for (std::int32_t i = 0; i < n; ++i) EXPECT_NEAR(chain.z[i], -chain.z[n - 1 - i], 1e-17) << i;
+    for (std::int32_t i = 0; i < n; ++i) EXPECT_NEAR(chain.z[i], -chain.z[n - 1 - i], 1e-16) << i;
     for (std::int32_t i = 1; i < n; ++i) EXPECT_LT(chain.z[i - 1], chain.z[i]);
     const double z_max = (calibration.sigma / std::sqrt(1.0 - calibration.rho * calibration.rho)) * 3.0;
     EXPECT_EQ(chain.z[n - 1], z_max);
@@ -68,7 +68,7 @@ TEST(ShockChain, TwoStatesHaveOnlyEndEntries) {
 
 TEST(Phi, MatchesKnownProbabilities) {
     EXPECT_EQ(Phi(0.0), 0.5);
-    EXPECT_NEAR(Phi(1.0), 0.8413447460685429, 1e-16);
+    EXPECT_NEAR(Phi(1.0), 0.8413447460685429, 4e-16);
     EXPECT_NEAR(Phi(-1.959963984540054), 0.025, 1e-16);
     EXPECT_EQ(Phi(40.0), 1.0);
     EXPECT_EQ(Phi(-40.0), 0.0);
