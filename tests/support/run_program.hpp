@@ -17,6 +17,9 @@ struct RunOptions {
     long file_size_limit = -1;     // RLIMIT_FSIZE in bytes (SIGXFSZ ignored), -1: none
     long address_space_limit = -1; // RLIMIT_AS in bytes, -1: none
     bool stdout_to_dev_full = false;
+    // Run as an unprivileged user when the tests run as root, so that file
+    // permissions apply to the program (root writes into read-only folders).
+    bool drop_root = false;
     int timeout_seconds = 1800;    // the child is killed after this
 };
 
