@@ -14,6 +14,9 @@ namespace growth {
 
 // The records (without line ends) one formatted write produces.
 std::vector<std::string> formatted_lines(const RecordLayout& layout, std::span<const Item> items);
+inline std::vector<std::string> formatted_lines(const RecordLayout& layout, std::initializer_list<Item> items) {
+    return formatted_lines(layout, std::span<const Item>(items.begin(), items.size()));
+}
 
 void write_formatted(TextSink& sink, const RecordLayout& layout, std::span<const Item> items);
 inline void write_formatted(TextSink& sink, const RecordLayout& layout, std::initializer_list<Item> items) {

@@ -13,6 +13,9 @@ namespace growth {
 
 // The lines (without line ends) one free-form write of `items` produces.
 std::vector<std::string> free_form_lines(std::span<const Item> items);
+inline std::vector<std::string> free_form_lines(std::initializer_list<Item> items) {
+    return free_form_lines(std::span<const Item>(items.begin(), items.size()));
+}
 
 void write_free_form(TextSink& sink, std::span<const Item> items);
 inline void write_free_form(TextSink& sink, std::initializer_list<Item> items) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -27,6 +28,7 @@ struct TextSink {
     std::string* memory = nullptr;   // Memory
     std::string name;                // target file name (or "standard output")
     std::string temp_name;           // File: the temporary file being written
+    std::unique_ptr<char[]> buffer;  // File: the stream's buffer (records are many and short)
 
     TextSink() = default;
     TextSink(const TextSink&) = delete;
@@ -41,15 +43,21 @@ struct TextSink {
 TextSink console_sink();
 TextSink memory_sink(std::string& out);
 
-// Creates the result file `name` in the current working directory.
+// Creates the result file `name` (relative to the current working directory):
+// a temporary file beside it, with the permissions a newly created file gets.
+// Throws OutputError naming the file and the system's reason.
 TextSink open_result_file(const std::string& name);
-// Flushes, closes and renames the temporary file over `name`.
+// Flushes, closes and renames the temporary file over `name`. On any failure
+// the temporary file is removed, an existing `name` stays as it was, and
+// OutputError is thrown. Does nothing to a sink that is not an open file.
 void close_result_file(TextSink& sink);
 
-// Appends one record (the text without its line end) and CR LF.
+// Appends one record (the text without its line end) and CR LF. A failed write
+// throws OutputError; on a file sink it first removes the temporary file.
 void write_record(TextSink& sink, std::string_view text);
 
-// Flushes standard output and reports a write error on it as OutputError.
+// Flushes standard output and reports a write error on it as
+// OutputError("standard output: <reason>"). Does nothing to other sinks.
 void finish_console(TextSink& console);
 
 }  // namespace growth
