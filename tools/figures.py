@@ -38,6 +38,7 @@ import matplotlib  # noqa: E402
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
+from matplotlib.lines import Line2D  # noqa: E402
 
 from result_files import ResultFileError, read_grid, read_shock_states, read_table  # noqa: E402
 from suite import ONE_MINUS_BETA, find_program  # noqa: E402
@@ -230,18 +231,24 @@ def _euler_note(logs):
 
 
 def _colour_range(*tables):
+    """Colour limits: the largest error, and the 1st percentile rather than the
+    smallest, since the error's sign changes dip to minus infinity and would
+    squeeze the rest of the scale."""
     values = np.concatenate([t.compressed() for t in tables])
     if values.size == 0:
-        return -1.0, 0.0
-    return float(values.min()), float(values.max())
+        return -1.0, 0.0, "neither"
+    low, high = float(np.percentile(values, 1)), float(values.max())
+    if low >= high:
+        low = high - 1.0
+    return low, high, "min" if values.min() < low else "neither"
 
 
 def plot_euler_errors(solution, path):
     logs = log10_magnitude(solution.euler)
     fig, (left, right) = plt.subplots(1, 2, figsize=(13, 4.8), layout="constrained")
-    vmin, vmax = _colour_range(logs)
+    vmin, vmax, extend = _colour_range(logs)
     mesh = _euler_heatmap(left, solution, logs, vmin, vmax)
-    fig.colorbar(mesh, ax=left, label="log10 |Euler error|")
+    fig.colorbar(mesh, ax=left, label="log10 |Euler error|", extend=extend)
     title = "log10 |Euler error| on the grid"
     if logs.count():
         title += f" (max {logs.max():.2f})"
@@ -308,10 +315,8 @@ def plot_comparison(vfi, egm, path):
     for (title, a, b), (overlay, difference) in zip(rows, axes):
         b_on_a = on_grid(egm, vfi, b)
         for colour, j in zip(SHOCK_COLOURS, shocks):
-            overlay.plot(vfi.k, a[:, j], color=colour, linestyle=METHOD_STYLE["vfi"],
-                         label=f"{vfi.name}, {shock_label(vfi, j)}")
-            overlay.plot(egm.k, b[:, j], color=colour, linestyle=METHOD_STYLE["egm"],
-                         label=f"{egm.name}, {shock_label(egm, j)}")
+            overlay.plot(vfi.k, a[:, j], color=colour, linestyle=METHOD_STYLE["vfi"])
+            overlay.plot(egm.k, b[:, j], color=colour, linestyle=METHOD_STYLE["egm"])
             difference.plot(vfi.k, b_on_a[:, j] - a[:, j], color=colour, label=shock_label(vfi, j))
         overlay.set_title(title + ": both methods")
         difference.set_title(f"{title}: {egm.name} − {vfi.name}")
@@ -319,7 +324,9 @@ def plot_comparison(vfi, egm, path):
         for ax in (overlay, difference):
             ax.grid(alpha=0.3)
             ax.set_xlabel("capital k")
-    axes[0][0].legend(fontsize="small", ncol=2)
+    handles = [Line2D([], [], color=c, label=shock_label(vfi, j)) for c, j in zip(SHOCK_COLOURS, shocks)]
+    handles += [Line2D([], [], color="black", linestyle=METHOD_STYLE[s.method], label=s.name) for s in (vfi, egm)]
+    axes[0][0].legend(handles=handles, fontsize="small", ncol=2)
     axes[0][1].legend(fontsize="small")
     fig.suptitle(f"{vfi.name} (solid) and {egm.name} (dashed)")
     return _save(fig, path)
@@ -329,7 +336,7 @@ def plot_euler_comparison(vfi, egm, path):
     if vfi.euler is None or egm.euler is None:
         return None
     logs = [log10_magnitude(s.euler) for s in (vfi, egm)]
-    vmin, vmax = _colour_range(*logs)
+    vmin, vmax, extend = _colour_range(*logs)
     fig, axes = plt.subplots(1, 2, figsize=(13, 4.8), layout="constrained")
     for ax, solution, table in zip(axes, (vfi, egm), logs):
         mesh = _euler_heatmap(ax, solution, table, vmin, vmax)
@@ -339,7 +346,7 @@ def plot_euler_comparison(vfi, egm, path):
         if solution.mean_path_error is not None and np.isfinite(solution.mean_path_error):
             title += f", mean on path {solution.mean_path_error:.2f}"
         ax.set_title(title)
-    fig.colorbar(mesh, ax=list(axes), label="log10 |Euler error|")
+    fig.colorbar(mesh, ax=list(axes), label="log10 |Euler error|", extend=extend)
     fig.suptitle("Euler-equation errors of both methods, one colour scale")
     return _save(fig, path)
 

@@ -101,6 +101,10 @@ if [ $build = yes ]; then
     fi
 fi
 
+is_executable() {
+    [ -f "$1" ] && [ -x "$1" ]
+}
+
 signal_name() {
     local name
     name=$(kill -l "$1" 2>/dev/null) && echo "SIG$name" || echo "signal $1"
@@ -112,7 +116,7 @@ write_status() {  # folder program status exit_status reason
         echo "status=$3"
         echo "exit_status=$4"
         echo "reason=$5"
-        echo "executable=$bin_dir/$2"
+        echo "executable=$exe"
         echo "preset=$([ $build = yes ] && echo "$preset" || echo none)"
         echo "finished=$(date -u +%Y-%m-%dT%H:%M:%SZ)"
     } > "$1/run_status.txt"
@@ -130,6 +134,8 @@ for p in "${programs[@]}"; do
     rm -rf "$dir/figures"
 
     exe=$bin_dir/$p
+    # A build folder may keep each program in a folder of its own.
+    is_executable "$exe" || ! is_executable "$bin_dir/$p/$p" || exe=$bin_dir/$p/$p
     if [ -n "${build_failure[$p]:-}" ]; then
         reason=${build_failure[$p]}
         echo "=== $p failed: $reason" >&2
@@ -137,7 +143,7 @@ for p in "${programs[@]}"; do
         failures+=("$p failed: $reason")
         continue
     fi
-    if [ ! -x "$exe" ]; then
+    if ! is_executable "$exe"; then
         if [ $in_source_tree = yes ] && [ $build = yes ] && [ ! -f "$source_dir/apps/$p/main.cpp" ]; then
             reason="not built: apps/$p/main.cpp does not exist"
         else

@@ -32,17 +32,18 @@ from transcript import read_transcript, RunFigures  # noqa: E402
 TRANSCRIPT = "transcript.txt"
 RUN_STATUS = "run_status.txt"
 
+# (CSV name, Markdown title, console title)
 COLUMNS = (
-    ("program", "program"),
-    ("model", "model"),
-    ("method", "method"),
-    ("iterations", "iterations"),
-    ("iteration_unit", "counted as"),
-    ("elapsed_seconds", "elapsed s"),
-    ("cpu_seconds", "CPU s"),
-    ("mean_log10_euler_path", "mean log10 Euler error (path)"),
-    ("max_log10_euler_grid", "max log10 Euler error (grid)"),
-    ("status", "status"),
+    ("program", "program", "program"),
+    ("model", "model", "model"),
+    ("method", "method", "method"),
+    ("iterations", "iterations", "iter."),
+    ("iteration_unit", "counted as", "counted as"),
+    ("elapsed_seconds", "elapsed s", "elapsed s"),
+    ("cpu_seconds", "CPU s", "CPU s"),
+    ("mean_log10_euler_path", "mean log10 Euler error (path)", "mean err"),
+    ("max_log10_euler_grid", "max log10 Euler error (grid)", "max err"),
+    ("status", "status", "status"),
 )
 
 
@@ -138,7 +139,7 @@ def row_cells(row, for_csv):
 def write_csv(path, rows):
     with open(path, "w", newline="", encoding="utf-8") as f:
         writer = csv.writer(f, lineterminator="\n")
-        writer.writerow([key for key, _ in COLUMNS])
+        writer.writerow([key for key, _, _ in COLUMNS])
         for row in rows:
             writer.writerow(row_cells(row, True))
 
@@ -148,10 +149,10 @@ def _md_escape(text):
 
 
 def markdown_table(rows):
-    lines = ["| " + " | ".join(title for _, title in COLUMNS) + " |",
+    lines = ["| " + " | ".join(title for _, title, _ in COLUMNS) + " |",
              "|" + "|".join("---:" if key in ("elapsed_seconds", "cpu_seconds", "mean_log10_euler_path",
                                                "max_log10_euler_grid") else "---"
-                            for key, _ in COLUMNS) + "|"]
+                            for key, _, _ in COLUMNS) + "|"]
     for row in rows:
         lines.append("| " + " | ".join(_md_escape(c) for c in row_cells(row, False)) + " |")
     notes = [
@@ -169,7 +170,7 @@ def markdown_table(rows):
 
 
 def text_table(rows):
-    table = [[title for _, title in COLUMNS]] + [row_cells(row, False) for row in rows]
+    table = [[title for _, _, title in COLUMNS]] + [row_cells(row, False) for row in rows]
     widths = [max(len(r[c]) for r in table) for c in range(len(COLUMNS))]
     right = {5, 6, 7, 8}
     lines = []
@@ -195,6 +196,7 @@ def main(argv):
     with open(os.path.join(results, "summary.md"), "w", encoding="utf-8") as f:
         f.write(markdown_table(rows))
     sys.stdout.write(text_table(rows))
+    print("(err: log10 |Euler error|, mean on the simulated path and largest on the grid)")
     print(f"\nwritten: {os.path.join(results, 'summary.csv')}, {os.path.join(results, 'summary.md')}")
     for row in rows:
         for warning in row.figures.warnings:

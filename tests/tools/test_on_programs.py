@@ -1,0 +1,84 @@
+"""The tools on the real output of built programs.
+
+TOOLS_PROGRAM_DIR names the folder of the executables and TOOLS_PROGRAMS the
+programs to run (blank-separated, e.g. "egm_nolabor_nk200 vfi_labor_nk200");
+CTest sets both for the small-grid builds. Without them the tests are skipped.
+"""
+
+import csv
+import math
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOOLS = os.path.join(os.path.dirname(os.path.dirname(HERE)), "tools")
+sys.path.insert(0, TOOLS)
+
+PROGRAM_DIR = os.environ.get("TOOLS_PROGRAM_DIR", "")
+PROGRAMS = os.environ.get("TOOLS_PROGRAMS", "").split()
+
+
+@unittest.skipUnless(PROGRAM_DIR and PROGRAMS, "TOOLS_PROGRAM_DIR and TOOLS_PROGRAMS not set")
+class ToolsOnProgramsTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="tools_programs_")
+        cls.results = os.path.join(cls.dir, "results")
+        cls.run = subprocess.run(["bash", os.path.join(TOOLS, "solve_all.sh"), "--bin", PROGRAM_DIR,
+                                  "--results", cls.results, *PROGRAMS],
+                                 capture_output=True, text=True, timeout=1700)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir)
+
+    def test_every_program_runs_and_is_summarized(self):
+        self.assertEqual(self.run.returncode, 0, self.run.stderr[-3000:])
+        with open(os.path.join(self.results, "summary.csv"), newline="") as f:
+            rows = {r["program"]: r for r in csv.DictReader(f)}
+        self.assertEqual(sorted(rows), sorted(PROGRAMS))
+        for name, row in rows.items():
+            with self.subTest(program=name):
+                self.assertEqual(row["status"], "ok")
+                for column in ("elapsed_seconds", "cpu_seconds", "mean_log10_euler_path", "max_log10_euler_grid"):
+                    self.assertTrue(math.isfinite(float(row[column])), column)
+                self.assertLess(float(row["mean_log10_euler_path"]), 0.0)
+                self.assertGreaterEqual(float(row["max_log10_euler_grid"]), float(row["mean_log10_euler_path"]) - 3)
+                self.assertRegex(row["iterations"], r"^(\d+|>=\d+|<50)$")
+                transcript = os.path.join(self.results, name, "transcript.txt")
+                with open(transcript, "rb") as f:
+                    self.assertTrue(f.read().endswith(b"End of the program\r\n  \r\n"))
+
+    def test_result_files_read_in_their_layouts(self):
+        import figures
+        for name in PROGRAMS:
+            with self.subTest(program=name):
+                s = figures.load_solution(os.path.join(self.results, name))
+                nk = int(name.rsplit("_nk", 1)[1]) if "_nk" in name else 1000
+                self.assertEqual((s.nk, s.nz), (nk, 41))
+                self.assertEqual(s.g_l is not None, s.model == "labor")
+                for table in (s.value, s.g_k, s.g_c, s.euler):
+                    self.assertEqual(table.shape, (nk, 41))
+                    self.assertFalse(figures.np.isnan(table).any())
+                self.assertTrue((s.g_c > 0).all())
+                self.assertTrue((abs(s.g_k - s.k[:, None]) < 0.1 * s.k[-1]).all())
+
+    def test_figures(self):
+        run = subprocess.run(["/usr/bin/python3", os.path.join(TOOLS, "figures.py"), self.results],
+                             capture_output=True, text=True, timeout=600)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        written = run.stdout.split()
+        for name in PROGRAMS:
+            for figure in ("value.png", "policies.png", "euler_errors.png"):
+                self.assertIn(os.path.join(self.results, name, "figures", figure), written)
+        for path in written:
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
