@@ -1,0 +1,94 @@
+#include "common/solution_files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/number_format.hpp"
+#include "common/text_sink.hpp"
+#include "tests/support/run_program.hpp"
+
+namespace growth {
+namespace {
+
+using testing::read_file;
+using testing::split_records;
+using testing::TempDir;
+
+// Entry (i, j) = i + j / 100: every value names its own place.
+Table numbered_table(std::int32_t nk, std::int32_t nz) {
+    Table t = make_table(nk, nz);
+    for (std::int32_t j = 1; j <= nz; ++j) {
+        for (std::int32_t i = 1; i <= nk; ++i) t(i, j) = i + j / 100.0;
+    }
+    return t;
+}
+
+std::string fields(const Table& t, std::int32_t first_row, std::int32_t first_column, int count, int width,
+                   int decimals) {
+    std::string text;
+    std::int32_t i = first_row;
+    std::int32_t j = first_column;
+    for (int n = 0; n < count; ++n) {
+        text += format_fixed(t(i, j), width, decimals);
+        if (++j > t.nz) {
+            j = 1;
+            ++i;
+        }
+    }
+    return text;
+}
+
+struct TableFileCase {
+    const char* layout;
+    std::size_t records;
+    std::size_t length;
+    int width;
+    int decimals;
+    int per_record;
+};
+
+TEST(TableFile, RecordsFollowTheRepeatCount) {
+    const Table table = numbered_table(1000, 41);
+    const TableFileCase cases[] = {
+        {"41F20.10", 1000, 820, 20, 10, 41},
+        {"41F14.7", 1000, 574, 14, 7, 41},
+        {"5F20.10", 8200, 100, 20, 10, 5},
+    };
+    for (const TableFileCase& c : cases) {
+        SCOPED_TRACE(c.layout);
+        TempDir dir;
+        write_table_file(dir.file("value.txt"), table, parse_layout(c.layout));
+        const testing::Records records = split_records(read_file(dir.file("value.txt")));
+        EXPECT_TRUE(records.all_crlf);
+        ASSERT_EQ(records.lines.size(), c.records);
+        for (const std::string& line : records.lines) ASSERT_EQ(line.size(), c.length);
+        EXPECT_EQ(records.lines.front(), fields(table, 1, 1, c.per_record, c.width, c.decimals));
+        if (c.per_record == 41) {
+            EXPECT_EQ(records.lines[499], fields(table, 500, 1, 41, c.width, c.decimals));
+        } else {
+            // Record 9 holds the last value of row 1 and the first four of row 2.
+            EXPECT_EQ(records.lines[8], fields(table, 1, 41, 5, c.width, c.decimals));
+        }
+        EXPECT_EQ(records.lines.back(), fields(table, 1000, 42 - c.per_record, c.per_record, c.width, c.decimals));
+    }
+}
+
+TEST(TableFile, ValueTooWideIsAsterisks) {
+    Table table = make_table(1, 2);
+    table(1, 1) = 1e9;
+    table(1, 2) = 123456.0;
+    TempDir dir;
+    write_table_file(dir.file("g_c.txt"), table, parse_layout("41F14.7"));
+    // Six integer digits still fit 14 columns with 7 decimals; ten do not.
+    EXPECT_EQ(read_file(dir.file("g_c.txt")), std::string(14, '*') + "123456.0000000\r\n");
+}
+
+TEST(TableFile, UnwritableNameThrows) {
+    TempDir dir;
+    const std::string path = dir.file("no/g_l.txt");
+    EXPECT_THROW(write_table_file(path, numbered_table(2, 2), parse_layout("41F14.7")), OutputError);
+}
+
+}  // namespace
+}  // namespace growth
