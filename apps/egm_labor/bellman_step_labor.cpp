@@ -1,0 +1,183 @@
+#include "apps/egm_labor/bellman_step_labor.hpp"
+
+#include <cmath>
+
+#include "apps/egm_labor/expected_value.hpp"
+#include "common/calibration.hpp"
+#include "common/free_form.hpp"
+#include "labor/labor_choice.hpp"
+#include "labor/refine_choice_labor.hpp"
+
+namespace growth {
+
+namespace {
+
+// Grid points up to which no refinement is made.
+constexpr std::int32_t refine_min_points = 20;
+
+// The choice a state ends with: the last strict improvement of the scan, or the
+// refinement if it was adopted after that.
+struct StateChoice {
+    double value = search_floor;
+    double capital;
+    double labor = 0.0;
+};
+
+// Largest |a - b| over all cells, the first cell as the starting maximum,
+// replaced only by a strictly greater difference.
+double largest_change(const Table& a, const Table& b) {
+    double largest = std::fabs(a.data[0] - b.data[0]);
+    for (std::int32_t i = 1; i <= a.nk; ++i) {
+        for (std::int32_t j = 1; j <= a.nz; ++j) {
+            const double d = std::fabs(a(i, j) - b(i, j));
+            if (d > largest) largest = d;
+        }
+    }
+    return largest;
+}
+
+// Steps 5 to 9 after all states: the changes, the tables, consumption, the report.
+void finish_step(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l, double& sup_norm,
+                 const Table& new_value, const Table& new_capital, const Table& new_labor, const double* points,
+                 std::int32_t nk, const std::vector<double>& z) {
+    sup_norm = largest_change(new_value, value);
+    const double labor_change = largest_change(new_labor, g_l);
+    value.data = new_value.data;
+    g_l.data = new_labor.data;
+    g_k.data = new_capital.data;
+    for (std::int32_t i = 1; i <= nk; ++i) {
+        const double k = points[i - 1];
+        for (std::int32_t j = 1; j <= value.nz; ++j) {
+            g_c(i, j) = derived::one_minus_delta * k +
+                        std::pow(g_l(i, j), derived::one_minus_alpha) * std::pow(k, calibration.alpha) *
+                            std::exp(z[j - 1]) -
+                        g_k(i, j);
+        }
+    }
+    blank_record(console);
+    write_free_form(console, {"sup_norm ", sup_norm, "labor_change", labor_change});
+}
+
+// The states of one capital point, shock states in order. `carry` is the
+// carry-over index: set at every strict improvement, read as the first
+// candidate of every state after the first. The scan of state 1 starts at
+// index 1 and sets it at its first improvement, so a capital point depends on
+// the one before only when its first state never improves on -1e8.
+void scan_capital_point(std::int32_t i, std::int32_t& carry, const Table& value, const Table& expected,
+                        const double* points, std::int32_t nk, const std::vector<double>& z,
+                        const Matrix& transition, BellmanCandidates& candidates, std::vector<double>& scratch,
+                        Table& new_value, Table& new_capital, Table& new_labor) {
+    const double k = points[i - 1];
+    const double beta = calibration.beta;
+    for (std::int32_t j = 1; j <= value.nz; ++j) {
+        const double zj = z[j - 1];
+        const std::int32_t first = (j == 1) ? 1 : carry;
+        const std::span<const double> payoff = reachable_payoffs(candidates, i, j, first, points, zj, scratch);
+        const double* ev = expected.column(j).data();
+
+        StateChoice best;
+        best.capital = points[0];
+        std::int32_t best_grid = 0;  // grid index of the choice, 0 when it is the refinement
+        bool refine_pending = true;
+        const auto count = static_cast<std::int32_t>(payoff.size());
+        for (std::int32_t q = 0; q < count; ++q) {
+            const std::int32_t m = first + q;
+            const double v = payoff[q] + beta * ev[m - 1];
+            if (v > best.value) {
+                best.value = v;
+                best_grid = m;
+                carry = m;
+            } else if (refine_pending && nk > refine_min_points) {
+                const RefinedChoiceLabor r = refine_choice_labor(m, j, k, zj, points, nk, transition, value);
+                refine_pending = false;
+                if (best.value < r.value) {
+                    best.value = r.value;
+                    best.capital = r.k_next;
+                    best.labor = r.labor;
+                    best_grid = 0;
+                }
+            }
+        }
+        if (best_grid > 0) {
+            // The labor the scan solved at this candidate, solved again.
+            best.capital = points[best_grid - 1];
+            best.labor = solve_labor(best.capital, k, zj);
+        }
+        new_value(i, j) = best.value;
+        new_capital(i, j) = best.capital;
+        new_labor(i, j) = best.labor;
+    }
+}
+
+}  // namespace
+
+void bellman_step_labor(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l, double& sup_norm,
+                        const double* points, std::int32_t nk, const std::vector<double>& z,
+                        const Matrix& transition, BellmanCandidates& candidates) {
+    const std::int32_t nz = value.nz;
+    Table new_value = make_table(nk, nz);
+    Table new_capital = make_table(nk, nz);
+    Table new_labor = make_table(nk, nz);
+    // sum over s of P(j, s) * value(m, s) for every candidate m and state j.
+    Table expected = make_table(nk, nz);
+    expected_value_table(value, transition, expected);
+
+    std::vector<double> scratch;
+    std::int32_t carry = 1;
+    for (std::int32_t i = 1; i <= nk; ++i)
+        scan_capital_point(i, carry, value, expected, points, nk, z, transition, candidates, scratch, new_value,
+                           new_capital, new_labor);
+
+    finish_step(console, value, g_k, g_c, g_l, sup_norm, new_value, new_capital, new_labor, points, nk, z);
+}
+
+void bellman_step_labor_literal(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l,
+                                double& sup_norm, const double* points, std::int32_t nk,
+                                const std::vector<double>& z, const Matrix& transition) {
+    const std::int32_t nz = value.nz;
+    Table new_value = make_table(nk, nz);
+    Table new_capital = make_table(nk, nz, points[0]);
+    Table new_labor = make_table(nk, nz, 0.0);
+
+    std::int32_t carry = 1;
+    for (std::int32_t i = 1; i <= nk; ++i) {
+        const double k = points[i - 1];
+        for (std::int32_t j = 1; j <= nz; ++j) {
+            const double zj = z[j - 1];
+            const std::int32_t first = (j == 1) ? 1 : carry;
+            double best = search_floor;
+            bool refine_pending = true;
+            for (std::int32_t m = first; m <= nk; ++m) {
+                const double k_next = points[m - 1];
+                const double l = solve_labor(k_next, k, zj);
+                const double c = std::pow(l, derived::one_minus_alpha) * (std::exp(zj) * std::pow(k, calibration.alpha)) +
+                                 derived::one_minus_delta * k - k_next;
+                if (!(c > 0.0)) break;
+                const double kernel = std::pow(c, calibration.theta) * std::pow(1.0 - l, derived::one_minus_theta);
+                const double utility = (1.0 / kernel) * derived::one_minus_beta * derived::inv_one_minus_tau;
+                double sum = 0.0;
+                for (std::int32_t s = 1; s <= nz; ++s) sum = sum + transition(j, s) * value(m, s);
+                const double v = utility + calibration.beta * sum;
+                if (v > best) {
+                    best = v;
+                    new_labor(i, j) = l;
+                    carry = m;
+                    new_capital(i, j) = k_next;
+                } else if (refine_pending && nk > refine_min_points) {
+                    const RefinedChoiceLabor r = refine_choice_labor(m, j, k, zj, points, nk, transition, value);
+                    refine_pending = false;
+                    if (best < r.value) {
+                        best = r.value;
+                        new_labor(i, j) = r.labor;
+                        new_capital(i, j) = r.k_next;
+                    }
+                }
+            }
+            new_value(i, j) = best;
+        }
+    }
+
+    finish_step(console, value, g_k, g_c, g_l, sup_norm, new_value, new_capital, new_labor, points, nk, z);
+}
+
+}  // namespace growth

@@ -1,0 +1,34 @@
+// One maximization step of the scaled Bellman equation of the model with labor
+// over the whole grid: a scan of grid capital with labor from the intratemporal
+// condition, one refinement between grid points per state, then the value and
+// the three policy tables are replaced.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "apps/egm_labor/bellman_candidates.hpp"
+#include "common/table.hpp"
+#include "common/text_sink.hpp"
+
+namespace growth {
+
+// Sets sup_norm (largest change of value) and prints a blank record and the
+// record "sup_norm " sup_norm "labor_change" labor_change, labor_change the
+// largest change of g_l against its content on entry.
+//
+// A state in which even the first candidate has non-positive consumption keeps
+// the value -1e8 and gets the capital points(1) and the labor 0 (nothing
+// better is defined for it). `candidates` keeps the payoffs of grid candidates
+// from one call to the next; it must belong to the same grid and shock chain.
+void bellman_step_labor(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l, double& sup_norm,
+                        const double* points, std::int32_t nk, const std::vector<double>& z,
+                        const Matrix& transition, BellmanCandidates& candidates);
+
+// The literal form: every candidate's labor, payoff and expectation computed
+// where the scan meets it. Test oracle.
+void bellman_step_labor_literal(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l,
+                                double& sup_norm, const double* points, std::int32_t nk,
+                                const std::vector<double>& z, const Matrix& transition);
+
+}  // namespace growth

@@ -1,0 +1,18 @@
+// Expectations over next-period shock states, the same in every stage:
+// out(i, j) = sum over m = 1..nz, in increasing order, of P(j, m) * v(i, m),
+// accumulated from 0 one term at a time.
+#pragma once
+
+#include "common/table.hpp"
+
+namespace growth {
+
+// Column by column: for each state j the nz columns of v are added into column
+// j of out in order of m, so every entry sees the same sequence of additions as
+// in the literal form.
+void expected_value_table(const Table& v, const Matrix& transition, Table& out);
+
+// The literal form, one entry at a time. Test oracle.
+void expected_value_table_literal(const Table& v, const Matrix& transition, Table& out);
+
+}  // namespace growth

@@ -1,0 +1,77 @@
+#include "apps/egm_labor/hinted_interpolation.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/interpolation.hpp"
+
+namespace growth {
+
+std::int32_t lower_bound_from(const double* x, std::int32_t n, double t, std::int32_t& hint) {
+    std::int32_t k = std::clamp(hint, std::int32_t{0}, n - 1);
+    std::int32_t lo;
+    std::int32_t hi;
+    if (x[k] < t) {
+        // The answer lies above k: gallop up to a node at or above t.
+        std::int32_t step = 1;
+        lo = k + 1;
+        hi = k + 1;
+        while (hi < n && x[hi] < t) {
+            lo = hi + 1;
+            hi = std::min(n, hi + step);
+            step *= 2;
+        }
+    } else {
+        // x[k] >= t: the answer is k or below.
+        std::int32_t step = 1;
+        hi = k;
+        lo = k;
+        while (lo > 0 && x[lo - 1] >= t) {
+            hi = lo - 1;
+            lo = std::max(std::int32_t{0}, lo - step);
+            step *= 2;
+        }
+    }
+    const std::int32_t result = static_cast<std::int32_t>(std::lower_bound(x + lo, x + hi, t) - x);
+    hint = result;
+    return result;
+}
+
+std::int32_t segment_hinted(const double* x, double t, std::int32_t n, std::int32_t& hint) {
+    if (!(t >= x[0] && t <= x[n - 1])) return segment_increasing(x, t, n);
+    const std::int32_t k = lower_bound_from(x, n, t, hint);
+    std::int32_t b;
+    if (k == 0) {
+        b = 0;
+    } else {
+        const double d_left = std::fabs(x[k - 1] - t);
+        if (k < n && std::fabs(x[k] - t) < d_left) {
+            b = k;
+        } else if (k >= 2 && std::fabs(x[k - 2] - t) <= d_left) {
+            // The distances below k-1 may round to d_left; the bisection of the
+            // general search finds the first of them.
+            return segment_increasing(x, t, n);
+        } else {
+            b = k - 1;
+        }
+    }
+    std::int32_t j = (t < x[b]) ? b - 1 : b;
+    j = std::max(j, std::int32_t{0});
+    j = std::min(j, n - 2);
+    return j;
+}
+
+double interp_linear_hinted(const double* x, const double* y, double t, std::int32_t n, std::int32_t& hint) {
+    return interp_on_segment(x, y, t, segment_hinted(x, t, n, hint));
+}
+
+void interp_linear_many_hinted(const double* x, const double* y, const double* t, std::int32_t n, double* out) {
+    if (!nodes_increasing(x, n)) {
+        interp_linear_many_scan(x, y, t, n, out);
+        return;
+    }
+    std::int32_t hint = 0;
+    for (std::int32_t q = 0; q < n; ++q) out[q] = interp_linear_hinted(x, y, t[q], n, hint);
+}
+
+}  // namespace growth

@@ -1,0 +1,89 @@
+#include "apps/egm_labor/invert_capital_policy.hpp"
+
+#include <cmath>
+
+#include "apps/egm_labor/hinted_interpolation.hpp"
+#include "common/calibration.hpp"
+#include "common/interpolation.hpp"
+
+namespace growth {
+
+namespace {
+
+// The search itself, with the interpolated policy g as a callable. Each pass
+// keeps the sub-bracket with the better point (the upper one on equal scores)
+// and places one new point 40 percent of the way from the kept inner point to
+// the kept outer end; the weights are single-precision literals whose sum
+// exceeds 1, so the new points sit slightly above the weighted mean.
+template <typename Policy>
+double section_search(double target, Policy&& g) {
+    const double w_low = section_weight_low;
+    const double w_high = section_weight_high;
+    auto score = [&](double x) { return -std::fabs(g(x) - target); };
+
+    double lo = target - 1.0;
+    double hi = target + 1.0;
+    double x1 = hi * w_low + lo * w_high;
+    double x2 = hi * w_high + lo * w_low;
+    double f1 = score(x1);
+    double f2 = score(x2);
+    for (;;) {
+        if (f1 > f2) {
+            hi = x2;
+            x2 = x1;
+            f2 = f1;
+            x1 = lo * w_low + x1 * w_high;
+            f1 = score(x1);
+        } else {
+            lo = x1;
+            x1 = x2;
+            f1 = f2;
+            x2 = hi * w_low + x2 * w_high;
+            f2 = score(x2);
+        }
+        const double width = std::fabs(hi - lo);
+        if (width < bracket_tolerance) break;
+        if (!std::isfinite(width)) break;
+    }
+    return x1;
+}
+
+// The policy of one column on increasing nodes, its segment search started from
+// the previous query's: successive points of a search lie close together, and
+// so do the searches for neighbouring targets.
+struct HintedPolicy {
+    const double* x;
+    const double* y;
+    std::int32_t n;
+    std::int32_t hint = 0;
+    double operator()(double t) { return interp_linear_hinted(x, y, t, n, hint); }
+};
+
+}  // namespace
+
+void invert_capital_policy(double& result, double target, const double* points, const double* policy,
+                           std::int32_t nk) {
+    result = section_search(target, [&](double x) { return interp_linear(points, policy, x, nk); });
+}
+
+void invert_capital_policy_literal(double& result, double target, const double* points, const double* policy,
+                                   std::int32_t nk) {
+    result = section_search(target, [&](double x) { return interp_linear_scan(points, policy, x, nk); });
+}
+
+void invert_capital_policy_table(Table& endo_capital, const double* points, const Table& g_k, std::int32_t nk) {
+    if (!nodes_increasing(points, nk)) {
+        for (std::int32_t i = 1; i <= nk; ++i)
+            for (std::int32_t j = 1; j <= g_k.nz; ++j)
+                invert_capital_policy(endo_capital(i, j), points[i - 1], points, g_k.column(j).data(), nk);
+        return;
+    }
+    // Every cell is independent of the others, so the table is filled column by
+    // column, which lets the segment hint follow the targets up the grid.
+    for (std::int32_t j = 1; j <= g_k.nz; ++j) {
+        HintedPolicy policy{points, g_k.column(j).data(), nk};
+        for (std::int32_t i = 1; i <= nk; ++i) endo_capital(i, j) = section_search(points[i - 1], policy);
+    }
+}
+
+}  // namespace growth

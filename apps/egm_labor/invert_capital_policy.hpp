@@ -1,0 +1,29 @@
+// The current capital from which the capital policy of one shock state leads to
+// a given next-period capital: a section search on the interpolated policy.
+#pragma once
+
+#include <cstdint>
+
+#include "common/table.hpp"
+
+namespace growth {
+
+// result: the lower interior point x1 of the final bracket of the search over
+// [target - 1, target + 1] for the x at which the policy (points, policy)
+// interpolates to target. The search ends when the bracket is narrower than
+// 1e-6 (single precision), or when its width is not a finite number (a target
+// or a policy that is not finite): such a bracket never narrows, and x1 as it
+// stands then is the result.
+void invert_capital_policy(double& result, double target, const double* points, const double* policy,
+                           std::int32_t nk);
+
+// The literal form, a full scan of the nodes per interpolation. Test oracle.
+void invert_capital_policy_literal(double& result, double target, const double* points, const double* policy,
+                                   std::int32_t nk);
+
+// endo_capital(i, j) for every grid point i (outer loop) and shock state j
+// (inner loop), each the result of invert_capital_policy with target points(i)
+// on column j of g_k.
+void invert_capital_policy_table(Table& endo_capital, const double* points, const Table& g_k, std::int32_t nk);
+
+}  // namespace growth

@@ -1,0 +1,218 @@
+#include "apps/egm_labor/iterate_egm_labor.hpp"
+
+#include <cmath>
+
+#include "apps/egm_labor/cubic_slope_fit.hpp"
+#include "apps/egm_labor/expected_value.hpp"
+#include "apps/egm_labor/hinted_interpolation.hpp"
+#include "apps/egm_labor/solve_capital_labor.hpp"
+#include "common/calibration.hpp"
+#include "common/free_form.hpp"
+#include "common/interpolation.hpp"
+#include "common/solver_error.hpp"
+
+namespace growth {
+
+namespace {
+
+constexpr std::int32_t report_every = 10;
+// A double literal, not a single-precision one.
+constexpr double inner_tolerance_factor = 0.1;
+
+double largest_change(const Table& a, const Table& b) {
+    double largest = std::fabs(a.data[0] - b.data[0]);
+    for (std::size_t q = 1; q < a.data.size(); ++q) {
+        const double d = std::fabs(a.data[q] - b.data[q]);
+        if (d > largest) largest = d;
+    }
+    return largest;
+}
+
+void check_distance(double distance) {
+    if (std::isnan(distance))
+        throw SolverDiverged("iterate_egm_labor: the distance of the iteration is not a number");
+}
+
+void scale_into(Table& value, const Table& from) {
+    for (std::size_t q = 0; q < value.data.size(); ++q) value.data[q] = from.data[q] * derived::one_minus_beta;
+}
+
+// The labor factors of one cell: (1-l)^e for marginal utility, (1-l)^((1-theta)(1-tau))
+// for utility and l^(1-alpha) for output. Kept with the labor they belong to,
+// since a cell's labor often comes out bit for bit the same in the next
+// iteration.
+struct LaborFactors {
+    double labor = std::nan("");
+    double leisure_marginal = 0.0;
+    double leisure_utility = 0.0;
+    double labor_power = 0.0;
+};
+
+inline const LaborFactors& labor_factors(LaborFactors& f, double labor) {
+    if (!(f.labor == labor)) {
+        f.labor = labor;
+        f.leisure_marginal = std::pow(1.0 - labor, derived::minus_leisure_exponent);
+        f.leisure_utility = std::pow(1.0 - labor, derived::leisure_exponent);
+        f.labor_power = std::pow(labor, derived::one_minus_alpha);
+    }
+    return f;
+}
+
+}  // namespace
+
+std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* points, std::int32_t nk,
+                       const std::vector<double>& z, const Matrix& transition, Table& endo_capital,
+                       const Table& g_l, double sup_norm) {
+    const std::int32_t nz = calibration.nz;
+    Table labor = make_table(nk, nz);
+    for (std::int32_t j = 1; j <= nz; ++j)
+        interp_linear_many_hinted(points, g_l.column(j).data(), endo_capital.column(j).data(), nk, labor.column(j).data());
+    Table previous = value;
+    const Matrix4 inverse = cubic_fit_inverse(points, nk);
+    const double inner_tolerance = inner_tolerance_factor * sup_norm;
+
+    // Factors that depend only on the state or only on the grid point.
+    std::vector<double> exp_z(static_cast<std::size_t>(nz));
+    std::vector<double> alpha_exp_z(static_cast<std::size_t>(nz));
+    for (std::int32_t j = 0; j < nz; ++j) {
+        exp_z[j] = std::exp(z[j]);
+        alpha_exp_z[j] = calibration.alpha * exp_z[j];
+    }
+    std::vector<double> k_pow_alpha(static_cast<std::size_t>(nk));
+    std::vector<double> k_pow_alpha_minus_one(static_cast<std::size_t>(nk));
+    for (std::int32_t i = 0; i < nk; ++i) {
+        k_pow_alpha[i] = std::pow(points[i], calibration.alpha);
+        k_pow_alpha_minus_one[i] = std::pow(points[i], derived::alpha_minus_one);
+    }
+
+    Table slope = make_table(nk, nz);
+    Table endo_value = make_table(nk, nz);
+    Table new_value = make_table(nk, nz);
+    std::vector<LaborFactors> factors(static_cast<std::size_t>(nk) * static_cast<std::size_t>(nz));
+
+    double distance = 1.0;
+    std::int32_t counter = 0;
+    if (!(inner_tolerance < distance)) {
+        scale_into(value, previous);
+        return counter;
+    }
+    while (inner_tolerance < distance) {
+        ++counter;
+        expected_value_table(previous, transition, value);
+        for (double& x : value.data) x = calibration.beta * x;
+
+        for (std::int32_t j = 1; j <= nz; ++j) {
+            const double* w = value.column(j).data();
+            double* d = slope.column(j).data();
+            cubic_fit_slope(inverse, points, w, nk, d);
+            const double* l = labor.column(j).data();
+            double* ev = endo_value.column(j).data();
+            double* ek = endo_capital.column(j).data();
+            LaborFactors* f = factors.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nk);
+            for (std::int32_t i = 0; i < nk; ++i) {
+                const LaborFactors& lf = labor_factors(f[i], l[i]);
+                const double c = std::pow(lf.leisure_marginal * (d[i] * derived::inv_theta), derived::inv_mu_c_exponent);
+                ev[i] = lf.leisure_utility * (std::pow(c, derived::theta_one_minus_tau) * derived::inv_one_minus_tau) + w[i];
+                ek[i] = solve_capital_labor_from(exp_z[j - 1], alpha_exp_z[j - 1], lf.labor_power, c, points[i], k_pow_alpha[i],
+                                                 k_pow_alpha_minus_one[i]);
+            }
+            interp_linear_many_hinted(ek, ev, points, nk, new_value.column(j).data());
+            interp_linear_many_hinted(points, g_l.column(j).data(), ek, nk, labor.column(j).data());
+        }
+
+        distance = largest_change(new_value, previous);
+        check_distance(distance);
+        previous.data.swap(new_value.data);
+        if (counter % report_every == 0)
+            write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
+    }
+    scale_into(value, previous);
+    return counter;
+}
+
+std::int32_t iterate_egm_labor_literal(TextSink& console, Table& value, const double* points, std::int32_t nk,
+                               const std::vector<double>& z, const Matrix& transition, Table& endo_capital,
+                               const Table& g_l, double sup_norm) {
+    const std::int32_t nz = calibration.nz;
+    Table labor = make_table(nk, nz);
+    for (std::int32_t j = 1; j <= nz; ++j)
+        interp_linear_many_scan(points, g_l.column(j).data(), endo_capital.column(j).data(), nk,
+                                labor.column(j).data());
+    Table previous = value;
+    const Matrix4 inverse = cubic_fit_inverse(points, nk);
+    const double inner_tolerance = inner_tolerance_factor * sup_norm;
+
+    Table derivative = make_table(nk, nz);
+    Table consumption = make_table(nk, nz);
+    Table endo_value = make_table(nk, nz);
+    Table new_value = make_table(nk, nz);
+
+    double distance = 1.0;
+    std::int32_t counter = 0;
+    if (!(inner_tolerance < distance)) {
+        scale_into(value, previous);
+        return counter;
+    }
+    while (inner_tolerance < distance) {
+        ++counter;
+        for (std::int32_t i = 1; i <= nk; ++i) {
+            for (std::int32_t j = 1; j <= nz; ++j) {
+                double sum = 0.0;
+                for (std::int32_t m = 1; m <= nz; ++m) sum = sum + transition(j, m) * previous(i, m);
+                value(i, j) = calibration.beta * sum;
+            }
+        }
+        for (std::int32_t j = 1; j <= nz; ++j) {
+            double t[4] = {0.0, 0.0, 0.0, 0.0};
+            for (std::int32_t i = 1; i <= nk; ++i) {
+                const double k = points[i - 1];
+                const double x[4] = {1.0, k, k * k, k * (k * k)};
+                for (int a = 0; a < 4; ++a) t[a] = t[a] + x[a] * value(i, j);
+            }
+            double b[4] = {0.0, 0.0, 0.0, 0.0};
+            for (int r = 1; r < 4; ++r) {
+                double sum = 0.0;
+                for (int a = 0; a < 4; ++a) sum = sum + inverse[r][a] * t[a];
+                b[r] = sum;
+            }
+            for (std::int32_t i = 1; i <= nk; ++i) {
+                const double k = points[i - 1];
+                derivative(i, j) = (k * k) * (3.0 * b[3]) + ((2.0 * b[2]) * k + b[1]);
+            }
+        }
+        for (std::int32_t i = 1; i <= nk; ++i) {
+            for (std::int32_t j = 1; j <= nz; ++j) {
+                const double l = labor(i, j);
+                consumption(i, j) = std::pow(std::pow(1.0 - l, derived::minus_leisure_exponent) *
+                                                 (derivative(i, j) * derived::inv_theta),
+                                             derived::inv_mu_c_exponent);
+                endo_value(i, j) = std::pow(1.0 - l, derived::leisure_exponent) *
+                                       (std::pow(consumption(i, j), derived::theta_one_minus_tau) *
+                                        derived::inv_one_minus_tau) +
+                                   value(i, j);
+            }
+        }
+        for (std::int32_t i = 1; i <= nk; ++i)
+            for (std::int32_t j = 1; j <= nz; ++j)
+                solve_capital_labor(endo_capital(i, j), z[j - 1], labor(i, j), consumption(i, j), points[i - 1]);
+        for (std::int32_t j = 1; j <= nz; ++j) {
+            interp_linear_many_scan(endo_capital.column(j).data(), endo_value.column(j).data(), points, nk,
+                                    new_value.column(j).data());
+            interp_linear_many_scan(points, g_l.column(j).data(), endo_capital.column(j).data(), nk,
+                                    labor.column(j).data());
+        }
+        distance = std::fabs(new_value(1, 1) - previous(1, 1));
+        for (std::int32_t i = 1; i <= nk; ++i)
+            for (std::int32_t j = 1; j <= nz; ++j)
+                if (std::fabs(new_value(i, j) - previous(i, j)) > distance)
+                    distance = std::fabs(new_value(i, j) - previous(i, j));
+        check_distance(distance);
+        previous.data = new_value.data;
+        if (counter % report_every == 0)
+            write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
+    }
+    scale_into(value, previous);
+    return counter;
+}
+
+}  // namespace growth

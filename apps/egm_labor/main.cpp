@@ -1,0 +1,77 @@
+// egm_labor: the growth model with elastic labor, solved by an endogenous-grid
+// stage with labor fixed at its steady-state level, then alternating Bellman
+// steps and endogenous-grid stages that read labor from the labor policy.
+#include "apps/egm_labor/stage_sequence.hpp"
+#include "common/accuracy_summary.hpp"
+#include "common/calibration.hpp"
+#include "common/capital_grid.hpp"
+#include "common/grid_size.hpp"
+#include "common/program_main.hpp"
+#include "common/record_layout.hpp"
+#include "common/run_frame.hpp"
+#include "common/shock_chain.hpp"
+#include "common/solution_files.hpp"
+#include "common/table.hpp"
+#include "labor/euler_errors_labor.hpp"
+
+namespace {
+
+using namespace growth;
+
+void run(TextSink& console) {
+    const std::int32_t nk = nk_build;
+    const std::int32_t nz = calibration.nz;
+    const SteadyState& ss = steady_state_labor;
+
+    RunClock clock;
+    run_start(clock);
+    report_banner(console);
+    report_steady_state(console, ModelVariant::WithLabor);
+
+    ShockChain chain = make_shock_chain(nz);
+    build_shock_chain(chain.z, chain.transition, chain.transition_cdf, calibration.rho, calibration.sigma, nz,
+                      calibration.tauchen_width, parse_layout("41F20.10"));
+    report_shock_chain_size(console);
+    report_solve_announcement(console);
+
+    CapitalGrid grid;
+    grid.points.assign(static_cast<std::size_t>(nk), 0.0);
+    Table value = make_table(nk, nz);
+    // Zeros: the first Bellman step measures its labor change against them.
+    Table g_l = make_table(nk, nz);
+    Table g_k = make_table(nk, nz);
+    Table g_c = make_table(nk, nz);
+    Table endo_capital = make_table(nk, nz);
+    build_capital_grid(console, grid, calibration.grid_coverage, nk, ss.k_ss);
+
+    solve_egm_labor(console, value, g_l, g_k, g_c, endo_capital, grid, nk, chain);
+
+    report_elapsed(console, run_elapsed(clock));
+
+    endo_capital = Table{};
+    Table euler_errors = make_table(nk, nz);
+    euler_errors_labor(euler_errors, value, g_k, g_c, g_l, grid.points.data(), nk, chain.z, chain.transition);
+    simulate_accuracy(console, euler_errors, g_k, grid.points.data(), nk, chain.transition, chain.transition_cdf,
+                      ss.k_ss);
+
+    const RecordLayout value_layout = parse_layout("41F20.10");
+    const RecordLayout policy_layout = parse_layout("41F14.7");
+    write_table_file("value.txt", value, value_layout);
+    write_table_file("g_l.txt", g_l, policy_layout);
+    write_table_file("g_k.txt", g_k, policy_layout);
+    write_table_file("g_c.txt", g_c, policy_layout);
+
+    run_cpu_report(console);
+    report_end(console);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const growth::ProgramInfo info{
+        "egm_labor",
+        "Solves the stochastic growth model with elastic labor: an endogenous-grid stage with labor fixed at\n"
+        "its steady-state level, then Bellman steps alternating with endogenous-grid stages on the labor policy.",
+        "Tauchen.txt transition.txt grid_k.txt euler_errors.txt value.txt g_l.txt g_k.txt g_c.txt"};
+    return growth::program_main(argc, argv, info, run);
+}

@@ -1,0 +1,39 @@
+// The solve of egm_labor: the starting value, the fixed-labor stage, the first
+// Bellman step, and the stage loop of policy inversion, endogenous-grid stage
+// with labor policy and Bellman step while the Bellman step still changes the
+// value table by the tolerance or more.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/capital_grid.hpp"
+#include "common/shock_chain.hpp"
+#include "common/table.hpp"
+#include "common/text_sink.hpp"
+
+namespace growth {
+
+struct StageCounts {
+    std::int32_t fixed_labor_iterations = 0;
+    std::int32_t passes = 0;
+    std::vector<std::int32_t> inner_iterations;  // of the endogenous-grid stage, one per pass
+    double sup_norm = 0.0;                       // of the last Bellman step
+};
+
+// The tables are created by the caller; value is overwritten with the starting
+// value i/1000 - 100.30884251670852, and g_l is read by the first Bellman step
+// as it stands (the driver passes zeros). endo_capital is filled only if a pass
+// runs. Throws SolverDiverged when a sup_norm after a pass is not a number.
+StageCounts solve_egm_labor(TextSink& console, Table& value, Table& g_l, Table& g_k, Table& g_c,
+                            Table& endo_capital, const CapitalGrid& grid, std::int32_t nk, const ShockChain& chain);
+
+// The same sequence with the literal form of every stage. Test oracle.
+StageCounts solve_egm_labor_literal(TextSink& console, Table& value, Table& g_l, Table& g_k, Table& g_c,
+                                    Table& endo_capital, const CapitalGrid& grid, std::int32_t nk,
+                                    const ShockChain& chain);
+
+// value(i, j) = i/1000 - 100.30884251670852 for every cell.
+void fill_initial_value(Table& value);
+
+}  // namespace growth
