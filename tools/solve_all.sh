@@ -166,11 +166,13 @@ for p in "${programs[@]}"; do
         rm -f "$dir/stderr.txt"
     fi
 
-    if [ "$status" -eq 0 ]; then
+    if [ "$status" -eq 0 ] && grep -q '^ End of the program' "$dir/transcript.txt"; then
         write_status "$dir" "$p" ok 0 ""
         continue
     fi
-    if [ -n "$timeout_seconds" ] && [ "$status" -eq 124 ]; then
+    if [ "$status" -eq 0 ]; then
+        reason="exit status 0, but the transcript ends before 'End of the program'"
+    elif [ -n "$timeout_seconds" ] && [ "$status" -eq 124 ]; then
         reason="stopped after the time limit of $timeout_seconds s"
     elif [ "$status" -gt 128 ]; then
         reason="killed by $(signal_name $((status - 128)))"
@@ -187,12 +189,14 @@ done
 
 echo
 echo "=== summary"
-"$python" "$tools_dir/summarize.py" "$results" "${programs[@]}"
+"$python" "$tools_dir/summarize.py" --quiet "$results" "${programs[@]}"
 summary_status=$?
 
 if [ ${#failures[@]} -gt 0 ] || [ $summary_status -ne 0 ]; then
     for f in "${failures[@]}"; do echo "solve_all: $f" >&2; done
-    [ $summary_status -ne 0 ] && [ ${#failures[@]} -eq 0 ] && echo "solve_all: the summary reports failures" >&2
+    if [ ${#failures[@]} -eq 0 ]; then
+        echo "solve_all: the summary marks a program as not ok (see its status above)" >&2
+    fi
     exit 1
 fi
 exit 0

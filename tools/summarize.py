@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Compare the programs of a results folder in one table.
 
-    summarize.py RESULTS [PROGRAM ...]
+    summarize.py [--quiet] RESULTS [PROGRAM ...]
 
 RESULTS holds one folder per program (as tools/solve_all.sh leaves it), each
 with the run's transcript.txt and run_status.txt. The table (program, model,
@@ -13,8 +13,8 @@ Without PROGRAM arguments the table has the four programs of the suite, and any
 other folder holding a transcript. A program without a folder, a transcript or
 an executable is marked missing; one that exited with an error, was stopped or
 whose transcript ends before "End of the program" is marked failed. The exit
-status is 1 when any row is not ok (each such row named on standard error),
-2 on a usage error.
+status is 1 when any row is not ok (each such row named on standard error
+unless --quiet), 2 on a usage error.
 
 Standard library only: runs on any Python 3.8 or later.
 """
@@ -184,14 +184,18 @@ def text_table(rows):
 
 
 def main(argv):
-    if len(argv) < 2 or argv[1] in ("-h", "--help"):
+    args = argv[1:]
+    quiet = bool(args) and args[0] == "--quiet"
+    if quiet:
+        args = args[1:]
+    if not args or args[0] in ("-h", "--help"):
         print(__doc__.strip())
-        return 0 if len(argv) >= 2 else 2
-    results = argv[1]
+        return 0 if args else 2
+    results = args[0]
     if not os.path.isdir(results):
         print(f"summarize.py: {results}: no such folder", file=sys.stderr)
         return 2
-    rows = [summarize_program(results, name) for name in program_names(results, argv[2:])]
+    rows = [summarize_program(results, name) for name in program_names(results, args[1:])]
     write_csv(os.path.join(results, "summary.csv"), rows)
     with open(os.path.join(results, "summary.md"), "w", encoding="utf-8") as f:
         f.write(markdown_table(rows))
@@ -202,7 +206,7 @@ def main(argv):
         for warning in row.figures.warnings:
             print(f"summarize.py: warning: {row.program}: {warning}", file=sys.stderr)
     bad = [row for row in rows if row.status != "ok"]
-    for row in bad:
+    for row in bad if not quiet else []:
         print(f"summarize.py: {row.program}: {row.status}", file=sys.stderr)
     return 1 if bad else 0
 

@@ -28,7 +28,7 @@ class ToolsOnProgramsTest(unittest.TestCase):
     def setUpClass(cls):
         cls.dir = tempfile.mkdtemp(prefix="tools_programs_")
         cls.results = os.path.join(cls.dir, "results")
-        cls.run = subprocess.run(["bash", os.path.join(TOOLS, "solve_all.sh"), "--bin", PROGRAM_DIR,
+        cls.solve = subprocess.run(["bash", os.path.join(TOOLS, "solve_all.sh"), "--bin", PROGRAM_DIR,
                                   "--results", cls.results, *PROGRAMS],
                                  capture_output=True, text=True, timeout=1700)
 
@@ -37,7 +37,7 @@ class ToolsOnProgramsTest(unittest.TestCase):
         shutil.rmtree(cls.dir)
 
     def test_every_program_runs_and_is_summarized(self):
-        self.assertEqual(self.run.returncode, 0, self.run.stderr[-3000:])
+        self.assertEqual(self.solve.returncode, 0, self.solve.stderr[-3000:])
         with open(os.path.join(self.results, "summary.csv"), newline="") as f:
             rows = {r["program"]: r for r in csv.DictReader(f)}
         self.assertEqual(sorted(rows), sorted(PROGRAMS))

@@ -294,11 +294,11 @@ for f in {files}; do printf '       1.0000000000\\r\\n' > "$f"; done
 
 
 class SolveAllTest(TempDirTest):
-    def fake(self, name, tail="exit 0", files=("grid_k.txt", "value.txt")):
+    def fake(self, name, tail="exit 0", files=("grid_k.txt", "value.txt"), complete=True):
         bin_dir = self.path("bin")
         os.makedirs(bin_dir, exist_ok=True)
         source = self.path(name + ".transcript")
-        write_records(source, transcript_records(name))
+        write_records(source, transcript_records(name, complete=complete))
         exe = os.path.join(bin_dir, name)
         with open(exe, "w") as f:
             f.write(FAKE_PROGRAM.format(name=name, transcript=source, files=" ".join(files), tail=tail))
@@ -340,6 +340,14 @@ class SolveAllTest(TempDirTest):
         self.assertEqual(status["egm_labor"], "failed: killed by SIGSEGV")
         with open(self.path("results", "egm_nolabor", "stderr.txt")) as f:
             self.assertIn("No space left on device", f.read())
+
+    def test_a_run_that_stops_early_without_an_error_status(self):
+        self.fake("egm_labor", complete=False)
+        run = self.solve_all("egm_labor")
+        self.assertEqual(run.returncode, 1)
+        self.assertIn("solve_all: egm_labor failed: exit status 0, but the transcript ends before 'End of the program'",
+                      run.stderr)
+        self.assertTrue(read_csv(self.path("results", "summary.csv"))[0]["status"].startswith("failed: exit status 0"))
 
     def test_an_earlier_runs_files_do_not_survive_a_failed_run(self):
         self.fake("vfi_labor", files=("grid_k.txt", "value.txt", "g_l.txt"))
