@@ -1,6 +1,8 @@
 #include "apps/vfi_nolabor/refine_choices_lanes.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "apps/vfi_nolabor/scaled_payoff.hpp"
 #include "common/calibration.hpp"
@@ -11,23 +13,71 @@ namespace {
 
 constexpr std::int32_t nz = calibration.nz;
 constexpr std::int32_t lanes = refine_lanes;
+static_assert(lanes % 4 == 0);
+constexpr std::int32_t groups = lanes / 4;
 
-struct Bracket {
-    double a = 0.0;
-    double b = 0.0;
-    double p = 0.0;
-    double v_p = 0.0;
-    double x = 0.0;
-    std::int32_t lo = 1;
-    std::int32_t n = 2;
-    std::int32_t segment = 0;  // lower grid index of the segment loaded into the lane
-    bool active = false;
+// Four doubles, added and multiplied element by element (two halves where the
+// processor has no four-wide registers: the same operations either way).
+typedef double Vec4 __attribute__((vector_size(32)));
+
+typedef std::int64_t Mask4 __attribute__((vector_size(32)));
+
+// Vectors live in registers inside the one function that uses them; no vector
+// crosses a call boundary, so the ABI note about passing them does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+inline Vec4 load4(const double* p) {
+    Vec4 v;
+    std::memcpy(&v, p, sizeof(Vec4));
+    return v;
+}
+inline void store4(double* p, Vec4 v) { std::memcpy(p, &v, sizeof(Vec4)); }
+inline Mask4 load_mask4(const std::int64_t* p) {
+    Mask4 m;
+    std::memcpy(&m, p, sizeof(Mask4));
+    return m;
+}
+inline void store_mask4(std::int64_t* p, Mask4 m) { std::memcpy(p, &m, sizeof(Mask4)); }
+
+// The state of all lanes, one array per quantity, so that every step of the
+// search is a loop over lanes without branches.
+struct LaneState {
+    alignas(64) double a[lanes];
+    alignas(64) double b[lanes];
+    alignas(64) double p[lanes];
+    alignas(64) double v_p[lanes];
+    alignas(64) double x[lanes];
+    alignas(64) double resources[lanes];
+    alignas(64) double node1[lanes];   // grid(lo)
+    alignas(64) double node2[lanes];   // grid(lo + 1)
+    alignas(64) double middle[lanes];  // grid(lo + 1) for three nodes, +infinity for two
+    alignas(64) double offset[lanes];
+    alignas(64) double sum[lanes];
+    alignas(64) std::int64_t upper[lanes];   // the trial point lies on the upper segment
+    alignas(64) std::int64_t active[lanes];  // the lane's search goes on (all bits set)
+    alignas(64) std::int64_t ending[lanes];  // the lane's search ended in this step
+    std::int32_t lo[lanes];
+    std::int32_t loaded[lanes];  // lower grid index of the segment in the lane's columns, 0 if none
+    // Slopes and lower values of each lane's segment, lane index fastest.
+    alignas(64) double slope[nz * lanes];
+    alignas(64) double lower[nz * lanes];
 };
+
+void load_segment(LaneState& st, const SweepTables& tables, std::int32_t q, std::int32_t segment) {
+    const double* slope = tables.slope_row(segment);
+    const double* lower = tables.value_row(segment);
+    for (std::int32_t s = 0; s < nz; ++s) {
+        st.slope[s * lanes + q] = slope[s];
+        st.lower[s * lanes + q] = lower[s];
+    }
+    st.loaded[q] = segment;
+}
 
 }  // namespace
 
-void refine_choices_lanes(const SweepTables& tables, const double* grid, const Matrix& transition, std::int32_t j,
-                          const std::int32_t* trigger, const double* resources, RefinedChoice* out) {
+__attribute__((target_clones("avx2", "default"))) void refine_choices_lanes(
+    const SweepTables& tables, const double* grid, const Matrix& transition, std::int32_t j,
+    const std::int32_t* trigger, const double* resources, RefinedChoice* out) {
     const std::int32_t nk = tables.nk;
     const double beta = calibration.beta;
     const double* expectation = tables.expectation_column(j);
@@ -35,84 +85,110 @@ void refine_choices_lanes(const SweepTables& tables, const double* grid, const M
     double row[nz];
     for (std::int32_t s = 0; s < nz; ++s) row[s] = transition(j, s + 1);
 
-    // Slopes and lower values of each lane's segment, lane index fastest.
-    alignas(64) double lane_slope[nz * lanes] = {};
-    alignas(64) double lane_value[nz * lanes] = {};
-    alignas(64) double offset[lanes] = {};
-
-    Bracket br[lanes];
+    LaneState st;
+    std::fill(st.slope, st.slope + nz * lanes, 0.0);
+    std::fill(st.lower, st.lower + nz * lanes, 0.0);
     std::int32_t running = 0;
     for (std::int32_t q = 0; q < lanes; ++q) {
         const std::int32_t l = trigger[q];
+        // An idle lane computes on harmless numbers and is never read.
+        st.a[q] = 0.0;
+        st.b[q] = 1.0;
+        st.p[q] = 0.0;
+        st.v_p[q] = 0.0;
+        st.x[q] = 0.5;
+        st.resources[q] = 1.0;
+        st.node1[q] = 0.0;
+        st.node2[q] = 1.0;
+        st.middle[q] = HUGE_VAL;
+        st.lo[q] = 1;
+        st.loaded[q] = 0;
+        st.active[q] = 0;
         if (l < 1) continue;
-        Bracket& r = br[q];
         const std::int32_t m = std::max(l - 1, 1);
-        r.p = grid[m - 1];
-        r.v_p = scaled_payoff(resources[q] - r.p) + expectation[m - 1];
-        r.lo = std::max(l - 2, 1);
+        const std::int32_t lo = std::max(l - 2, 1);
         const std::int32_t hi = std::min(l, nk);
-        r.n = hi - r.lo + 1;
-        r.a = grid[r.lo - 1];
-        r.b = grid[hi - 1];
-        r.x = r.a + section_weight_high * (r.b - r.a);
-        r.segment = 0;
-        r.active = true;
+        st.resources[q] = resources[q];
+        st.p[q] = grid[m - 1];
+        st.v_p[q] = scaled_payoff(resources[q] - st.p[q]) + expectation[m - 1];
+        st.lo[q] = lo;
+        st.node1[q] = grid[lo - 1];
+        st.node2[q] = grid[lo];
+        st.middle[q] = (hi - lo + 1 == 3) ? grid[lo] : HUGE_VAL;
+        st.a[q] = grid[lo - 1];
+        st.b[q] = grid[hi - 1];
+        st.x[q] = st.a[q] + section_weight_high * (st.b[q] - st.a[q]);
+        st.active[q] = -1;
         ++running;
     }
 
     while (running > 0) {
+        // Only a trial point strictly above the middle node uses the upper segment.
         for (std::int32_t q = 0; q < lanes; ++q) {
-            Bracket& r = br[q];
-            if (!r.active) continue;
-            // Only a trial point strictly above the middle node uses the upper segment.
-            const std::int32_t segment = (r.n == 3 && r.x > grid[r.lo]) ? r.lo + 1 : r.lo;
-            if (segment != r.segment) {
-                const double* slope = tables.slope_row(segment);
-                const double* lower = tables.value_row(segment);
-                for (std::int32_t s = 0; s < nz; ++s) {
-                    lane_slope[s * lanes + q] = slope[s];
-                    lane_value[s * lanes + q] = lower[s];
-                }
-                r.segment = segment;
-            }
-            offset[q] = r.x - grid[segment - 1];
+            st.upper[q] = (st.x[q] > st.middle[q]) ? -1 : 0;
+            st.offset[q] = st.x[q] - (st.upper[q] ? st.node2[q] : st.node1[q]);
+        }
+        for (std::int32_t q = 0; q < lanes; ++q) {
+            if (!st.active[q]) continue;
+            const std::int32_t segment = st.upper[q] ? st.lo[q] + 1 : st.lo[q];
+            if (segment != st.loaded[q]) load_segment(st, tables, q, segment);
         }
 
-        // The continuation value at each lane's trial point: every lane's sum in
-        // the order s = 1..nz, each term slope * offset + lower value.
-        alignas(64) double sum[lanes] = {};
-        for (std::int32_t s = 0; s < nz; ++s) {
-            const double p = row[s];
-            const double* slope = lane_slope + s * lanes;
-            const double* lower = lane_value + s * lanes;
-            for (std::int32_t q = 0; q < lanes; ++q) sum[q] = sum[q] + p * (slope[q] * offset[q] + lower[q]);
+        // Each lane's continuation value, its sum in the order s = 1..nz, each
+        // term slope * offset + lower value; four lanes to a vector.
+        {
+            Vec4 sum[groups] = {};
+            Vec4 offset[groups];
+            for (std::int32_t g = 0; g < groups; ++g) offset[g] = load4(st.offset + 4 * g);
+            for (std::int32_t s = 0; s < nz; ++s) {
+                const Vec4 prob = Vec4{} + row[s];
+                const double* slope = st.slope + s * lanes;
+                const double* lower = st.lower + s * lanes;
+                for (std::int32_t g = 0; g < groups; ++g)
+                    sum[g] = sum[g] + prob * (load4(slope + 4 * g) * offset[g] + load4(lower + 4 * g));
+            }
+            for (std::int32_t g = 0; g < groups; ++g) std::memcpy(st.sum + 4 * g, &sum[g], sizeof(Vec4));
+        }
+
+        const Vec4 floor = Vec4{} + consumption_floor;
+        const Vec4 weight = Vec4{} + section_weight_high;
+        const Vec4 tolerance = Vec4{} + bracket_tolerance;
+        const Vec4 zero = Vec4{};
+        for (std::int32_t g = 0; g < groups; ++g) {
+            const std::int32_t o = 4 * g;
+            const Vec4 x = load4(st.x + o), a = load4(st.a + o), b = load4(st.b + o), p = load4(st.p + o);
+            const Vec4 v_p = load4(st.v_p + o);
+            const Vec4 c_raw = load4(st.resources + o) - x;
+            const Vec4 c = (c_raw < zero) ? floor : c_raw;
+            const Vec4 v = 1.0 / c * derived::one_minus_beta * -1.0 + beta * load4(st.sum + o);
+            // Equal values never replace the best; an equal trial point is not
+            // below p and so closes the bracket from above.
+            const Mask4 better = v > v_p;
+            const Mask4 below = x < p;
+            const Vec4 a_new = better ? (below ? a : p) : (below ? x : a);
+            const Vec4 b_new = better ? (below ? p : b) : (below ? b : x);
+            const Vec4 p_new = better ? x : p;
+            const Vec4 v_new = better ? v : v_p;
+            const Vec4 x_new = a_new + weight * (b_new - a_new);
+            // bracket_search_continues, lane by lane.
+            const Vec4 diff = b_new - a_new;
+            const Vec4 width = (diff < zero) ? a_new - b_new : diff;
+            const Mask4 goes_on = (width >= tolerance) & (width - width == zero) & (x_new - x_new == zero) &
+                                  (x_new != a_new) & (x_new != b_new);
+            const Mask4 on = load_mask4(st.active + o);
+            store4(st.a + o, on ? a_new : a);
+            store4(st.b + o, on ? b_new : b);
+            store4(st.p + o, on ? p_new : p);
+            store4(st.v_p + o, on ? v_new : v_p);
+            store4(st.x + o, on ? x_new : x);
+            store_mask4(st.ending + o, on & ~goes_on);
         }
 
         for (std::int32_t q = 0; q < lanes; ++q) {
-            Bracket& r = br[q];
-            if (!r.active) continue;
-            double c = resources[q] - r.x;
-            if (c < 0.0) c = consumption_floor;
-            const double v = scaled_payoff(c) + beta * sum[q];
-            if (v > r.v_p) {
-                if (r.x < r.p)
-                    r.b = r.p;
-                else
-                    r.a = r.p;
-                r.p = r.x;
-                r.v_p = v;
-            } else {
-                if (r.x < r.p)
-                    r.a = r.x;
-                else
-                    r.b = r.x;
-            }
-            r.x = r.a + section_weight_high * (r.b - r.a);
-            if (!bracket_search_continues(r.a, r.b, r.x, bracket_tolerance)) {
-                out[q] = {r.x, r.v_p};
-                r.active = false;
-                --running;
-            }
+            if (!st.ending[q]) continue;
+            out[q] = {st.x[q], st.v_p[q]};
+            st.active[q] = 0;
+            --running;
         }
     }
 }

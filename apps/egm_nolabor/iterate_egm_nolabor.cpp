@@ -1,0 +1,183 @@
+#include "apps/egm_nolabor/iterate_egm_nolabor.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "apps/egm_nolabor/interp_linear_sorted.hpp"
+#include "apps/egm_nolabor/solve_capital_nolabor.hpp"
+#include "common/calibration.hpp"
+#include "common/free_form.hpp"
+#include "common/interpolation.hpp"
+#include "common/solver_error.hpp"
+#include "nolabor/resources_nolabor.hpp"
+
+namespace growth {
+
+namespace {
+
+// What the recovery after convergence needs from the last iteration.
+struct EndogenousPoints {
+    Table consumption;
+    Table resources;
+    Table value;
+};
+
+EndogenousPoints make_endogenous_points(std::int32_t nk, std::int32_t nz) {
+    return {make_table(nk, nz), make_table(nk, nz), make_table(nk, nz)};
+}
+
+Table resources_on_grid(const double* points, std::int32_t nk, const std::vector<double>& z) {
+    const std::int32_t nz = calibration.nz;
+    Table y = make_table(nk, nz);
+    for (std::int32_t i = 1; i <= nk; ++i)
+        for (std::int32_t j = 1; j <= nz; ++j) y(i, j) = resources_nolabor(points[i - 1], z[j - 1]);
+    return y;
+}
+
+void report_progress(TextSink& console, std::int32_t counter, double distance) {
+    if (counter % 50 == 0) write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
+}
+
+// The largest |a - b|, not a number if any difference is; one column.
+double column_distance(const double* a, const double* b, std::int32_t n, double distance) {
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double d = std::fabs(a[i] - b[i]);
+        if (d > distance || std::isnan(d)) distance = d;
+        if (std::isnan(distance)) break;
+    }
+    return distance;
+}
+
+// Current capital of every endogenous point, then value, capital and
+// consumption carried back onto the grid.
+void recover_policies(const EndogenousPoints& endo, Table& value, Table& g_k, Table& g_c, const double* points,
+                      std::int32_t nk, const std::vector<double>& z) {
+    const std::int32_t nz = calibration.nz;
+    Table endo_capital = make_table(nk, nz);
+    for (std::int32_t i = 1; i <= nk; ++i)
+        for (std::int32_t j = 1; j <= nz; ++j)
+            solve_capital_nolabor(endo_capital(i, j), endo.resources(i, j), z[j - 1], points[i - 1]);
+    for (std::int32_t j = 1; j <= nz; ++j) {
+        const double* nodes = endo_capital.column(j).data();
+        interp_linear_many(nodes, endo.value.column(j).data(), points, nk, value.column(j).data());
+        interp_linear_many(nodes, points, points, nk, g_k.column(j).data());
+        interp_linear_many(nodes, endo.consumption.column(j).data(), points, nk, g_c.column(j).data());
+    }
+}
+
+}  // namespace
+
+bool egm_iteration_continues(double distance, std::int32_t counter) {
+    if (std::isnan(distance))
+        throw SolverDiverged("iterate_egm_nolabor: the distance of iteration " + std::to_string(counter) +
+                             " is not a number; the iteration cannot converge");
+    return !(distance <= calibration.tolerance);
+}
+
+void iterate_egm_nolabor_literal(TextSink& console, Table& value, Table& g_k, Table& g_c, const CapitalGrid& grid,
+                                 std::int32_t nk, const std::vector<double>& z, const Matrix& transition) {
+    const std::int32_t nz = calibration.nz;
+    const double beta = calibration.beta;
+    const double h = grid.step;
+    const double* points = grid.points.data();
+
+    const Table y = resources_on_grid(points, nk, z);
+    Table derivative = make_table(nk, nz);
+    EndogenousPoints endo = make_endogenous_points(nk, nz);
+    Table value_on_grid = make_table(nk, nz);
+    Table new_w = make_table(nk, nz);
+
+    double distance = 1.0;
+    std::int32_t counter = 0;
+    while (egm_iteration_continues(distance, counter)) {
+        counter = counter + 1;
+        Table& w = value;
+        for (std::int32_t j = 1; j <= nz; ++j) {
+            derivative(1, j) = (w(2, j) - w(1, j)) / h;
+            derivative(nk, j) = (w(nk, j) - w(nk - 1, j)) / h;
+            for (std::int32_t i = 2; i <= nk - 1; ++i) derivative(i, j) = (w(i + 1, j) - w(i - 1, j)) / (2.0 * h);
+        }
+        for (std::int32_t i = 1; i <= nk; ++i)
+            for (std::int32_t j = 1; j <= nz; ++j) {
+                endo.consumption(i, j) = std::pow(derivative(i, j), derived::minus_inv_tau);
+                // u(c): the integer power c^(1-tau) = c^-1 times 1/(1-tau).
+                endo.value(i, j) = 1.0 / endo.consumption(i, j) * derived::inv_one_minus_tau + w(i, j);
+                endo.resources(i, j) = endo.consumption(i, j) + points[i - 1];
+            }
+        for (std::int32_t j = 1; j <= nz; ++j)
+            interp_linear_many(endo.resources.column(j).data(), endo.value.column(j).data(), y.column(j).data(), nk,
+                               value_on_grid.column(j).data());
+        for (std::int32_t i = 1; i <= nk; ++i)
+            for (std::int32_t j = 1; j <= nz; ++j) {
+                double sum = 0.0;
+                for (std::int32_t m = 1; m <= nz; ++m) sum = sum + transition(j, m) * value_on_grid(i, m);
+                new_w(i, j) = beta * sum;
+            }
+        distance = 0.0;
+        for (std::int32_t j = 1; j <= nz; ++j)
+            distance = column_distance(new_w.column(j).data(), w.column(j).data(), nk, distance);
+        std::copy(new_w.data.begin(), new_w.data.end(), w.data.begin());
+        report_progress(console, counter, distance);
+    }
+
+    recover_policies(endo, value, g_k, g_c, points, nk, z);
+}
+
+void iterate_egm_nolabor(TextSink& console, Table& value, Table& g_k, Table& g_c, const CapitalGrid& grid,
+                         std::int32_t nk, const std::vector<double>& z, const Matrix& transition) {
+    const std::int32_t nz = calibration.nz;
+    const double beta = calibration.beta;
+    const double h = grid.step;
+    const double two_h = 2.0 * h;
+    const double* points = grid.points.data();
+
+    const Table y = resources_on_grid(points, nk, z);
+    EndogenousPoints endo = make_endogenous_points(nk, nz);
+    Table value_on_grid = make_table(nk, nz);
+    std::vector<double> sum(static_cast<std::size_t>(nk));
+
+    double distance = 1.0;
+    std::int32_t counter = 0;
+    while (egm_iteration_continues(distance, counter)) {
+        counter = counter + 1;
+        // Column by column: the derivative, the consumption, value and
+        // resources of the endogenous points, and the value on the grid.
+        for (std::int32_t j = 1; j <= nz; ++j) {
+            const double* w = value.column(j).data();
+            double* c = endo.consumption.column(j).data();
+            double* v = endo.value.column(j).data();
+            double* r = endo.resources.column(j).data();
+            c[0] = (w[1] - w[0]) / h;
+            c[nk - 1] = (w[nk - 1] - w[nk - 2]) / h;
+            for (std::int32_t i = 1; i < nk - 1; ++i) c[i] = (w[i + 1] - w[i - 1]) / two_h;
+            for (std::int32_t i = 0; i < nk; ++i) c[i] = std::pow(c[i], derived::minus_inv_tau);
+            for (std::int32_t i = 0; i < nk; ++i) {
+                v[i] = 1.0 / c[i] * derived::inv_one_minus_tau + w[i];
+                r[i] = c[i] + points[i];
+            }
+            interp_linear_many_sorted(r, v, y.column(j).data(), nk, value_on_grid.column(j).data());
+        }
+        // Each expectation its own sum in the order m = 1..nz, the grid points
+        // in the inner loop; the new table is compared and stored column by column.
+        double new_distance = 0.0;
+        for (std::int32_t j = 1; j <= nz; ++j) {
+            std::fill(sum.begin(), sum.end(), 0.0);
+            for (std::int32_t m = 1; m <= nz; ++m) {
+                const double p = transition(j, m);
+                const double* g = value_on_grid.column(m).data();
+                for (std::int32_t i = 0; i < nk; ++i) sum[i] = sum[i] + p * g[i];
+            }
+            double* w = value.column(j).data();
+            for (std::int32_t i = 0; i < nk; ++i) sum[i] = beta * sum[i];
+            new_distance = column_distance(sum.data(), w, nk, new_distance);
+            std::copy(sum.begin(), sum.end(), w);
+        }
+        distance = new_distance;
+        report_progress(console, counter, distance);
+    }
+
+    recover_policies(endo, value, g_k, g_c, points, nk, z);
+}
+
+}  // namespace growth

@@ -1,0 +1,27 @@
+#include "apps/egm_nolabor/solve_capital_nolabor.hpp"
+
+#include <cmath>
+
+#include "common/calibration.hpp"
+
+namespace growth {
+
+void solve_capital_nolabor(double& k_out, double amount, double z, double k_start) {
+    const double alpha = calibration.alpha;
+    const double one_minus_delta = derived::one_minus_delta;
+    const double e_z = std::exp(z);
+    const double alpha_e_z = alpha * e_z;
+    double k = k_start;
+    k_out = k;
+    while (true) {
+        const double f = amount - e_z * std::pow(k, alpha) - one_minus_delta * k;
+        const double f_prime = -one_minus_delta - alpha_e_z * std::pow(k, derived::alpha_minus_one);
+        const double k_new = k - f / f_prime;
+        k_out = k_new;
+        if (std::fabs(k_new - k) < calibration.newton_tolerance) break;
+        if (!std::isfinite(k_new)) break;
+        k = k_new;
+    }
+}
+
+}  // namespace growth
