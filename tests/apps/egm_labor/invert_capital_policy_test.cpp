@@ -1,0 +1,93 @@
+#include "apps/egm_labor/invert_capital_policy.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "tests/apps/egm_labor/egm_labor_model.hpp"
+
+namespace growth {
+namespace {
+
+using egm_labor_test::Model;
+using egm_labor_test::same_bits;
+
+TEST(InvertCapitalPolicy, IdentityPolicyReturnsTheTarget) {
+    const Model model(1000);
+    const std::vector<double>& x = model.grid.points;
+    for (const std::int32_t i : {1, 2, 250, 500, 999, 1000}) {
+        double fast = 0.0;
+        double literal = 0.0;
+        invert_capital_policy(fast, x[i - 1], x.data(), x.data(), model.nk);
+        invert_capital_policy_literal(literal, x[i - 1], x.data(), x.data(), model.nk);
+        EXPECT_NEAR(fast, x[i - 1], 1.5e-6) << i;
+        EXPECT_TRUE(same_bits(fast, literal)) << i;
+    }
+}
+
+TEST(InvertCapitalPolicy, EqualScoresContinueInTheUpperSubBracket) {
+    // A flat policy scores every point alike: each pass keeps [x1, hi], so the
+    // search climbs to the upper end of [a - 1, a + 1].
+    const Model model(200);
+    const std::vector<double> flat(model.nk, 5.0);
+    const double a = 23.0;
+    double result = 0.0;
+    invert_capital_policy(result, a, model.points(), flat.data(), model.nk);
+    EXPECT_GT(result, a + 1.0 - 1e-5);
+    EXPECT_LT(result, a + 1.0 + 1e-5);
+}
+
+TEST(InvertCapitalPolicy, TargetOutOfReachEndsAtTheNearestBracketEnd) {
+    // A policy that stays below the target: the best points are at the top.
+    const Model model(200);
+    std::vector<double> low(model.nk);
+    for (std::int32_t i = 0; i < model.nk; ++i) low[i] = 0.5 * model.grid.points[i];
+    double result = 0.0;
+    invert_capital_policy(result, 20.0, model.points(), low.data(), model.nk);
+    EXPECT_NEAR(result, 21.0, 1e-5);
+}
+
+TEST(InvertCapitalPolicy, TableMatchesTheLiteralSearchCellByCell) {
+    const Model model(173);
+    Table g_k = model.table();
+    for (std::int32_t j = 1; j <= calibration.nz; ++j)
+        for (std::int32_t i = 1; i <= model.nk; ++i) {
+            const double k = model.grid.points[i - 1];
+            // A policy pulled towards the steady state, steeper in high states.
+            g_k(i, j) = k + (0.02 + 0.001 * j) * (steady_state_labor.k_ss - k) + 0.01 * std::sin(0.3 * i);
+        }
+    Table fast = model.table();
+    invert_capital_policy_table(fast, model.points(), g_k, model.nk);
+    Table literal = model.table();
+    for (std::int32_t i = 1; i <= model.nk; ++i)
+        for (std::int32_t j = 1; j <= calibration.nz; ++j)
+            invert_capital_policy_literal(literal(i, j), model.grid.points[i - 1], model.points(),
+                                          g_k.column(j).data(), model.nk);
+    EXPECT_TRUE(same_bits(fast, literal));
+}
+
+TEST(InvertCapitalPolicy, NonFiniteTargetOrPolicyEndsTheSearch) {
+    const Model model(150);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> nan_policy(model.nk, nan);
+    for (const double target : {nan, inf, -inf}) {
+        EXPECT_TRUE(egm_labor_test::finishes_within(20, [&] {
+            double result = 0.0;
+            invert_capital_policy(result, target, model.points(), model.points(), model.nk);
+            invert_capital_policy_literal(result, target, model.points(), model.points(), model.nk);
+        })) << target;
+    }
+    EXPECT_TRUE(egm_labor_test::finishes_within(20, [&] {
+        double result = 0.0;
+        invert_capital_policy(result, 23.0, model.points(), nan_policy.data(), model.nk);
+    }));
+    double result = 0.0;
+    invert_capital_policy(result, nan, model.points(), model.points(), model.nk);
+    EXPECT_TRUE(std::isnan(result));
+}
+
+}  // namespace
+}  // namespace growth
