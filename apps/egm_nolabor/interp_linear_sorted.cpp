@@ -8,12 +8,6 @@ namespace growth {
 
 namespace {
 
-bool queries_ascending(const double* t, std::int32_t n) {
-    bool ok = !std::isnan(t[0]);
-    for (std::int32_t q = 1; q < n; ++q) ok &= (t[q - 1] <= t[q]);
-    return ok;
-}
-
 // With increasing nodes the rounded distances |x(i) - t| never increase up to
 // the last node below t and never decrease from the first node at or above t.
 // The scan keeps the lowest index of the smallest distance: the first node of
@@ -38,11 +32,21 @@ std::int32_t nearest_node(const double* x, double t, std::int32_t k, std::int32_
 
 }  // namespace
 
+bool queries_ascending(const double* t, std::int32_t n) {
+    bool ok = !std::isnan(t[0]);
+    for (std::int32_t q = 1; q < n; ++q) ok &= (t[q - 1] <= t[q]);
+    return ok;
+}
+
 void interp_linear_many_sorted(const double* x, const double* y, const double* t, std::int32_t n, double* out) {
     if (n < 2 || !nodes_increasing(x, n) || !queries_ascending(t, n)) {
         interp_linear_many(x, y, t, n, out);
         return;
     }
+    interp_linear_many_walk(x, y, t, n, out);
+}
+
+void interp_linear_many_walk(const double* x, const double* y, const double* t, std::int32_t n, double* out) {
     std::int32_t k = 0;
     for (std::int32_t q = 0; q < n; ++q) {
         const double tq = t[q];

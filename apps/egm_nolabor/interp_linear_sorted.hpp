@@ -11,4 +11,12 @@ namespace growth {
 // not a number; for any other input it hands the call to interp_linear_many.
 void interp_linear_many_sorted(const double* x, const double* y, const double* t, std::int32_t n, double* out);
 
+// The walk itself, for a caller that knows the conditions hold: n >= 2, the
+// nodes finite and strictly increasing, the queries non-decreasing and not a
+// number.
+void interp_linear_many_walk(const double* x, const double* y, const double* t, std::int32_t n, double* out);
+
+// Whether the queries are non-decreasing and none is not a number.
+bool queries_ascending(const double* t, std::int32_t n);
+
 }  // namespace growth

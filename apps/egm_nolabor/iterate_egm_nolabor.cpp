@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "apps/egm_nolabor/interp_linear_sorted.hpp"
@@ -10,6 +11,7 @@
 #include "common/free_form.hpp"
 #include "common/interpolation.hpp"
 #include "common/solver_error.hpp"
+#include "nolabor/expectation_over_shocks.hpp"
 #include "nolabor/resources_nolabor.hpp"
 
 namespace growth {
@@ -39,14 +41,17 @@ void report_progress(TextSink& console, std::int32_t counter, double distance) {
     if (counter % 50 == 0) write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
 }
 
-// The largest |a - b|, not a number if any difference is; one column.
+// The largest |a - b| of one column and of `distance`, not a number if any
+// of them is. Kept free of branches so that it vectorizes.
 double column_distance(const double* a, const double* b, std::int32_t n, double distance) {
+    double largest = distance;
+    bool not_a_number = std::isnan(distance);
     for (std::int32_t i = 0; i < n; ++i) {
         const double d = std::fabs(a[i] - b[i]);
-        if (d > distance || std::isnan(d)) distance = d;
-        if (std::isnan(distance)) break;
+        largest = (d > largest) ? d : largest;
+        not_a_number |= (d != d);
     }
-    return distance;
+    return not_a_number ? std::numeric_limits<double>::quiet_NaN() : largest;
 }
 
 // Current capital of every endogenous point, then value, capital and
@@ -87,6 +92,8 @@ void iterate_egm_nolabor_literal(TextSink& console, Table& value, Table& g_k, Ta
     EndogenousPoints endo = make_endogenous_points(nk, nz);
     Table value_on_grid = make_table(nk, nz);
     Table new_w = make_table(nk, nz);
+    std::vector<bool> y_ascending(static_cast<std::size_t>(nz));
+    for (std::int32_t j = 1; j <= nz; ++j) y_ascending[j - 1] = queries_ascending(y.column(j).data(), nk);
 
     double distance = 1.0;
     std::int32_t counter = 0;
@@ -135,7 +142,9 @@ void iterate_egm_nolabor(TextSink& console, Table& value, Table& g_k, Table& g_c
     const Table y = resources_on_grid(points, nk, z);
     EndogenousPoints endo = make_endogenous_points(nk, nz);
     Table value_on_grid = make_table(nk, nz);
-    std::vector<double> sum(static_cast<std::size_t>(nk));
+    Table new_w = make_table(nk, nz);
+    std::vector<bool> y_ascending(static_cast<std::size_t>(nz));
+    for (std::int32_t j = 1; j <= nz; ++j) y_ascending[j - 1] = queries_ascending(y.column(j).data(), nk);
 
     double distance = 1.0;
     std::int32_t counter = 0;
@@ -152,27 +161,23 @@ void iterate_egm_nolabor(TextSink& console, Table& value, Table& g_k, Table& g_c
             c[nk - 1] = (w[nk - 1] - w[nk - 2]) / h;
             for (std::int32_t i = 1; i < nk - 1; ++i) c[i] = (w[i + 1] - w[i - 1]) / two_h;
             for (std::int32_t i = 0; i < nk; ++i) c[i] = std::pow(c[i], derived::minus_inv_tau);
+            bool increasing = true;
             for (std::int32_t i = 0; i < nk; ++i) {
                 v[i] = 1.0 / c[i] * derived::inv_one_minus_tau + w[i];
                 r[i] = c[i] + points[i];
+                increasing &= (r[i] - r[i] == 0.0);
             }
-            interp_linear_many_sorted(r, v, y.column(j).data(), nk, value_on_grid.column(j).data());
+            for (std::int32_t i = 1; i < nk; ++i) increasing &= (r[i - 1] < r[i]);
+            if (increasing && y_ascending[j - 1])
+                interp_linear_many_walk(r, v, y.column(j).data(), nk, value_on_grid.column(j).data());
+            else
+                interp_linear_many(r, v, y.column(j).data(), nk, value_on_grid.column(j).data());
         }
-        // Each expectation its own sum in the order m = 1..nz, the grid points
-        // in the inner loop; the new table is compared and stored column by column.
+        expectation_over_shocks(value_on_grid, transition, beta, new_w);
         double new_distance = 0.0;
-        for (std::int32_t j = 1; j <= nz; ++j) {
-            std::fill(sum.begin(), sum.end(), 0.0);
-            for (std::int32_t m = 1; m <= nz; ++m) {
-                const double p = transition(j, m);
-                const double* g = value_on_grid.column(m).data();
-                for (std::int32_t i = 0; i < nk; ++i) sum[i] = sum[i] + p * g[i];
-            }
-            double* w = value.column(j).data();
-            for (std::int32_t i = 0; i < nk; ++i) sum[i] = beta * sum[i];
-            new_distance = column_distance(sum.data(), w, nk, new_distance);
-            std::copy(sum.begin(), sum.end(), w);
-        }
+        for (std::int32_t j = 1; j <= nz; ++j)
+            new_distance = column_distance(new_w.column(j).data(), value.column(j).data(), nk, new_distance);
+        std::swap(value.data, new_w.data);
         distance = new_distance;
         report_progress(console, counter, distance);
     }
