@@ -356,12 +356,16 @@ def draw_comparisons(results, solutions):
     for model in ("nolabor", "labor"):
         vfi = [s for s in solutions if s.model == model and s.method == "vfi"]
         egm = [s for s in solutions if s.model == model and s.method == "egm"]
+        out = os.path.join(results, "figures")
         if not vfi or not egm:
+            # A comparison left from an earlier run would no longer match the folders.
+            for stale in (f"compare_{model}.png", f"compare_{model}_euler.png"):
+                if os.path.isfile(os.path.join(out, stale)):
+                    os.remove(os.path.join(out, stale))
             continue
         # Prefer the full programs over small-grid builds of them.
         vfi.sort(key=lambda s: (s.name != f"vfi_{model}", s.name))
         egm.sort(key=lambda s: (s.name != f"egm_{model}", s.name))
-        out = os.path.join(results, "figures")
         for path in (plot_comparison(vfi[0], egm[0], os.path.join(out, f"compare_{model}.png")),
                      plot_euler_comparison(vfi[0], egm[0], os.path.join(out, f"compare_{model}_euler.png"))):
             if path:

@@ -184,9 +184,11 @@ def read_table(path, nk):
         raise ResultFileError(f"{path}: {total} values do not make {nk} rows of equal length")
     nz = total // nk
     rows = [stream.values[i * nz:(i + 1) * nz] for i in range(nk)]
-    first = stream.record_lengths[0]
-    aligned = all(n == nz for n in stream.record_lengths)
-    if not aligned and first != nz and any(n > first for n in stream.record_lengths):
+    lengths = stream.record_lengths
+    first = lengths[0]
+    aligned = all(n == nz for n in lengths)
+    # One layout repeats the same count per record; only the last may be short.
+    if any(n != first for n in lengths[:-1]) or lengths[-1] > first:
         warnings.warn(f"{path}: records of unequal length", ResultFileWarning, stacklevel=2)
     return TableFile(path, nk, nz, rows, first, aligned)
 

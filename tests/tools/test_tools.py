@@ -116,6 +116,12 @@ class ResultFileTest(TempDirTest):
             f.write("".join(fixed(x, 20, 10) + "\n" for x in (1.0, 2.0, 3.0)))
         self.assertEqual(result_files.read_grid(path), [1.0, 2.0, 3.0])
 
+    def test_records_of_unequal_length_are_warned_about(self):
+        path = self.path("ragged.txt")
+        write_records(path, [fixed(1.0, 20, 10) * 5, fixed(1.0, 20, 10) * 3, fixed(1.0, 20, 10) * 2])
+        with self.assertWarns(result_files.ResultFileWarning):
+            self.assertEqual(result_files.read_table(path, 2).nz, 5)
+
     def test_nz_follows_from_the_grid_and_the_number_of_values(self):
         grid = self.path("grid_k.txt")
         write_records(grid, [fixed(x, 20, 10) for x in (1.0, 2.0, 3.0, 4.0)])
@@ -403,6 +409,11 @@ class FiguresTest(TempDirTest):
         self.assertEqual(names, expected)
         for w in written:
             self.assertPng(w)
+        # Without one of the methods the comparison of that model is gone, not stale.
+        shutil.rmtree(os.path.join(results, "egm_labor"))
+        written, failed, err = self.draw(results)
+        self.assertEqual(sorted(os.listdir(os.path.join(results, "figures"))),
+                         ["compare_nolabor.png", "compare_nolabor_euler.png"])
 
     def test_solution_tables_as_loaded(self):
         folder = self.path("egm_nolabor")
