@@ -1,7 +1,6 @@
 // Output layer: the cost of the result files (a program writes about five
 // 1000 x 41 tables) and of the field renderings they are made of.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdlib>

@@ -23,9 +23,9 @@ std::size_t value_count(const Item& item) {
         case Item::Kind::Doubles:
             return item.doubles.size();
         case Item::Kind::TableRows:
-            return item.table == nullptr ? 0
-                                         : static_cast<std::size_t>(item.table->nk) *
-                                               static_cast<std::size_t>(item.table->nz);
+            return item.table == nullptr
+                       ? 0
+                       : static_cast<std::size_t>(item.table->nk) * static_cast<std::size_t>(item.table->nz);
         default:
             return 1;
     }
@@ -51,8 +51,9 @@ Item take_value(ValueCursor& cursor) {
             return Item(item.doubles[cursor.element++]);
         case Item::Kind::TableRows: {
             const Table& table = *item.table;
-            const double value = table.data[static_cast<std::size_t>(cursor.column) * static_cast<std::size_t>(table.nk) +
-                                            static_cast<std::size_t>(cursor.row)];
+            const double value =
+                table.data[static_cast<std::size_t>(cursor.column) * static_cast<std::size_t>(table.nk) +
+                           static_cast<std::size_t>(cursor.row)];
             ++cursor.element;
             if (++cursor.column == table.nz) {
                 cursor.column = 0;

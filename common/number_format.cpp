@@ -115,8 +115,8 @@ int rounded_exponent(double magnitude, int significant) {
 void write_scientific(char* field, int width, double value, int decimals, int exponent_digits) {
     const bool negative = std::signbit(value);
     char digits[48];
-    const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, std::fabs(value),
-                                                      std::chars_format::scientific, decimals);
+    const std::to_chars_result result =
+        std::to_chars(digits, digits + sizeof digits, std::fabs(value), std::chars_format::scientific, decimals);
     const char* e = static_cast<const char*>(std::memchr(digits, 'e', static_cast<std::size_t>(result.ptr - digits)));
     const char exponent_sign = e[1];
     const char* exponent = e + 2;

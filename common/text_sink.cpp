@@ -53,8 +53,7 @@ mode_t new_file_mode() {
 }
 
 bool write_all(std::FILE* stream, std::string_view text) {
-    return std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
-           std::fwrite(line_end, 1, 2, stream) == 2;
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fwrite(line_end, 1, 2, stream) == 2;
 }
 
 }  // namespace

@@ -30,7 +30,9 @@ const std::vector<FormattedCase> formatted_cases = {
     {"blanks at the end of the layout are not written", "F5.1,3X", {1.0}, {"  1.0"}},
     {"blanks between fields are", "F5.1,3X,F5.1", {1.0, 2.0}, {"  1.0     2.0"}},
     {"blanks in front of the first field", "2X,F5.1", {1.0}, {"    1.0"}},
-    {"the layout starts again while items remain", "2F5.1", {1.0, 2.0, 3.0, 4.0, 5.0},
+    {"the layout starts again while items remain",
+     "2F5.1",
+     {1.0, 2.0, 3.0, 4.0, 5.0},
      {"  1.0  2.0", "  3.0  4.0", "  5.0"}},
     {"an exact multiple leaves no empty record", "2F5.1", {1.0, 2.0, 3.0, 4.0}, {"  1.0  2.0", "  3.0  4.0"}},
     {"it starts again from its very beginning", "I2,2(F4.1)", {1, 1.0, 2.0, 3, 3.0}, {" 1 1.0 2.0", " 3 3.0"}},
@@ -43,7 +45,9 @@ const std::vector<FormattedCase> formatted_cases = {
     {"no items: one empty record", "F5.1", {}, {""}},
     {"no items and only blanks: one empty record", "5X", {}, {""}},
     {"a 4-byte real under F", "F8.2", {1.5f}, {"    1.50"}},
-    {"vectors count as their values", "3F5.1", {1.0, std::span<const double>(two_to_four), 5.0},
+    {"vectors count as their values",
+     "3F5.1",
+     {1.0, std::span<const double>(two_to_four), 5.0},
      {"  1.0  2.0  3.0", "  4.0  5.0"}},
     {"an empty vector is no item", "F5.1", {std::span<const double>(no_values), 1.0}, {"  1.0"}},
     {"texts cut and padded", "A3,A5,A", {"abcdef", "ab", "xyz"}, {"abc   abxyz"}},
@@ -73,12 +77,7 @@ TEST(Formatted, ItemsTheLayoutCannotTake) {
         const char* layout;
         std::vector<Item> items;
     } cases[] = {
-        {"I4", {1.5}},
-        {"F5.1", {"a"}},
-        {"F5.1", {3}},
-        {"A5", {3}},
-        {"5X", {1.0}},
-        {"/", {"a"}},
+        {"I4", {1.5}}, {"F5.1", {"a"}}, {"F5.1", {3}}, {"A5", {3}}, {"5X", {1.0}}, {"/", {"a"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.layout);

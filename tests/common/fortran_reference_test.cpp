@@ -190,7 +190,7 @@ std::vector<float> probe_reals() {
 }
 
 std::vector<std::int32_t> probe_integers() {
-    std::vector<std::int32_t> values = {0,    1,     -1,    9,     -9,     999,         -999,       1000,
+    std::vector<std::int32_t> values = {0,     1,    -1,    9,     -9,    999,       -999,      1000,
                                         -1000, 9999, 10000, -9999, 99999, INT32_MAX, INT32_MIN, INT32_MIN + 1};
     std::mt19937 random(12);
     for (int n = 0; n < 3000; ++n) {

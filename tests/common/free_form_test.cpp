@@ -11,7 +11,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 const std::string d24 = "   1.50000000000000     ";  // the free-form field of 1.5
-const std::string three_doubles = d24 + d24 + d24;      // 72 columns
+const std::string three_doubles = d24 + d24 + d24;   // 72 columns
 const std::string i12 = "           1";
 const std::string r15 = "   1.500000    ";
 
@@ -62,7 +62,9 @@ const std::vector<AssemblyCase> assembly_cases = {
     {"a longer text moves to a new record, the separator stays behind",
      {1.5, 1.5, 1.5, "abcdefghi"},
      {three_doubles + " ", " abcdefghi"}},
-    {"text after text that does not fit moves on", {std::string_view(a50), std::string_view(b40)}, {" " + a50, " " + b40}},
+    {"text after text that does not fit moves on",
+     {std::string_view(a50), std::string_view(b40)},
+     {" " + a50, " " + b40}},
     {"a text of 79 characters fills a record", {std::string_view(t79)}, {" " + t79}},
     {"a text of 80 characters is split", {std::string_view(t80)}, {" " + t80.substr(0, 79), " " + t80.substr(79)}},
     {"a long text after another moves on, then splits",

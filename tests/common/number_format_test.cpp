@@ -222,14 +222,10 @@ TEST(FreeDouble, ReadsBackAtItsPrecision) {
 
 TEST(FreeReal, FormsAndWidth) {
     const std::pair<float, const char*> cases[] = {
-        {1.5f, "   1.500000    "},
-        {-0.25f, " -0.2500000    "},
-        {1234567.0f, "   1234567.    "},
-        {12345678.0f, "  1.2345678E+07"},
-        {0.0f, "  0.0000000E+00"},
-        {0.001f, "  1.0000000E-03"},
-        {-0.0625f, " -6.2500000E-02"},
-        {std::numeric_limits<float>::infinity(), "       Infinity"},
+        {1.5f, "   1.500000    "},       {-0.25f, " -0.2500000    "},
+        {1234567.0f, "   1234567.    "}, {12345678.0f, "  1.2345678E+07"},
+        {0.0f, "  0.0000000E+00"},       {0.001f, "  1.0000000E-03"},
+        {-0.0625f, " -6.2500000E-02"},   {std::numeric_limits<float>::infinity(), "       Infinity"},
     };
     for (const auto& [value, text] : cases) {
         SCOPED_TRACE(testing::Message() << value);

@@ -69,12 +69,13 @@ const std::vector<WorkedExample> worked_examples = {
     // Fixed-point fields.
     {"F20.10 of k_ss", [] { return one_field(format_fixed(23.14084572607978, 20, 10)); }, {"       23.1408457261"}},
     {"F14.7 of k_ss", [] { return one_field(format_fixed(23.14084572607978, 14, 7)); }, {"    23.1408457"}},
-    {"F20.10 of a small negative", [] { return one_field(format_fixed(-0.002506807870344646, 20, 10)); },
+    {"F20.10 of a small negative",
+     [] { return one_field(format_fixed(-0.002506807870344646, 20, 10)); },
      {"       -0.0025068079"}},
     {"F5.2 too narrow", [] { return formatted("F5.2", {123.4}); }, {"*****"}},
-    {"policy value in a labor g_k.txt", [] { return formatted("41F14.7", {23.14084572607978}); },
-     {"    23.1408457"}},
-    {"policy value in a no-labor g_k.txt", [] { return formatted("41F20.10", {23.14084572607978}); },
+    {"policy value in a labor g_k.txt", [] { return formatted("41F14.7", {23.14084572607978}); }, {"    23.1408457"}},
+    {"policy value in a no-labor g_k.txt",
+     [] { return formatted("41F20.10", {23.14084572607978}); },
      {"       23.1408457261"}},
     {"A18 pads on the left", [] { return formatted("A18", {"with sup_norm ="}); }, {"   with sup_norm ="}},
     {"integer I12 of 41", [] { return free_form({41}); }, {"          41"}},
@@ -96,10 +97,14 @@ const std::vector<WorkedExample> worked_examples = {
     // Free-form records.
     {"blank record", blank_record_lines, {"  "}},
     {"two doubles and an integer fill 60 columns",
-     [] { return free_form({0.949999988079071, 0.007000000216066837, 41}); },
+     [] {
+         return free_form({0.949999988079071, 0.007000000216066837, 41});
+     },
      {"  0.949999988079071       7.000000216066837E-003          41"}},
     {"a third double starts a new line",
-     [] { return free_form({0.949999988079071, 0.007000000216066837, 41, 1.5}); },
+     [] {
+         return free_form({0.949999988079071, 0.007000000216066837, 41, 1.5});
+     },
      {"  0.949999988079071       7.000000216066837E-003          41", "   1.50000000000000     "}},
     {"41 doubles make 13 lines of 3 and one of 2",
      [] { return free_form({std::span<const double>(forty_one_values)}); },
@@ -107,19 +112,20 @@ const std::vector<WorkedExample> worked_examples = {
      {{13, 72}, {1, 48}},
      {{1, "  0.500000000000000       0.500000000000000       0.500000000000000     "}}},
     {"steady state without labor",
-     [] { return free_form({"Output: ", 5.609269434718493, "Capital: ", 74.51877816611028}); },
+     [] {
+         return free_form({"Output: ", 5.609269434718493, "Capital: ", 74.51877816611028});
+     },
      {" Output:    5.60926943471849      Capital:    74.5187781661103     "}},
     {"steady state with labor wraps before the labor value",
      [] {
          return free_form(
              {"Output: ", 1.7418862979139322, "Capital: ", 23.14084572607978, "Labor: ", 0.3105371061572746});
      },
-     {" Output:    1.74188629791393      Capital:    23.1408457260798      Labor: ",
-      "  0.310537106157275     "}},
+     {" Output:    1.74188629791393      Capital:    23.1408457260798      Labor: ", "  0.310537106157275     "}},
     {"shock-chain record wraps before its last text",
      [] {
-         return free_form({"For the stochastic shock, Tauchen`s approximation method with", 41,
-                           "points will be used."});
+         return free_form(
+             {"For the stochastic shock, Tauchen`s approximation method with", 41, "points will be used."});
      },
      {" For the stochastic shock, Tauchen`s approximation method with          41 ", " points will be used."}},
     {"grid summary with labor",
@@ -138,7 +144,10 @@ const std::vector<WorkedExample> worked_examples = {
       "  3.729668576882397E-002 and coverage of +-   25.0000000000000      percent"}},
 
     // Formatted records.
-    {"CPU total", [] { return formatted("A17,1X,F8.2,1X,A20", {" Program has used", 12.5f, "seconds of CPU time,"}); },
+    {"CPU total",
+     [] {
+         return formatted("A17,1X,F8.2,1X,A20", {" Program has used", 12.5f, "seconds of CPU time,"});
+     },
      {" Program has used    12.50 seconds of CPU time,"}},
     {"system time of 100 s or more is five asterisks",
      [] {
@@ -147,32 +156,38 @@ const std::vector<WorkedExample> worked_examples = {
      },
      {" with     3.25 seconds of user time and ***** seconds of system time."}},
     {"progress record of the value iteration",
-     [] { return formatted("A11,I4,A18,F16.13", {"Iteration =", 7, "with sup_norm =", 0.0123456789012345}); },
+     [] {
+         return formatted("A11,I4,A18,F16.13", {"Iteration =", 7, "with sup_norm =", 0.0123456789012345});
+     },
      {"Iteration =   7   with sup_norm = 0.0123456789012"}},
-    {"grid points one per record", [] { return formatted("F20.10", {std::span<const double>(forty_one_values)}); },
+    {"grid points one per record",
+     [] { return formatted("F20.10", {std::span<const double>(forty_one_values)}); },
      {},
      {{41, 20}},
      {{41, "        0.5000000000"}}},
-    {"41 x 41 transition matrix under 9F20.10", [] { return table_lines(41, 41, "9F20.10"); },
+    {"41 x 41 transition matrix under 9F20.10",
+     [] { return table_lines(41, 41, "9F20.10"); },
      {},
      {{186, 180}, {1, 140}},
      {{5,
        "     1037.0000000000     1038.0000000000     1039.0000000000     1040.0000000000     1041.0000000000"
        "     2001.0000000000     2002.0000000000     2003.0000000000     2004.0000000000"}}},
-    {"41 x 41 transition matrix under 41F20.10", [] { return table_lines(41, 41, "41F20.10"); },
+    {"41 x 41 transition matrix under 41F20.10",
+     [] { return table_lines(41, 41, "41F20.10"); },
      {},
      {{41, 820}},
-     {{41, [] {
+     {{41,
+       [] {
            std::string row;
            for (int j = 1; j <= 41; ++j) row += format_fixed(41000.0 + j, 20, 10);
            return row;
        }()}}},
-    {"1000 x 41 table under 5F20.10", [] { return table_lines(1000, 41, "5F20.10"); },
+    {"1000 x 41 table under 5F20.10",
+     [] { return table_lines(1000, 41, "5F20.10"); },
      {},
      {{8200, 100}},
      {{9, "     1041.0000000000     2001.0000000000     2002.0000000000     2003.0000000000     2004.0000000000"},
-      {8200,
-       "  1000037.0000000000  1000038.0000000000  1000039.0000000000  1000040.0000000000  1000041.0000000000"}}},
+      {8200, "  1000037.0000000000  1000038.0000000000  1000039.0000000000  1000040.0000000000  1000041.0000000000"}}},
     {"1000 x 41 table under 41F14.7", [] { return table_lines(1000, 41, "41F14.7"); }, {}, {{1000, 574}}, {}},
 };
 

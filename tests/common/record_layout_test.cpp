@@ -62,9 +62,9 @@ TEST(RecordLayout, Expansions) {
 
 TEST(RecordLayout, MalformedNotations) {
     const char* cases[] = {
-        "",      "F20",     "F.5",      "F0.1",   "I",       "I0",      "A0",        "X",   "0F5.1", "F5.1,",
-        ",F5.1", "F5.1,,I2", "F5.1I2", "2(F5.1", "F5.1)",   "()",      "E12.4",     "5",   "F5.1(",
-        "1000000(I1)", "1000(1000(2I1))",
+        "",      "F20",   "F.5",   "F0.1",  "I",        "I0",          "A0",
+        "X",     "0F5.1", "F5.1,", ",F5.1", "F5.1,,I2", "F5.1I2",      "2(F5.1",
+        "F5.1)", "()",    "E12.4", "5",     "F5.1(",    "1000000(I1)", "1000(1000(2I1))",
     };
     for (const char* notation : cases) {
         SCOPED_TRACE(notation);

@@ -1,13 +1,12 @@
 #include "common/text_sink.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
@@ -174,8 +173,7 @@ TEST(ResultFile, MovedSinkCommitsOnce) {
 TEST(ResultFile, CannotBeCreatedInAMissingDirectory) {
     TempDir dir;
     const std::string path = dir.file("missing/value.txt");
-    EXPECT_EQ(output_error_of([&] { (void)open_result_file(path); }),
-              path + ": " + std::strerror(ENOENT));
+    EXPECT_EQ(output_error_of([&] { (void)open_result_file(path); }), path + ": " + std::strerror(ENOENT));
     EXPECT_TRUE(entries(dir.path).empty());
 }
 

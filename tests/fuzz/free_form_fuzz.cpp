@@ -93,7 +93,7 @@ void check_records(const std::vector<Value>& values, const std::vector<std::stri
     };
     for (const Value& v : values) {
         if (v.kind != Item::Kind::Text) {
-            const std::string field = v.kind == Item::Kind::Integer ? growth::format_free_integer(v.integer)
+            const std::string field = v.kind == Item::Kind::Integer  ? growth::format_free_integer(v.integer)
                                       : v.kind == Item::Kind::Double ? growth::format_free_double(v.real8)
                                                                      : growth::format_free_real(v.real4);
             check_number_field(v, field);
