@@ -3,21 +3,24 @@
 // The labor, the consumption and the scaled utility of choosing grid capital m
 // at grid capital i in shock state j depend on (i, j, m) alone, not on the value
 // table, so every Bellman step of a run would compute them again. They are kept
-// here from the first step that reaches them to the end of the solve. Only the
-// candidates a scan can reach are kept: from the first candidate a scan of the
-// state started at up to the first candidate with non-positive consumption.
+// here from the first step that needs them to the end of the solve, and only
+// for the candidates a scan has had to evaluate.
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <vector>
 
 namespace growth {
 
+// The stored candidates of one state: a run of indices first .. first+size-1.
 struct CandidatePayoffs {
-    std::int32_t first = 0;      // 1-based index of payoff[0]; 0 while nothing is stored
-    std::int32_t stop = 0;       // first candidate at or after `first` with non-positive consumption, or nk+1
-    std::vector<double> payoff;  // candidates first .. stop-1
+    std::int32_t first = 0;  // 1-based index of payoff[0]; 0 while nothing is stored
+    // The scaled utility (always <= 0 where consumption is positive); NaN where
+    // consumption is not positive; +infinity where not computed yet.
+    std::vector<double> payoff;
+    // 1 where the labor converged inside its bounds, so that the payoff is the
+    // best utility with any labor at that next-period capital.
+    std::vector<std::uint8_t> interior;
 };
 
 struct BellmanCandidates {
@@ -37,16 +40,29 @@ struct CandidatePayoff {
 };
 CandidatePayoff candidate_payoff(double k_next, double k, double z);
 
-// The payoffs a scan of state (i, j) starting at candidate `first` meets, in
-// order, up to (not including) the first candidate with non-positive
-// consumption. Stored payoffs are reused; new ones are stored when they extend
-// the stored run without a gap. A scan that starts past the stored run's
-// infeasible end gets its payoffs computed into `scratch`, not stored.
-std::span<const double> reachable_payoffs(BellmanCandidates& store, std::int32_t i, std::int32_t j,
-                                          std::int32_t first, const double* points, double z,
-                                          std::vector<double>& scratch);
+// Whether the labor solver ended on its convergence test, not on its bounds.
+bool labor_is_interior(double labor);
+
+struct StoredCandidate {
+    bool feasible;  // consumption > 0
+    double payoff;
+    bool interior;
+};
+
+// Candidate m of state (i, j) with capital k and productivity z: from the store,
+// or computed and stored.
+StoredCandidate stored_candidate(CandidatePayoffs& state, std::int32_t m, const double* points, double k, double z);
+
+// Whether candidate m of the state has been computed.
+inline bool is_stored(const CandidatePayoffs& state, std::int32_t m) {
+    const std::int32_t q = m - state.first;
+    return state.first > 0 && q >= 0 && q < static_cast<std::int32_t>(state.payoff.size()) &&
+           !(state.payoff[static_cast<std::size_t>(q)] > 0.0);
+}
 
 // Bytes held by the stored payoffs.
 std::size_t stored_payoff_bytes(const BellmanCandidates& store);
+// Number of candidates computed so far.
+std::size_t stored_candidate_count(const BellmanCandidates& store);
 
 }  // namespace growth

@@ -58,36 +58,71 @@ void finish_step(TextSink& console, Table& value, Table& g_k, Table& g_c, Table&
     write_free_form(console, {"sup_norm ", sup_norm, "labor_change", labor_change});
 }
 
+// A bound on the payoff of every candidate above an interior one: with more
+// next-period capital, consumption is lower at every labor, so the best utility
+// over labor falls; an interior labor attains that best utility for its
+// candidate up to its convergence error. The margin is many orders above that
+// error and above the rounding of the payoff.
+inline double payoff_bound(double payoff) { return payoff + 1e-9 * std::fabs(payoff); }
+
 // The states of one capital point, shock states in order. `carry` is the
 // carry-over index: set at every strict improvement, read as the first
 // candidate of every state after the first. The scan of state 1 starts at
 // index 1 and sets it at its first improvement, so a capital point depends on
 // the one before only when its first state never improves on -1e8.
+//
+// The scan gives the literal one's result without computing every candidate.
+// Once no refinement can follow, a candidate matters only if it beats the best
+// value strictly; one whose payoff bound plus its continuation value does not
+// is passed over. The scan ends at the first candidate with non-positive
+// consumption, so candidates passed over are computed after all when a later
+// one improves, and an infeasible one among them ends the scan there.
 void scan_capital_point(std::int32_t i, std::int32_t& carry, const Table& value, const Table& expected,
                         const double* points, std::int32_t nk, const std::vector<double>& z,
-                        const Matrix& transition, BellmanCandidates& candidates, std::vector<double>& scratch,
-                        Table& new_value, Table& new_capital, Table& new_labor) {
+                        const Matrix& transition, BellmanCandidates& candidates, Table& new_value,
+                        Table& new_capital, Table& new_labor) {
     const double k = points[i - 1];
     const double beta = calibration.beta;
+    const bool refines = nk > refine_min_points;
     for (std::int32_t j = 1; j <= value.nz; ++j) {
         const double zj = z[j - 1];
         const std::int32_t first = (j == 1) ? 1 : carry;
-        const std::span<const double> payoff = reachable_payoffs(candidates, i, j, first, points, zj, scratch);
+        CandidatePayoffs& stored = candidates.states[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nk) +
+                                                     static_cast<std::size_t>(i - 1)];
         const double* ev = expected.column(j).data();
 
         StateChoice best;
         best.capital = points[0];
         std::int32_t best_grid = 0;  // grid index of the choice, 0 when it is the refinement
-        bool refine_pending = true;
-        const auto count = static_cast<std::int32_t>(payoff.size());
-        for (std::int32_t q = 0; q < count; ++q) {
-            const std::int32_t m = first + q;
-            const double v = payoff[q] + beta * ev[m - 1];
+        bool refine_pending = refines;
+        bool have_bound = false;
+        double bound = 0.0;
+        std::int32_t passed_over = 0;  // first candidate passed over since the last check, 0 if none
+        for (std::int32_t m = first; m <= nk; ++m) {
+            const double continuation = beta * ev[m - 1];
+            if (!refine_pending && have_bound && !is_stored(stored, m) && !(bound + continuation > best.value)) {
+                if (passed_over == 0) passed_over = m;
+                continue;
+            }
+            const StoredCandidate c = stored_candidate(stored, m, points, k, zj);
+            if (!c.feasible) break;
+            if (c.interior) {
+                bound = payoff_bound(c.payoff);
+                have_bound = true;
+            }
+            const double v = c.payoff + continuation;
             if (v > best.value) {
+                if (passed_over != 0) {
+                    bool reached = true;
+                    for (std::int32_t q = passed_over; q < m && reached; ++q)
+                        reached = stored_candidate(stored, q, points, k, zj).feasible;
+                    passed_over = 0;
+                    if (!reached) break;
+                }
                 best.value = v;
                 best_grid = m;
                 carry = m;
-            } else if (refine_pending && nk > refine_min_points) {
+            } else if (refine_pending) {
                 const RefinedChoiceLabor r = refine_choice_labor(m, j, k, zj, points, nk, transition, value);
                 refine_pending = false;
                 if (best.value < r.value) {
@@ -97,6 +132,10 @@ void scan_capital_point(std::int32_t i, std::int32_t& carry, const Table& value,
                     best_grid = 0;
                 }
             }
+        }
+        if (stored.payoff.capacity() > stored.payoff.size() + stored.payoff.size() / 4) {
+            stored.payoff.shrink_to_fit();
+            stored.interior.shrink_to_fit();
         }
         if (best_grid > 0) {
             // The labor the scan solved at this candidate, solved again.
@@ -122,11 +161,10 @@ void bellman_step_labor(TextSink& console, Table& value, Table& g_k, Table& g_c,
     Table expected = make_table(nk, nz);
     expected_value_table(value, transition, expected);
 
-    std::vector<double> scratch;
     std::int32_t carry = 1;
     for (std::int32_t i = 1; i <= nk; ++i)
-        scan_capital_point(i, carry, value, expected, points, nk, z, transition, candidates, scratch, new_value,
-                           new_capital, new_labor);
+        scan_capital_point(i, carry, value, expected, points, nk, z, transition, candidates, new_value, new_capital,
+                           new_labor);
 
     finish_step(console, value, g_k, g_c, g_l, sup_norm, new_value, new_capital, new_labor, points, nk, z);
 }
