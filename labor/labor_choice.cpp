@@ -9,17 +9,35 @@ namespace growth {
 namespace {
 
 // The iteration stops on the single-precision bounds; the result is clipped to
-// the double ones. The gap between them matters: an iterate in
-// (0.949999988079071, 0.95] ends the loop and is returned unclipped, and one
-// that converges in [0.009999999776482582, 0.01) is raised to 0.01.
+// the double ones (clip_labor). An iterate in (0.949999988079071, 0.95] ends the
+// loop and is returned unclipped.
 constexpr double stop_low = double(0.01f);
 constexpr double stop_high = double(0.95f);
-constexpr double clip_low = 0.01;
-constexpr double clip_high = 0.95;
 // Every call starts here; reusing an earlier solution would change the result.
 constexpr double labor_start = 0.3;
 
+// The three powers of l one Newton step needs.
+struct LaborPowers {
+    double output;    // l^(1-alpha)
+    double marginal;  // l^(-alpha)
+    double slope;     // l^(-1-alpha)
+};
+
+LaborPowers labor_powers(double l) {
+    return LaborPowers{std::pow(l, derived::one_minus_alpha), std::pow(l, derived::minus_alpha),
+                       std::pow(l, derived::minus_one_minus_alpha)};
+}
+
+// Those of the starting labor are the same in every call.
+const LaborPowers start_powers = labor_powers(labor_start);
+
 }  // namespace
+
+double clip_labor(double t) {
+    if (t > 0.95) t = 0.95;
+    if (t < 0.01) t = 0.01;
+    return t;
+}
 
 LaborCondition labor_condition(double k, double z) {
     const double capital_power = std::pow(k, calibration.alpha);
@@ -35,16 +53,15 @@ LaborCondition labor_condition(double k, double z) {
 
 double solve_labor(double k_next, const LaborCondition& q) {
     double l = labor_start;
+    LaborPowers w = start_powers;
     double t;
     for (;;) {
         const double l_prev = l;
-        const double a = k_next - std::pow(l, derived::one_minus_alpha) * q.output_scale - q.undepreciated;
-        const double b = std::pow(l, derived::minus_alpha);
-        const double d = q.h * b;
+        const double a = k_next - w.output * q.output_scale - q.undepreciated;
+        const double d = q.h * w.marginal;
         const double residual = (1.0 - l) * d + a;
-        const double marginal_product = q.f * b;
-        const double g = std::pow(l, derived::minus_one_minus_alpha);
-        const double slope = (1.0 - l) * q.m * g - marginal_product - d;
+        const double marginal_product = q.f * w.marginal;
+        const double slope = (1.0 - l) * q.m * w.slope - marginal_product - d;
         t = l - residual / slope;
         if (t < stop_low || t > stop_high) break;
         if (std::fabs(t - l_prev) < calibration.newton_tolerance) break;
@@ -53,10 +70,9 @@ double solve_labor(double k_next, const LaborCondition& q) {
         // is: the callers' consumption test then finds the candidate infeasible.
         if (std::isnan(t)) return t;
         l = t;
+        w = labor_powers(l);
     }
-    if (t > clip_high) t = clip_high;
-    if (t < clip_low) t = clip_low;
-    return t;
+    return clip_labor(t);
 }
 
 double solve_labor(double k_next, double k, double z) { return solve_labor(k_next, labor_condition(k, z)); }

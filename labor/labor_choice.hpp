@@ -18,6 +18,11 @@ struct LaborCondition {
 };
 
 LaborCondition labor_condition(double k, double z);
+
+// The final clip of the Newton result to [0.01, 0.95] (double bounds; the
+// iteration itself stops on the single-precision ones, so an iterate converged
+// in [0.009999999776482582, 0.01) is raised to 0.01 here).
+double clip_labor(double t);
 double solve_labor(double k_next, const LaborCondition& condition);
 
 }  // namespace growth

@@ -11,12 +11,12 @@ namespace growth {
 
 // exp(z) k^alpha l^(1-alpha) + (1-delta) k - k_next, evaluated left to right;
 // output_scale is exp(z) k^alpha and undepreciated (1-delta) k.
-inline double consumption_with_labor(double output_scale, double undepreciated, double labor, double k_next) {
+inline double consumption_from_scale(double output_scale, double undepreciated, double labor, double k_next) {
     return output_scale * std::pow(labor, derived::one_minus_alpha) + undepreciated - k_next;
 }
 
 inline double consumption_with_labor(double k, double z, double labor, double k_next) {
-    return consumption_with_labor(std::exp(z) * std::pow(k, calibration.alpha), derived::one_minus_delta * k, labor,
+    return consumption_from_scale(std::exp(z) * std::pow(k, calibration.alpha), derived::one_minus_delta * k, labor,
                                   k_next);
 }
 

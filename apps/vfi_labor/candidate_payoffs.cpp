@@ -46,7 +46,7 @@ CandidatePayoffs build_candidate_payoffs(const double* grid, std::int32_t nk, co
             std::int32_t l = 1;
             for (; l <= nk; ++l) {
                 const double labor = solve_labor(grid[l - 1], q);
-                const double c = consumption_with_labor(q.output_scale, q.undepreciated, labor, grid[l - 1]);
+                const double c = consumption_from_scale(q.output_scale, q.undepreciated, labor, grid[l - 1]);
                 if (!(c > 0.0)) break;
                 table.payoff[next + static_cast<std::size_t>(l - 1)] = period_payoff_labor(c, labor);
             }

@@ -53,7 +53,7 @@ void trial_payoff(const Lane& lane, const CandidatePayoffs& candidates, TrialMem
     }
     const LaborCondition& q = candidates.condition[lane.point];
     labor = solve_labor(lane.x, q);
-    double c = consumption_with_labor(q.output_scale, q.undepreciated, labor, lane.x);
+    double c = consumption_from_scale(q.output_scale, q.undepreciated, labor, lane.x);
     if (c < 0.0) c = consumption_floor;  // the labor stays as solved
     payoff = period_payoff_labor(c, labor);
     if (remembered) {
