@@ -51,9 +51,7 @@ Item take_value(ValueCursor& cursor) {
             return Item(item.doubles[cursor.element++]);
         case Item::Kind::TableRows: {
             const Table& table = *item.table;
-            const double value =
-                table.data[static_cast<std::size_t>(cursor.column) * static_cast<std::size_t>(table.nk) +
-                           static_cast<std::size_t>(cursor.row)];
+            const double value = table(cursor.row + 1, cursor.column + 1);
             ++cursor.element;
             if (++cursor.column == table.nz) {
                 cursor.column = 0;
