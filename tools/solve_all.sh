@@ -122,8 +122,13 @@ write_status() {  # folder program status exit_status reason
     } > "$1/run_status.txt"
 }
 
+# Standard output into a pipe is block-buffered: line buffering lets the
+# progress records reach the terminal as they are written. The preloaded
+# helper would make a sanitizer build refuse to start unless told to allow it.
 line_buffer=()
-command -v stdbuf >/dev/null 2>&1 && line_buffer=(stdbuf -oL)
+if command -v stdbuf >/dev/null 2>&1; then
+    line_buffer=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" stdbuf -oL)
+fi
 
 failures=()
 for p in "${programs[@]}"; do
