@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -123,18 +124,21 @@ TEST_F(FailurePaths, HelpAndVersionPrintAndWriteNothing) {
 TEST(FailurePathsMemory, DISABLED_AllocationFailure) {}
 #else
 TEST(FailurePathsMemory, AllocationFailureEndsTheRunWithADiagnostic) {
-    const std::string program = program_path("egm_nolabor");
-    if (!file_exists(program)) GTEST_SKIP() << "egm_nolabor is not built";
+    // egm_labor needs some 80 MB at 1000 points: 40 MB lets it start and write
+    // its first files, then its solver's tables do not fit.
+    const std::string program = program_path("egm_labor");
+    if (!file_exists(program)) GTEST_SKIP() << "egm_labor is not built";
     TempDir dir;
-    write_earlier_results(dir);
+    const std::vector<std::string> later = {"euler_errors.txt", "value.txt", "g_l.txt", "g_k.txt", "g_c.txt"};
+    for (const std::string& name : later) std::ofstream(dir.file(name), std::ios::binary) << earlier;
     RunOptions options;
-    // Enough to load and start; far too little for the work tables of the solve.
-    options.address_space_limit = 12L << 20;
+    options.address_space_limit = 40L << 20;
     const ProgramRun run = run_program(program, dir.path, options);
-    if (run.exit_status == 0) GTEST_SKIP() << "the program fitted in the limit";
+    if (run.exit_status == 0) GTEST_SKIP() << "the program fitted in the limit (small grid)";
     EXPECT_EQ(run.exit_status, 1) << run.stderr_text;
-    EXPECT_NE(run.stderr_text.find("out of memory"), std::string::npos) << run.stderr_text;
-    expect_earlier_results_kept(dir, {"euler_errors.txt", "value.txt", "g_c.txt", "g_k.txt"});
+    EXPECT_NE(run.stderr_text.find("egm_labor: error: out of memory"), std::string::npos) << run.stderr_text;
+    EXPECT_EQ(std::count(run.stderr_text.begin(), run.stderr_text.end(), '\n'), 1) << run.stderr_text;
+    expect_earlier_results_kept(dir, later);
 }
 #endif
 
