@@ -1,0 +1,146 @@
+#include "apps/egm_nolabor/iterate_egm_nolabor.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "common/calibration.hpp"
+#include "common/capital_grid.hpp"
+#include "common/shock_chain.hpp"
+#include "common/solver_error.hpp"
+#include "tests/nolabor/time_limit.hpp"
+#include "tests/support/run_program.hpp"
+
+namespace growth {
+namespace {
+
+constexpr std::int32_t nz = calibration.nz;
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+struct Problem {
+    ShockChain chain = make_shock_chain(nz);
+    CapitalGrid grid;
+    explicit Problem(std::int32_t nk) {
+        compute_shock_chain(chain.z, chain.transition, chain.transition_cdf, calibration.rho, calibration.sigma, nz,
+                            calibration.tauchen_width);
+        compute_capital_grid(grid, calibration.grid_coverage, nk, steady_state_nolabor.k_ss);
+    }
+};
+
+Table starting_values(std::int32_t nk) {
+    Table v = make_table(nk, nz);
+    for (std::int32_t i = 1; i <= nk; ++i)
+        for (std::int32_t j = 1; j <= nz; ++j)
+            v(i, j) = static_cast<double>(i) / 1000.0 - initial_value_egm_nolabor_offset;
+    return v;
+}
+
+struct Solution {
+    Table value, g_k, g_c;
+    std::string console;
+};
+
+template <class Solver>
+Solution solve(const Problem& p, std::int32_t nk, Solver solver) {
+    Solution s{starting_values(nk), make_table(nk, nz), make_table(nk, nz), {}};
+    TextSink console = memory_sink(s.console);
+    solver(console, s.value, s.g_k, s.g_c, p.grid, nk, p.chain.z, p.chain.transition);
+    return s;
+}
+
+bool same_bits(const Table& a, const Table& b) {
+    return a.data.size() == b.data.size() &&
+           std::memcmp(a.data.data(), b.data.data(), a.data.size() * sizeof(double)) == 0;
+}
+
+TEST(IterateEgmNolabor, FastIterationEqualsTheLiteralOne) {
+    for (const std::int32_t nk : {150, 200}) {
+        SCOPED_TRACE(::testing::Message() << nk << " grid points");
+        const Problem p(nk);
+        const Solution fast = solve(p, nk, iterate_egm_nolabor);
+        const Solution literal = solve(p, nk, iterate_egm_nolabor_literal);
+        EXPECT_TRUE(same_bits(fast.value, literal.value));
+        EXPECT_TRUE(same_bits(fast.g_k, literal.g_k));
+        EXPECT_TRUE(same_bits(fast.g_c, literal.g_c));
+        EXPECT_EQ(fast.console, literal.console);
+
+        // Progress every 50 iterations, nothing in between.
+        const testing::Records out = testing::split_records(fast.console);
+        EXPECT_TRUE(out.all_crlf);
+        ASSERT_FALSE(out.lines.empty());
+        for (std::size_t r = 0; r < out.lines.size(); ++r) {
+            const std::string& line = out.lines[r];
+            EXPECT_EQ(line.substr(0, 12), " Iteration: ") << line;
+            EXPECT_EQ(std::stoi(line.substr(12, 12)), static_cast<int>(50 * (r + 1))) << line;
+            EXPECT_EQ(line.substr(24, 11), " Tolerance ") << line;
+        }
+
+        // Next-period capital interpolated in the endogenous capital lies
+        // between grid points, and the policies are sensible.
+        std::int32_t off_grid = 0;
+        for (std::int32_t i = 1; i <= nk; ++i)
+            for (std::int32_t j = 1; j <= nz; ++j) {
+                const double k = p.grid.points[i - 1];
+                EXPECT_GT(fast.g_c(i, j), 0.0);
+                EXPECT_NEAR(fast.g_k(i, j), k, 0.1 * k);
+                off_grid += (std::abs(fast.g_k(i, j) - k) > 0.0);
+            }
+        EXPECT_GT(off_grid, 0);
+    }
+}
+
+TEST(IterateEgmNolabor, StopsAtADistanceEqualToTheTolerance) {
+    const double tolerance = calibration.tolerance;
+    struct Case {
+        const char* name;
+        double distance;
+        bool continues;
+    };
+    const std::vector<Case> cases = {
+        {"the starting distance", 1.0, true},
+        {"just above the tolerance", std::nextafter(tolerance, 1.0), true},
+        {"exactly the tolerance", tolerance, false},
+        {"below the tolerance", 0.5 * tolerance, false},
+        {"zero", 0.0, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(egm_iteration_continues(c.distance, 7), c.continues) << c.name;
+    EXPECT_EQ(tolerance, 9.999999974752427e-07);
+}
+
+TEST(IterateEgmNolabor, DistanceThatIsNotANumberEndsTheIteration) {
+    try {
+        egm_iteration_continues(nan, 12);
+        FAIL() << "no error";
+    } catch (const SolverDiverged& e) {
+        EXPECT_NE(std::string(e.what()).find("iterate_egm_nolabor"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("12"), std::string::npos) << e.what();
+    }
+    // A starting table falling with capital has no positive derivative: the
+    // consumption of the first iteration is not a number and so is its distance.
+    const std::int32_t nk = 30;
+    const Problem p(nk);
+    for (const bool literal : {false, true}) {
+        const int status = testing::status_within(30, [&] {
+            Table value = starting_values(nk);
+            for (double& v : value.data) v = -v;
+            Table g_k = make_table(nk, nz), g_c = make_table(nk, nz);
+            std::string out;
+            TextSink console = memory_sink(out);
+            try {
+                (literal ? iterate_egm_nolabor_literal : iterate_egm_nolabor)(console, value, g_k, g_c, p.grid, nk,
+                                                                               p.chain.z, p.chain.transition);
+            } catch (const SolverDiverged&) {
+                return 0;
+            }
+            return 1;
+        });
+        EXPECT_EQ(status, 0) << (literal ? "literal" : "fast");
+    }
+}
+
+}  // namespace
+}  // namespace growth

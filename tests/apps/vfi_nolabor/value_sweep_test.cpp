@@ -1,0 +1,115 @@
+#include "apps/vfi_nolabor/value_sweep.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "apps/vfi_nolabor/value_sweep_literal.hpp"
+#include "common/calibration.hpp"
+#include "common/capital_grid.hpp"
+#include "common/shock_chain.hpp"
+
+namespace growth {
+namespace {
+
+constexpr std::int32_t nz = calibration.nz;
+
+const ShockChain& chain() {
+    static const ShockChain c = [] {
+        ShockChain s = make_shock_chain(nz);
+        compute_shock_chain(s.z, s.transition, s.transition_cdf, calibration.rho, calibration.sigma, nz,
+                            calibration.tauchen_width);
+        return s;
+    }();
+    return c;
+}
+
+std::vector<double> calibrated_grid(std::int32_t nk) {
+    CapitalGrid g;
+    compute_capital_grid(g, calibration.grid_coverage, nk, steady_state_nolabor.k_ss);
+    return g.points;
+}
+
+// A smooth value rising with capital and productivity, roughly the solution's
+// shape, plus noise that breaks its concavity.
+Table shaped_values(const std::vector<double>& grid, double noise, unsigned seed) {
+    const auto nk = static_cast<std::int32_t>(grid.size());
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(-noise, noise);
+    Table v = make_table(nk, nz);
+    for (std::int32_t s = 1; s <= nz; ++s)
+        for (std::int32_t i = 1; i <= nk; ++i)
+            v(i, s) = -0.0025 * std::pow(steady_state_nolabor.k_ss / grid[i - 1], 0.4) *
+                          std::exp(-3.0 * chain().z[s - 1]) +
+                      u(rng);
+    return v;
+}
+
+void expect_same_sweep(std::int32_t sweep, const std::vector<double>& grid, const Table& value) {
+    const auto nk = static_cast<std::int32_t>(grid.size());
+    // Entries a sweep does not write keep what they held, so start both alike.
+    Table value_literal = make_table(nk, nz, 7.0), policy_literal = make_table(nk, nz, -3.5);
+    Table value_fast = value_literal, policy_fast = policy_literal;
+    value_sweep_nolabor_literal(sweep, value, value_literal, policy_literal, grid.data(), nk, chain().z,
+                                chain().transition);
+    ValueSweepWork work = make_value_sweep_work(grid.data(), nk, chain().z);
+    value_sweep_nolabor(work, sweep, value, value_fast, policy_fast, grid.data(), nk, chain().z,
+                        chain().transition);
+    const std::size_t bytes = value.data.size() * sizeof(double);
+    EXPECT_EQ(std::memcmp(value_fast.data.data(), value_literal.data.data(), bytes), 0) << "values";
+    EXPECT_EQ(std::memcmp(policy_fast.data.data(), policy_literal.data.data(), bytes), 0) << "policy";
+}
+
+TEST(ValueSweepNolabor, FastSweepEqualsTheLiteralOne) {
+    const std::vector<double> grid = calibrated_grid(150);  // lane blocks do not divide it
+    std::vector<double> uneven = grid;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> step(0.02, 0.09);
+    for (std::size_t i = 1; i < uneven.size(); ++i) uneven[i] = uneven[i - 1] + step(rng);
+
+    Table with_holes = shaped_values(grid, 1e-5, 3);
+    with_holes(40, 7) = std::numeric_limits<double>::quiet_NaN();
+    with_holes(90, 21) = std::numeric_limits<double>::infinity();
+    with_holes(91, 22) = -std::numeric_limits<double>::infinity();
+    with_holes(150, 41) = std::numeric_limits<double>::quiet_NaN();
+
+    std::vector<double> unsorted = grid;
+    std::swap(unsorted[60], unsorted[61]);
+
+    struct Case {
+        const char* name;
+        std::vector<double> grid;
+        Table value;
+    };
+    const std::vector<Case> cases = {
+        {"the constant starting table", grid, make_table(150, nz, initial_value_vfi_nolabor)},
+        {"a smooth table", grid, shaped_values(grid, 0.0, 1)},
+        {"a noisy, non-concave table", grid, shaped_values(grid, 2e-4, 2)},
+        {"an uneven grid", uneven, shaped_values(uneven, 1e-6, 4)},
+        {"entries that are not finite", grid, with_holes},
+        {"a grid out of order", unsorted, shaped_values(unsorted, 0.0, 5)},
+    };
+    for (const Case& c : cases) {
+        for (const std::int32_t sweep : {1, 2, 9}) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", sweep " << sweep);
+            expect_same_sweep(sweep, c.grid, c.value);
+        }
+    }
+}
+
+TEST(ValueSweepNolabor, FirstSweepChoosesGridPointsOnly) {
+    const std::vector<double> grid = calibrated_grid(150);
+    const Table value = make_table(150, nz, initial_value_vfi_nolabor);
+    Table new_value = make_table(150, nz), policy = make_table(150, nz, -1.0);
+    ValueSweepWork work = make_value_sweep_work(grid.data(), 150, chain().z);
+    value_sweep_nolabor(work, 1, value, new_value, policy, grid.data(), 150, chain().z, chain().transition);
+    for (const double k : policy.data) EXPECT_TRUE(std::binary_search(grid.begin(), grid.end(), k)) << k;
+}
+
+}  // namespace
+}  // namespace growth
