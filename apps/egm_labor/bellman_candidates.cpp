@@ -1,5 +1,6 @@
 #include "apps/egm_labor/bellman_candidates.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -49,6 +50,17 @@ BellmanCandidates make_bellman_candidates(std::int32_t nk, std::int32_t nz) {
     store.nz = nz;
     store.states.resize(static_cast<std::size_t>(nk) * static_cast<std::size_t>(nz));
     return store;
+}
+
+void bind_bellman_candidates(BellmanCandidates& store, const double* points, std::int32_t nk,
+                             const std::vector<double>& z) {
+    const auto nz = static_cast<std::int32_t>(z.size());
+    const bool same = store.nk == nk && store.nz == nz && store.points.size() == static_cast<std::size_t>(nk) &&
+                      std::equal(store.points.begin(), store.points.end(), points) && store.z == z;
+    if (same) return;
+    store = make_bellman_candidates(nk, nz);
+    store.points.assign(points, points + nk);
+    store.z = z;
 }
 
 CandidatePayoff candidate_payoff(double k_next, double k, double z) {

@@ -27,9 +27,17 @@ struct BellmanCandidates {
     std::int32_t nk = 0;
     std::int32_t nz = 0;
     std::vector<CandidatePayoffs> states;  // state (i, j) at (j-1)*nk + (i-1)
+    // The grid and the states the stored payoffs belong to (empty until first use).
+    std::vector<double> points;
+    std::vector<double> z;
 };
 
 BellmanCandidates make_bellman_candidates(std::int32_t nk, std::int32_t nz);
+
+// Makes the store belong to this grid and these states: a store filled for
+// others is emptied first, so a mismatched store costs time, never results.
+void bind_bellman_candidates(BellmanCandidates& store, const double* points, std::int32_t nk,
+                             const std::vector<double>& z);
 
 // What one candidate gives: labor from the intratemporal condition, consumption
 // and the scaled utility (1-beta)*u(c, l), the power 1-tau = -1 as a reciprocal.

@@ -160,6 +160,7 @@ void bellman_step_labor(TextSink& console, Table& value, Table& g_k, Table& g_c,
     // sum over s of P(j, s) * value(m, s) for every candidate m and state j.
     Table expected = make_table(nk, nz);
     expected_value_table(value, transition, expected);
+    bind_bellman_candidates(candidates, points, nk, z);
 
     std::int32_t carry = 1;
     for (std::int32_t i = 1; i <= nk; ++i)

@@ -9,6 +9,12 @@ namespace growth {
 
 std::int32_t lower_bound_from(const double* x, std::int32_t n, double t, std::int32_t& hint) {
     std::int32_t k = std::clamp(hint, std::int32_t{0}, n - 1);
+    // Most queries land at the hint or the node after it.
+    if (x[k] >= t) {
+        if (k == 0 || x[k - 1] < t) return hint = k;
+    } else if (k + 1 < n && x[k + 1] >= t) {
+        return hint = k + 1;
+    }
     std::int32_t lo;
     std::int32_t hi;
     if (x[k] < t) {

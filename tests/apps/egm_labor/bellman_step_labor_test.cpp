@@ -97,6 +97,8 @@ TEST(BellmanStepLabor, StateWithoutPositiveConsumptionGetsTheDefinedChoice) {
     z[0] = 2.0;
     StepTables start{synthetic_value(m), m.table(), m.table(), m.table(), -1.0, {}};
     BellmanCandidates candidates = make_bellman_candidates(m.nk, calibration.nz);
+    // A store filled for the calibrated states must not leak into these.
+    fast_step(m, start, candidates, m.chain.z);
     const StepTables fast = fast_step(m, start, candidates, z);
     expect_same(fast, literal_step(m, start, z), "infeasible states");
     std::int32_t infeasible = 0;
@@ -107,6 +109,24 @@ TEST(BellmanStepLabor, StateWithoutPositiveConsumptionGetsTheDefinedChoice) {
         EXPECT_EQ(fast.g_l(i, 2), 0.0);
     }
     EXPECT_GT(infeasible, 0);
+}
+
+TEST(BellmanStepLabor, LaterPeakBeyondCandidatesPassedOver) {
+    // A value table with a step up near the top of the grid: the scan passes
+    // over the candidates after the first peak, then meets better ones and must
+    // account for those it passed over.
+    const Model m(90);
+    Table value = synthetic_value(m);
+    for (std::int32_t i = m.nk - 4; i <= m.nk; ++i)
+        for (std::int32_t j = 1; j <= calibration.nz; ++j) value(i, j) += 0.05;
+    StepTables start{value, m.table(), m.table(), m.table(), -1.0, {}};
+    BellmanCandidates candidates = make_bellman_candidates(m.nk, calibration.nz);
+    const StepTables fast = fast_step(m, start, candidates, m.chain.z);
+    expect_same(fast, literal_step(m, start, m.chain.z), "late peak");
+    std::int32_t top_choices = 0;
+    for (const double k : fast.g_k.data) top_choices += (k >= m.grid.points[m.nk - 5]);
+    EXPECT_GT(top_choices, 0);
+    EXPECT_LT(stored_candidate_count(candidates), fast.g_k.data.size() * static_cast<std::size_t>(m.nk) / 2);
 }
 
 TEST(BellmanStepLabor, LaborChangeIsMeasuredAgainstTheEntryPolicy) {
