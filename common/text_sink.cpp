@@ -71,6 +71,8 @@ TextSink& TextSink::operator=(TextSink&& other) noexcept {
 TextSink::~TextSink() { release(*this); }
 
 TextSink console_sink() {
+    // Progress records reach a pipe or a terminal as they are written.
+    std::setvbuf(stdout, nullptr, _IOLBF, 1 << 16);
     TextSink sink;
     sink.kind = TextSink::Kind::Console;
     sink.stream = stdout;

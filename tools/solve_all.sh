@@ -122,14 +122,6 @@ write_status() {  # folder program status exit_status reason
     } > "$1/run_status.txt"
 }
 
-# Standard output into a pipe is block-buffered: line buffering lets the
-# progress records reach the terminal as they are written. The preloaded
-# helper would make a sanitizer build refuse to start unless told to allow it.
-line_buffer=()
-if command -v stdbuf >/dev/null 2>&1; then
-    line_buffer=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" stdbuf -oL)
-fi
-
 failures=()
 for p in "${programs[@]}"; do
     dir=$results/$p
@@ -161,7 +153,7 @@ for p in "${programs[@]}"; do
     fi
 
     echo "=== $p (in $dir)"
-    run=("${line_buffer[@]}" "$exe")
+    run=("$exe")
     [ -n "$timeout_seconds" ] && run=(timeout "$timeout_seconds" "${run[@]}")
     (cd "$dir" && exec "${run[@]}") 2> "$dir/stderr.txt" < /dev/null | tee "$dir/transcript.txt"
     status=${PIPESTATUS[0]}

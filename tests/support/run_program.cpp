@@ -42,21 +42,6 @@ std::string program_path(const std::string& name) {
 #endif
 }
 
-namespace {
-
-std::string slurp_fd(int fd) {
-    std::string out;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n <= 0) break;
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    return out;
-}
-
-}  // namespace
-
 ProgramRun run_program(const std::string& executable, const std::string& directory, const RunOptions& options) {
     std::string out_path = directory + "/../" + std::filesystem::path(directory).filename().string() + ".stdout";
     std::string err_path = directory + "/../" + std::filesystem::path(directory).filename().string() + ".stderr";
