@@ -1,0 +1,46 @@
+// The built vfi_nolabor program, run in a temporary directory.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "tests/apps/nolabor_program_checks.hpp"
+#include "tests/support/run_program.hpp"
+
+namespace growth::testing {
+namespace {
+
+TEST(VfiNolaborProgram, TranscriptFilesAndSolution) {
+    const TempDir dir;
+    const ProgramRun run = run_program(program_path("vfi_nolabor"), dir.path);
+    ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
+    EXPECT_EQ(run.stderr_text, "");
+    const Records out = split_records(run.stdout_text);
+    EXPECT_TRUE(out.all_crlf);
+    const double mean_error = expect_transcript(out, NolaborProgram::Vfi, PROGRAM_NK);
+    EXPECT_LT(mean_error, -3.5);
+    expect_result_files(dir, NolaborProgram::Vfi, PROGRAM_NK);
+
+    // The endogenous-grid program solves the same model: the capital policies
+    // agree to within a grid step everywhere and far closer on average.
+    const TempDir other;
+    const ProgramRun egm = run_program(program_path("egm_nolabor"), other.path);
+    ASSERT_EQ(egm.exit_status, 0) << egm.stderr_text;
+    const std::vector<double> grid = read_numbers(dir.file("grid_k.txt"));
+    const std::vector<double> vfi_k = read_numbers(dir.file("g_k.txt"));
+    const std::vector<double> egm_k = read_numbers(other.file("g_k.txt"));
+    ASSERT_EQ(vfi_k.size(), egm_k.size());
+    ASSERT_EQ(vfi_k.size(), 41 * grid.size());
+    const double step = grid[1] - grid[0];
+    double largest = 0.0, total = 0.0;
+    for (std::size_t e = 0; e < vfi_k.size(); ++e) {
+        const double d = std::fabs(vfi_k[e] - egm_k[e]);
+        largest = std::fmax(largest, d);
+        total += d;
+    }
+    EXPECT_LT(largest, step);
+    EXPECT_LT(total / static_cast<double>(vfi_k.size()), 0.1 * step);
+}
+
+}  // namespace
+}  // namespace growth::testing
