@@ -1,120 +1,210 @@
-// The stages of egm_labor on the program's grid, each timed from the tables the
-// solve hands it: the fixed-labor stage from the starting value, the first
-// Bellman step with an empty payoff store and a later one with a filled store,
-// the policy inversion and the endogenous-grid stage of the first pass.
+// The stages of egm_labor, fast and literal: the fixed-labor endogenous-grid
+// stage and the endogenous-grid stage with labor policy (time per iteration),
+// one Bellman step with labor, and the policy inversion over one column. Each
+// starts from the tables the program hands it at that point of its solve.
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <string>
 
 #include "apps/egm_labor/bellman_step_labor.hpp"
+#include "apps/egm_labor/hinted_interpolation.hpp"
 #include "apps/egm_labor/invert_capital_policy.hpp"
 #include "apps/egm_labor/iterate_egm_fixed_labor.hpp"
 #include "apps/egm_labor/iterate_egm_labor.hpp"
 #include "apps/egm_labor/stage_sequence.hpp"
+#include "bench/bench_counters.hpp"
 #include "bench/model_setup.hpp"
+#include "common/interpolation.hpp"
+#include "common/text_sink.hpp"
 
 namespace growth {
 namespace {
 
-constexpr std::int32_t bench_nk = 1000;
-
-struct FirstPass {
-    ModelSetup setup = make_model_setup(bench_nk, ModelVariant::WithLabor);
-    Table fixed_value;  // after the fixed-labor stage
-    Table value, g_l, g_k, g_c;  // after the first Bellman step
-    Table endo_capital;          // after the inversion
+// The program's tables after the fixed-labor stage (the first Bellman step's
+// input) and after that step (the input of the first pass).
+struct StageInputs {
+    ModelSetup setup;
+    Table fixed_value;           // value after the fixed-labor stage, times 1-beta
+    Table value, g_k, g_c, g_l;  // after the first Bellman step
     double sup_norm = 0.0;
-    BellmanCandidates store;     // as the first Bellman step left it
+    Table endo_capital;    // the policy inversion of g_k
+    Table unscaled_value;  // value / (1-beta), what the pass's stage reads
 };
 
-const FirstPass& first_pass() {
-    static const FirstPass pass = [] {
-        FirstPass p;
-        const std::int32_t nk = p.setup.nk;
-        std::string transcript;
-        TextSink console = memory_sink(transcript);
-        p.fixed_value = make_table(nk, calibration.nz);
-        fill_initial_value(p.fixed_value);
-        iterate_egm_fixed_labor(console, p.fixed_value, p.setup.grid, nk, p.setup.chain.z, p.setup.chain.transition,
-                                steady_state_labor.l_ss);
-        p.value = p.fixed_value;
-        p.g_l = make_table(nk, calibration.nz);
-        p.g_k = make_table(nk, calibration.nz);
-        p.g_c = make_table(nk, calibration.nz);
-        p.store = make_bellman_candidates(nk, calibration.nz);
-        bellman_step_labor(console, p.value, p.g_k, p.g_c, p.g_l, p.sup_norm, p.setup.grid.points.data(), nk,
-                           p.setup.chain.z, p.setup.chain.transition, p.store);
-        p.endo_capital = make_table(nk, calibration.nz);
-        invert_capital_policy_table(p.endo_capital, p.setup.grid.points.data(), p.g_k, nk);
-        return p;
-    }();
-    return pass;
+const StageInputs& stage_inputs(std::int32_t nk) {
+    static std::map<std::int32_t, StageInputs> cache;
+    auto found = cache.find(nk);
+    if (found != cache.end()) return found->second;
+    StageInputs s;
+    s.setup = make_model_setup(nk, ModelVariant::WithLabor);
+    std::string transcript;
+    TextSink console = memory_sink(transcript);
+    s.fixed_value = make_table(nk, calibration.nz);
+    fill_initial_value(s.fixed_value);
+    iterate_egm_fixed_labor(console, s.fixed_value, s.setup.grid, nk, s.setup.chain.z, s.setup.chain.transition,
+                            steady_state_labor.l_ss);
+    s.value = s.fixed_value;
+    s.g_k = make_table(nk, calibration.nz);
+    s.g_c = make_table(nk, calibration.nz);
+    s.g_l = make_table(nk, calibration.nz);
+    BellmanCandidates candidates = make_bellman_candidates(nk, calibration.nz);
+    bellman_step_labor(console, s.value, s.g_k, s.g_c, s.g_l, s.sup_norm, s.setup.grid.points.data(), nk,
+                       s.setup.chain.z, s.setup.chain.transition, candidates);
+    s.endo_capital = make_table(nk, calibration.nz);
+    invert_capital_policy_table(s.endo_capital, s.setup.grid.points.data(), s.g_k, nk);
+    s.unscaled_value = s.value;
+    for (double& v : s.unscaled_value.data) v = v / derived::one_minus_beta;
+    return cache.emplace(nk, std::move(s)).first->second;
 }
 
-void BM_iterate_egm_fixed_labor(benchmark::State& state) {
-    const ModelSetup setup = make_model_setup(bench_nk, ModelVariant::WithLabor);
+template <bool literal>
+void fixed_labor_stage(benchmark::State& state) {
+    const auto nk = static_cast<std::int32_t>(state.range(0));
+    const ModelSetup setup = make_model_setup(nk, ModelVariant::WithLabor);
+    std::string transcript;
     std::int32_t iterations = 0;
     for (auto _ : state) {
-        std::string transcript;
+        state.PauseTiming();
+        transcript.clear();
         TextSink console = memory_sink(transcript);
-        Table value = make_table(bench_nk, calibration.nz);
+        Table value = make_table(nk, calibration.nz);
         fill_initial_value(value);
-        iterations = iterate_egm_fixed_labor(console, value, setup.grid, bench_nk, setup.chain.z,
-                                             setup.chain.transition, steady_state_labor.l_ss);
+        state.ResumeTiming();
+        iterations = literal ? iterate_egm_fixed_labor_literal(console, value, setup.grid, nk, setup.chain.z,
+                                                               setup.chain.transition, steady_state_labor.l_ss)
+                             : iterate_egm_fixed_labor(console, value, setup.grid, nk, setup.chain.z,
+                                                       setup.chain.transition, steady_state_labor.l_ss);
     }
-    state.counters["iterations"] = iterations;
+    report_count(state, "iterations", iterations);
+    report_time_per(state, "per_iteration", iterations);
 }
-BENCHMARK(BM_iterate_egm_fixed_labor)->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_IterateEgmFixedLabor(benchmark::State& state) { fixed_labor_stage<false>(state); }
+void BM_IterateEgmFixedLaborLiteral(benchmark::State& state) { fixed_labor_stage<true>(state); }
+BENCHMARK(BM_IterateEgmFixedLabor)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IterateEgmFixedLaborLiteral)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void bellman_step(benchmark::State& state, bool stored) {
-    const FirstPass& p = first_pass();
+// The first Bellman step of the solve. Cold: the candidate payoffs are computed
+// as the program's first step computes them; warm: a later step, which finds
+// them stored.
+template <int form>  // 0 cold, 1 warm, 2 literal
+void bellman_step(benchmark::State& state) {
+    const auto nk = static_cast<std::int32_t>(state.range(0));
+    const StageInputs& s = stage_inputs(nk);
+    const double* points = s.setup.grid.points.data();
+    std::string transcript;
+    BellmanCandidates warm = make_bellman_candidates(nk, calibration.nz);
+    if (form == 1) {
+        TextSink console = memory_sink(transcript);
+        Table value = s.fixed_value, g_k = make_table(nk, calibration.nz), g_c = g_k, g_l = g_k;
+        double sup_norm = 0.0;
+        bellman_step_labor(console, value, g_k, g_c, g_l, sup_norm, points, nk, s.setup.chain.z,
+                           s.setup.chain.transition, warm);
+    }
     for (auto _ : state) {
         state.PauseTiming();
-        std::string transcript;
+        transcript.clear();
         TextSink console = memory_sink(transcript);
-        Table value = stored ? p.value : p.fixed_value;
-        Table g_l = p.g_l, g_k = p.g_k, g_c = p.g_c;
-        BellmanCandidates store = stored ? p.store : make_bellman_candidates(bench_nk, calibration.nz);
+        Table value = s.fixed_value, g_k = make_table(nk, calibration.nz), g_c = g_k, g_l = g_k;
         double sup_norm = 0.0;
+        BellmanCandidates cold = make_bellman_candidates(nk, calibration.nz);
         state.ResumeTiming();
-        bellman_step_labor(console, value, g_k, g_c, g_l, sup_norm, p.setup.grid.points.data(), bench_nk,
-                           p.setup.chain.z, p.setup.chain.transition, store);
-        state.counters["stored_MB"] = static_cast<double>(stored_payoff_bytes(store)) / 1e6;
-        state.counters["candidates"] = static_cast<double>(stored_candidate_count(store));
+        if (form == 2)
+            bellman_step_labor_literal(console, value, g_k, g_c, g_l, sup_norm, points, nk, s.setup.chain.z,
+                                       s.setup.chain.transition);
+        else
+            bellman_step_labor(console, value, g_k, g_c, g_l, sup_norm, points, nk, s.setup.chain.z,
+                               s.setup.chain.transition, form == 0 ? cold : warm);
+        benchmark::DoNotOptimize(value.data.data());
     }
 }
-void BM_bellman_step_labor_empty_store(benchmark::State& state) { bellman_step(state, false); }
-void BM_bellman_step_labor_filled_store(benchmark::State& state) { bellman_step(state, true); }
-BENCHMARK(BM_bellman_step_labor_empty_store)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_bellman_step_labor_filled_store)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_BellmanStepLabor(benchmark::State& state) { bellman_step<0>(state); }
+void BM_BellmanStepLaborStored(benchmark::State& state) { bellman_step<1>(state); }
+void BM_BellmanStepLaborLiteral(benchmark::State& state) { bellman_step<2>(state); }
+BENCHMARK(BM_BellmanStepLabor)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BellmanStepLaborStored)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BellmanStepLaborLiteral)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_invert_capital_policy_table(benchmark::State& state) {
-    const FirstPass& p = first_pass();
-    Table endo_capital = make_table(bench_nk, calibration.nz);
+// The inversion of the capital policy of the middle shock state at every grid
+// point, as the policy inversion does it column by column.
+template <void (*invert)(double&, double, const double*, const double*, std::int32_t)>
+void invert_column(benchmark::State& state) {
+    const auto nk = static_cast<std::int32_t>(state.range(0));
+    const StageInputs& s = stage_inputs(nk);
+    const double* points = s.setup.grid.points.data();
+    const double* policy = s.g_k.column((calibration.nz + 1) / 2).data();
+    std::vector<double> out(static_cast<std::size_t>(nk));
     for (auto _ : state) {
-        invert_capital_policy_table(endo_capital, p.setup.grid.points.data(), p.g_k, bench_nk);
+        for (std::int32_t i = 0; i < nk; ++i) invert(out[static_cast<std::size_t>(i)], points[i], points, policy, nk);
+        benchmark::DoNotOptimize(out.data());
+    }
+    report_time_per(state, "per_point", nk);
+}
+void BM_InvertCapitalPolicyColumn(benchmark::State& state) { invert_column<invert_capital_policy>(state); }
+void BM_InvertCapitalPolicyColumnLiteral(benchmark::State& state) {
+    invert_column<invert_capital_policy_literal>(state);
+}
+BENCHMARK(BM_InvertCapitalPolicyColumn)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_InvertCapitalPolicyColumnLiteral)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The whole table, as a pass of the stage loop inverts it.
+void BM_InvertCapitalPolicyTable(benchmark::State& state) {
+    const auto nk = static_cast<std::int32_t>(state.range(0));
+    const StageInputs& s = stage_inputs(nk);
+    Table endo_capital = make_table(nk, calibration.nz);
+    for (auto _ : state) {
+        invert_capital_policy_table(endo_capital, s.setup.grid.points.data(), s.g_k, nk);
         benchmark::DoNotOptimize(endo_capital.data.data());
     }
 }
-BENCHMARK(BM_invert_capital_policy_table)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InvertCapitalPolicyTable)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_iterate_egm_labor(benchmark::State& state) {
-    const FirstPass& p = first_pass();
+// The endogenous-grid stage of the first pass, to its convergence.
+template <bool literal>
+void labor_policy_stage(benchmark::State& state) {
+    const auto nk = static_cast<std::int32_t>(state.range(0));
+    const StageInputs& s = stage_inputs(nk);
+    std::string transcript;
     std::int32_t iterations = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::string transcript;
+        transcript.clear();
         TextSink console = memory_sink(transcript);
-        Table value = p.value;
-        for (double& v : value.data) v = v / derived::one_minus_beta;
-        Table endo_capital = p.endo_capital;
+        Table value = s.unscaled_value;
+        Table endo_capital = s.endo_capital;
         state.ResumeTiming();
-        iterations = iterate_egm_labor(console, value, p.setup.grid.points.data(), bench_nk, p.setup.chain.z,
-                                       p.setup.chain.transition, endo_capital, p.g_l, p.sup_norm);
+        iterations = literal
+                         ? iterate_egm_labor_literal(console, value, s.setup.grid.points.data(), nk, s.setup.chain.z,
+                                                     s.setup.chain.transition, endo_capital, s.g_l, s.sup_norm)
+                         : iterate_egm_labor(console, value, s.setup.grid.points.data(), nk, s.setup.chain.z,
+                                             s.setup.chain.transition, endo_capital, s.g_l, s.sup_norm);
     }
-    state.counters["iterations"] = iterations;
+    report_count(state, "iterations", iterations);
+    report_time_per(state, "per_iteration", iterations);
 }
-BENCHMARK(BM_iterate_egm_labor)->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_IterateEgmLabor(benchmark::State& state) { labor_policy_stage<false>(state); }
+void BM_IterateEgmLaborLiteral(benchmark::State& state) { labor_policy_stage<true>(state); }
+BENCHMARK(BM_IterateEgmLabor)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IterateEgmLaborLiteral)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The interpolation of a stage: increasing queries that move little from one
+// to the next, against the general fast form.
+template <void (*many)(const double*, const double*, const double*, std::int32_t, double*)>
+void stage_interpolation(benchmark::State& state) {
+    const auto nk = static_cast<std::int32_t>(state.range(0));
+    const StageInputs& s = stage_inputs(nk);
+    const std::int32_t j = (calibration.nz + 1) / 2;
+    std::vector<double> out(static_cast<std::size_t>(nk));
+    for (auto _ : state) {
+        many(s.setup.grid.points.data(), s.g_l.column(j).data(), s.endo_capital.column(j).data(), nk, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    report_time_per(state, "per_query", nk);
+}
+void BM_InterpLinearManyHinted(benchmark::State& state) { stage_interpolation<interp_linear_many_hinted>(state); }
+void BM_InterpLinearManyOnStage(benchmark::State& state) { stage_interpolation<interp_linear_many>(state); }
+BENCHMARK(BM_InterpLinearManyHinted)->Arg(1000);
+BENCHMARK(BM_InterpLinearManyOnStage)->Arg(1000);
 
 }  // namespace
 }  // namespace growth

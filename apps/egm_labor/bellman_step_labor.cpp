@@ -48,10 +48,10 @@ void finish_step(TextSink& console, Table& value, Table& g_k, Table& g_c, Table&
     for (std::int32_t i = 1; i <= nk; ++i) {
         const double k = points[i - 1];
         for (std::int32_t j = 1; j <= value.nz; ++j) {
-            g_c(i, j) = derived::one_minus_delta * k +
-                        std::pow(g_l(i, j), derived::one_minus_alpha) * std::pow(k, calibration.alpha) *
-                            std::exp(z[j - 1]) -
-                        g_k(i, j);
+            g_c(i, j) =
+                derived::one_minus_delta * k +
+                std::pow(g_l(i, j), derived::one_minus_alpha) * std::pow(k, calibration.alpha) * std::exp(z[j - 1]) -
+                g_k(i, j);
         }
     }
     blank_record(console);
@@ -78,9 +78,8 @@ inline double payoff_bound(double payoff) { return payoff + 1e-9 * std::fabs(pay
 // consumption, so candidates passed over are computed after all when a later
 // one improves, and an infeasible one among them ends the scan there.
 void scan_capital_point(std::int32_t i, std::int32_t& carry, const Table& value, const Table& expected,
-                        const double* points, std::int32_t nk, const std::vector<double>& z,
-                        const Matrix& transition, BellmanCandidates& candidates, Table& new_value,
-                        Table& new_capital, Table& new_labor) {
+                        const double* points, std::int32_t nk, const std::vector<double>& z, const Matrix& transition,
+                        BellmanCandidates& candidates, Table& new_value, Table& new_capital, Table& new_labor) {
     const double k = points[i - 1];
     const double beta = calibration.beta;
     const bool refines = nk > refine_min_points;
@@ -151,8 +150,8 @@ void scan_capital_point(std::int32_t i, std::int32_t& carry, const Table& value,
 }  // namespace
 
 void bellman_step_labor(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l, double& sup_norm,
-                        const double* points, std::int32_t nk, const std::vector<double>& z,
-                        const Matrix& transition, BellmanCandidates& candidates) {
+                        const double* points, std::int32_t nk, const std::vector<double>& z, const Matrix& transition,
+                        BellmanCandidates& candidates) {
     const std::int32_t nz = value.nz;
     Table new_value = make_table(nk, nz);
     Table new_capital = make_table(nk, nz);
@@ -170,9 +169,9 @@ void bellman_step_labor(TextSink& console, Table& value, Table& g_k, Table& g_c,
     finish_step(console, value, g_k, g_c, g_l, sup_norm, new_value, new_capital, new_labor, points, nk, z);
 }
 
-void bellman_step_labor_literal(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l,
-                                double& sup_norm, const double* points, std::int32_t nk,
-                                const std::vector<double>& z, const Matrix& transition) {
+void bellman_step_labor_literal(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l, double& sup_norm,
+                                const double* points, std::int32_t nk, const std::vector<double>& z,
+                                const Matrix& transition) {
     const std::int32_t nz = value.nz;
     Table new_value = make_table(nk, nz);
     Table new_capital = make_table(nk, nz, points[0]);
@@ -189,8 +188,9 @@ void bellman_step_labor_literal(TextSink& console, Table& value, Table& g_k, Tab
             for (std::int32_t m = first; m <= nk; ++m) {
                 const double k_next = points[m - 1];
                 const double l = solve_labor(k_next, k, zj);
-                const double c = std::pow(l, derived::one_minus_alpha) * (std::exp(zj) * std::pow(k, calibration.alpha)) +
-                                 derived::one_minus_delta * k - k_next;
+                const double c =
+                    std::pow(l, derived::one_minus_alpha) * (std::exp(zj) * std::pow(k, calibration.alpha)) +
+                    derived::one_minus_delta * k - k_next;
                 if (!(c > 0.0)) break;
                 const double kernel = std::pow(c, calibration.theta) * std::pow(1.0 - l, derived::one_minus_theta);
                 const double utility = (1.0 / kernel) * derived::one_minus_beta * derived::inv_one_minus_tau;

@@ -22,13 +22,13 @@ namespace growth {
 // better is defined for it). `candidates` keeps the payoffs of grid candidates
 // from one call to the next (emptied when the grid or the states change).
 void bellman_step_labor(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l, double& sup_norm,
-                        const double* points, std::int32_t nk, const std::vector<double>& z,
-                        const Matrix& transition, BellmanCandidates& candidates);
+                        const double* points, std::int32_t nk, const std::vector<double>& z, const Matrix& transition,
+                        BellmanCandidates& candidates);
 
 // The literal form: every candidate's labor, payoff and expectation computed
 // where the scan meets it. Test oracle.
-void bellman_step_labor_literal(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l,
-                                double& sup_norm, const double* points, std::int32_t nk,
-                                const std::vector<double>& z, const Matrix& transition);
+void bellman_step_labor_literal(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l, double& sup_norm,
+                                const double* points, std::int32_t nk, const std::vector<double>& z,
+                                const Matrix& transition);
 
 }  // namespace growth

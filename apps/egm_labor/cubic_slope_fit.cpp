@@ -25,8 +25,7 @@ Matrix4 cubic_fit_inverse(const double* points, std::int32_t nk) {
     return invert_matrix4(cross);
 }
 
-void cubic_fit_slope(const Matrix4& inverse, const double* points, const double* w, std::int32_t nk,
-                     double* slope) {
+void cubic_fit_slope(const Matrix4& inverse, const double* points, const double* w, std::int32_t nk, double* slope) {
     std::array<double, 4> t{};
     for (std::int32_t i = 0; i < nk; ++i) {
         const std::array<double, 4> x = design_row(points[i]);

@@ -15,7 +15,6 @@ Matrix4 cubic_fit_inverse(const double* points, std::int32_t nk);
 
 // slope[i] = (k_i*k_i)*(3*b4) + ((2*b3)*k_i + b2) with b = (X'X)^-1 X'w; the
 // constant term b1 is not formed.
-void cubic_fit_slope(const Matrix4& inverse, const double* points, const double* w, std::int32_t nk,
-                     double* slope);
+void cubic_fit_slope(const Matrix4& inverse, const double* points, const double* w, std::int32_t nk, double* slope);
 
 }  // namespace growth

@@ -61,8 +61,7 @@ struct HintedPolicy {
 
 }  // namespace
 
-void invert_capital_policy(double& result, double target, const double* points, const double* policy,
-                           std::int32_t nk) {
+void invert_capital_policy(double& result, double target, const double* points, const double* policy, std::int32_t nk) {
     result = section_search(target, [&](double x) { return interp_linear(points, policy, x, nk); });
 }
 

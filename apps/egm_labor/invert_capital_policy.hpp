@@ -14,8 +14,7 @@ namespace growth {
 // 1e-6 (single precision), or when its width is not a finite number (a target
 // or a policy that is not finite): such a bracket never narrows, and x1 as it
 // stands then is the result.
-void invert_capital_policy(double& result, double target, const double* points, const double* policy,
-                           std::int32_t nk);
+void invert_capital_policy(double& result, double target, const double* points, const double* policy, std::int32_t nk);
 
 // The literal form, a full scan of the nodes per interpolation. Test oracle.
 void invert_capital_policy_literal(double& result, double target, const double* points, const double* policy,

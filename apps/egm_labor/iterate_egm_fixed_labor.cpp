@@ -54,7 +54,7 @@ Table grid_resources(const double* points, std::int32_t nk, const std::vector<do
 }  // namespace
 
 std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const CapitalGrid& grid, std::int32_t nk,
-                             const std::vector<double>& z, const Matrix& transition, double labor) {
+                                     const std::vector<double>& z, const Matrix& transition, double labor) {
     const std::int32_t nz = calibration.nz;
     const double* points = grid.points.data();
     const double h = grid.step;
@@ -90,15 +90,14 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
         distance = largest_change(new_w, value);
         check_distance(distance);
         value.data.swap(new_w.data);
-        if (counter % report_every == 0)
-            write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
+        if (counter % report_every == 0) write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
     }
     for (std::size_t q = 0; q < value.data.size(); ++q) value.data[q] = value_on_grid.data[q] * derived::one_minus_beta;
     return counter;
 }
 
 std::int32_t iterate_egm_fixed_labor_literal(TextSink& console, Table& value, const CapitalGrid& grid, std::int32_t nk,
-                                     const std::vector<double>& z, const Matrix& transition, double labor) {
+                                             const std::vector<double>& z, const Matrix& transition, double labor) {
     const std::int32_t nz = calibration.nz;
     const double* points = grid.points.data();
     const double h = grid.step;
@@ -125,10 +124,9 @@ std::int32_t iterate_egm_fixed_labor_literal(TextSink& console, Table& value, co
         }
         for (std::int32_t i = 1; i <= nk; ++i) {
             for (std::int32_t j = 1; j <= nz; ++j) {
-                consumption(i, j) =
-                    std::pow(derivative(i, j) * derived::inv_theta *
-                                 std::pow(1.0 - labor, derived::minus_leisure_exponent),
-                             derived::inv_mu_c_exponent);
+                consumption(i, j) = std::pow(
+                    derivative(i, j) * derived::inv_theta * std::pow(1.0 - labor, derived::minus_leisure_exponent),
+                    derived::inv_mu_c_exponent);
                 endo_value(i, j) = std::pow(1.0 - labor, derived::leisure_exponent) *
                                        std::pow(consumption(i, j), derived::theta_one_minus_tau) *
                                        derived::inv_one_minus_tau +
@@ -152,8 +150,7 @@ std::int32_t iterate_egm_fixed_labor_literal(TextSink& console, Table& value, co
                 if (std::fabs(new_w(i, j) - value(i, j)) > distance) distance = std::fabs(new_w(i, j) - value(i, j));
         check_distance(distance);
         value.data = new_w.data;
-        if (counter % report_every == 0)
-            write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
+        if (counter % report_every == 0) write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
     }
     for (std::int32_t i = 1; i <= nk; ++i)
         for (std::int32_t j = 1; j <= nz; ++j) value(i, j) = value_on_grid(i, j) * derived::one_minus_beta;

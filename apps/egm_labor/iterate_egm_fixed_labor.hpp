@@ -18,11 +18,11 @@ namespace growth {
 // SolverDiverged if the distance is not a number, as it could then never fall
 // to the tolerance.
 std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const CapitalGrid& grid, std::int32_t nk,
-                             const std::vector<double>& z, const Matrix& transition, double labor);
+                                     const std::vector<double>& z, const Matrix& transition, double labor);
 
 // The literal form: full-scan interpolation and expectations one entry at a time.
 // Test oracle.
 std::int32_t iterate_egm_fixed_labor_literal(TextSink& console, Table& value, const CapitalGrid& grid, std::int32_t nk,
-                                     const std::vector<double>& z, const Matrix& transition, double labor);
+                                             const std::vector<double>& z, const Matrix& transition, double labor);
 
 }  // namespace growth

@@ -29,8 +29,7 @@ double largest_change(const Table& a, const Table& b) {
 }
 
 void check_distance(double distance) {
-    if (std::isnan(distance))
-        throw SolverDiverged("iterate_egm_labor: the distance of the iteration is not a number");
+    if (std::isnan(distance)) throw SolverDiverged("iterate_egm_labor: the distance of the iteration is not a number");
 }
 
 void scale_into(Table& value, const Table& from) {
@@ -61,12 +60,13 @@ inline const LaborFactors& labor_factors(LaborFactors& f, double labor) {
 }  // namespace
 
 std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* points, std::int32_t nk,
-                       const std::vector<double>& z, const Matrix& transition, Table& endo_capital,
-                       const Table& g_l, double sup_norm) {
+                               const std::vector<double>& z, const Matrix& transition, Table& endo_capital,
+                               const Table& g_l, double sup_norm) {
     const std::int32_t nz = calibration.nz;
     Table labor = make_table(nk, nz);
     for (std::int32_t j = 1; j <= nz; ++j)
-        interp_linear_many_hinted(points, g_l.column(j).data(), endo_capital.column(j).data(), nk, labor.column(j).data());
+        interp_linear_many_hinted(points, g_l.column(j).data(), endo_capital.column(j).data(), nk,
+                                  labor.column(j).data());
     Table previous = value;
     const Matrix4 inverse = cubic_fit_inverse(points, nk);
     const double inner_tolerance = inner_tolerance_factor * sup_norm;
@@ -111,10 +111,12 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
             LaborFactors* f = factors.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nk);
             for (std::int32_t i = 0; i < nk; ++i) {
                 const LaborFactors& lf = labor_factors(f[i], l[i]);
-                const double c = std::pow(lf.leisure_marginal * (d[i] * derived::inv_theta), derived::inv_mu_c_exponent);
-                ev[i] = lf.leisure_utility * (std::pow(c, derived::theta_one_minus_tau) * derived::inv_one_minus_tau) + w[i];
-                ek[i] = solve_capital_labor_from(exp_z[j - 1], alpha_exp_z[j - 1], lf.labor_power, c, points[i], k_pow_alpha[i],
-                                                 k_pow_alpha_minus_one[i]);
+                const double c =
+                    std::pow(lf.leisure_marginal * (d[i] * derived::inv_theta), derived::inv_mu_c_exponent);
+                ev[i] = lf.leisure_utility * (std::pow(c, derived::theta_one_minus_tau) * derived::inv_one_minus_tau) +
+                        w[i];
+                ek[i] = solve_capital_labor_from(exp_z[j - 1], alpha_exp_z[j - 1], lf.labor_power, c, points[i],
+                                                 k_pow_alpha[i], k_pow_alpha_minus_one[i]);
             }
             interp_linear_many_hinted(ek, ev, points, nk, new_value.column(j).data());
             interp_linear_many_hinted(points, g_l.column(j).data(), ek, nk, labor.column(j).data());
@@ -123,16 +125,15 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
         distance = largest_change(new_value, previous);
         check_distance(distance);
         previous.data.swap(new_value.data);
-        if (counter % report_every == 0)
-            write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
+        if (counter % report_every == 0) write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
     }
     scale_into(value, previous);
     return counter;
 }
 
 std::int32_t iterate_egm_labor_literal(TextSink& console, Table& value, const double* points, std::int32_t nk,
-                               const std::vector<double>& z, const Matrix& transition, Table& endo_capital,
-                               const Table& g_l, double sup_norm) {
+                                       const std::vector<double>& z, const Matrix& transition, Table& endo_capital,
+                                       const Table& g_l, double sup_norm) {
     const std::int32_t nz = calibration.nz;
     Table labor = make_table(nk, nz);
     for (std::int32_t j = 1; j <= nz; ++j)
@@ -183,13 +184,13 @@ std::int32_t iterate_egm_labor_literal(TextSink& console, Table& value, const do
         for (std::int32_t i = 1; i <= nk; ++i) {
             for (std::int32_t j = 1; j <= nz; ++j) {
                 const double l = labor(i, j);
-                consumption(i, j) = std::pow(std::pow(1.0 - l, derived::minus_leisure_exponent) *
-                                                 (derivative(i, j) * derived::inv_theta),
-                                             derived::inv_mu_c_exponent);
-                endo_value(i, j) = std::pow(1.0 - l, derived::leisure_exponent) *
-                                       (std::pow(consumption(i, j), derived::theta_one_minus_tau) *
-                                        derived::inv_one_minus_tau) +
-                                   value(i, j);
+                consumption(i, j) = std::pow(
+                    std::pow(1.0 - l, derived::minus_leisure_exponent) * (derivative(i, j) * derived::inv_theta),
+                    derived::inv_mu_c_exponent);
+                endo_value(i, j) =
+                    std::pow(1.0 - l, derived::leisure_exponent) *
+                        (std::pow(consumption(i, j), derived::theta_one_minus_tau) * derived::inv_one_minus_tau) +
+                    value(i, j);
             }
         }
         for (std::int32_t i = 1; i <= nk; ++i)
@@ -208,8 +209,7 @@ std::int32_t iterate_egm_labor_literal(TextSink& console, Table& value, const do
                     distance = std::fabs(new_value(i, j) - previous(i, j));
         check_distance(distance);
         previous.data = new_value.data;
-        if (counter % report_every == 0)
-            write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
+        if (counter % report_every == 0) write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
     }
     scale_into(value, previous);
     return counter;

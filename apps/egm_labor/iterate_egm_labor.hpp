@@ -22,13 +22,13 @@ namespace growth {
 // A distance that is not a number would leave the iteration as if it had
 // converged: it throws SolverDiverged instead.
 std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* points, std::int32_t nk,
-                       const std::vector<double>& z, const Matrix& transition, Table& endo_capital,
-                       const Table& g_l, double sup_norm);
+                               const std::vector<double>& z, const Matrix& transition, Table& endo_capital,
+                               const Table& g_l, double sup_norm);
 
 // The literal form: full-scan interpolation, one Newton solve per cell through
 // solve_capital_labor, expectations one entry at a time. Test oracle.
 std::int32_t iterate_egm_labor_literal(TextSink& console, Table& value, const double* points, std::int32_t nk,
-                               const std::vector<double>& z, const Matrix& transition, Table& endo_capital,
-                               const Table& g_l, double sup_norm);
+                                       const std::vector<double>& z, const Matrix& transition, Table& endo_capital,
+                                       const Table& g_l, double sup_norm);
 
 }  // namespace growth

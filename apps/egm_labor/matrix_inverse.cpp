@@ -10,7 +10,7 @@ namespace {
 constexpr int order = 4;
 
 struct LuFactors {
-    Matrix4 lu{};                // U on and above the diagonal, L below it (unit diagonal implied)
+    Matrix4 lu{};                  // U on and above the diagonal, L below it (unit diagonal implied)
     std::array<int, order> row{};  // row[r]: the row of the input that became row r
 };
 

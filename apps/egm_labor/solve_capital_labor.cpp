@@ -9,8 +9,8 @@ namespace growth {
 namespace {
 
 // One Newton step. F' takes alpha*exp(z) as one factor, formed once per solve.
-inline double newton_step(double k, double k_pow_alpha, double k_pow_alpha_minus_one, double exp_z,
-                          double alpha_exp_z, double labor_power, double resources) {
+inline double newton_step(double k, double k_pow_alpha, double k_pow_alpha_minus_one, double exp_z, double alpha_exp_z,
+                          double labor_power, double resources) {
     const double f = resources - k_pow_alpha * exp_z * labor_power - derived::one_minus_delta * k;
     const double f_prime = -derived::one_minus_delta - labor_power * (k_pow_alpha_minus_one * alpha_exp_z);
     return k - f / f_prime;
@@ -39,8 +39,8 @@ double solve_capital_labor_from(double exp_z, double alpha_exp_z, double labor_p
                                 double k_next_pow_alpha, double k_next_pow_alpha_minus_one) {
     const double resources = k_next + c;
     double k = k_next;
-    double k_new = newton_step(k, k_next_pow_alpha, k_next_pow_alpha_minus_one, exp_z, alpha_exp_z, labor_power,
-                               resources);
+    double k_new =
+        newton_step(k, k_next_pow_alpha, k_next_pow_alpha_minus_one, exp_z, alpha_exp_z, labor_power, resources);
     for (;;) {
         if (std::fabs(k_new - k) < calibration.newton_tolerance) return k_new;
         if (!std::isfinite(k_new)) return k_new;

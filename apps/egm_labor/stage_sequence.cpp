@@ -28,21 +28,20 @@ struct FastStages {
     BellmanCandidates candidates;
     std::int32_t fixed(TextSink& console, Table& value, const CapitalGrid& grid, std::int32_t nk,
                        const ShockChain& chain) {
-        return iterate_egm_fixed_labor(console, value, grid, nk, chain.z, chain.transition,
-                                       steady_state_labor.l_ss);
+        return iterate_egm_fixed_labor(console, value, grid, nk, chain.z, chain.transition, steady_state_labor.l_ss);
     }
     void bellman(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l, double& sup_norm,
                  const CapitalGrid& grid, std::int32_t nk, const ShockChain& chain) {
-        bellman_step_labor(console, value, g_k, g_c, g_l, sup_norm, grid.points.data(), nk, chain.z,
-                           chain.transition, candidates);
+        bellman_step_labor(console, value, g_k, g_c, g_l, sup_norm, grid.points.data(), nk, chain.z, chain.transition,
+                           candidates);
     }
     void invert(Table& endo_capital, const CapitalGrid& grid, const Table& g_k, std::int32_t nk) {
         invert_capital_policy_table(endo_capital, grid.points.data(), g_k, nk);
     }
     std::int32_t egm(TextSink& console, Table& value, const CapitalGrid& grid, std::int32_t nk, const ShockChain& chain,
-             Table& endo_capital, const Table& g_l, double sup_norm) {
+                     Table& endo_capital, const Table& g_l, double sup_norm) {
         return iterate_egm_labor(console, value, grid.points.data(), nk, chain.z, chain.transition, endo_capital, g_l,
-                          sup_norm);
+                                 sup_norm);
     }
 };
 
@@ -64,9 +63,9 @@ struct LiteralStages {
                                               g_k.column(j).data(), nk);
     }
     std::int32_t egm(TextSink& console, Table& value, const CapitalGrid& grid, std::int32_t nk, const ShockChain& chain,
-             Table& endo_capital, const Table& g_l, double sup_norm) {
-        return iterate_egm_labor_literal(console, value, grid.points.data(), nk, chain.z, chain.transition, endo_capital,
-                                  g_l, sup_norm);
+                     Table& endo_capital, const Table& g_l, double sup_norm) {
+        return iterate_egm_labor_literal(console, value, grid.points.data(), nk, chain.z, chain.transition,
+                                         endo_capital, g_l, sup_norm);
     }
 };
 
@@ -96,8 +95,8 @@ StageCounts run_stages(Stages& stages, TextSink& console, Table& value, Table& g
 
 }  // namespace
 
-StageCounts solve_egm_labor(TextSink& console, Table& value, Table& g_l, Table& g_k, Table& g_c,
-                            Table& endo_capital, const CapitalGrid& grid, std::int32_t nk, const ShockChain& chain) {
+StageCounts solve_egm_labor(TextSink& console, Table& value, Table& g_l, Table& g_k, Table& g_c, Table& endo_capital,
+                            const CapitalGrid& grid, std::int32_t nk, const ShockChain& chain) {
     FastStages stages{make_bellman_candidates(nk, value.nz)};
     return run_stages(stages, console, value, g_l, g_k, g_c, endo_capital, grid, nk, chain);
 }

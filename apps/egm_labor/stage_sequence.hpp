@@ -25,8 +25,8 @@ struct StageCounts {
 // value i/1000 - 100.30884251670852, and g_l is read by the first Bellman step
 // as it stands (the driver passes zeros). endo_capital is filled only if a pass
 // runs. Throws SolverDiverged when a sup_norm after a pass is not a number.
-StageCounts solve_egm_labor(TextSink& console, Table& value, Table& g_l, Table& g_k, Table& g_c,
-                            Table& endo_capital, const CapitalGrid& grid, std::int32_t nk, const ShockChain& chain);
+StageCounts solve_egm_labor(TextSink& console, Table& value, Table& g_l, Table& g_k, Table& g_c, Table& endo_capital,
+                            const CapitalGrid& grid, std::int32_t nk, const ShockChain& chain);
 
 // The same sequence with the literal form of every stage. Test oracle.
 StageCounts solve_egm_labor_literal(TextSink& console, Table& value, Table& g_l, Table& g_k, Table& g_c,

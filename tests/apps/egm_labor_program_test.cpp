@@ -61,10 +61,10 @@ TEST(EgmLaborProgram, WritesEveryResultFileWithItsRecordShape) {
         std::size_t records;
         std::size_t width;  // 0: not checked
     } files[] = {
-        {"Tauchen.txt", 1167, 0},           {"transition.txt", 41, 820},
-        {"grid_k.txt", PROGRAM_NK, 20},     {"euler_errors.txt", PROGRAM_NK, 820},
-        {"value.txt", PROGRAM_NK, 820},     {"g_l.txt", PROGRAM_NK, 574},
-        {"g_k.txt", PROGRAM_NK, 574},       {"g_c.txt", PROGRAM_NK, 574},
+        {"Tauchen.txt", 1167, 0},       {"transition.txt", 41, 820},
+        {"grid_k.txt", PROGRAM_NK, 20}, {"euler_errors.txt", PROGRAM_NK, 820},
+        {"value.txt", PROGRAM_NK, 820}, {"g_l.txt", PROGRAM_NK, 574},
+        {"g_k.txt", PROGRAM_NK, 574},   {"g_c.txt", PROGRAM_NK, 574},
     };
     for (const auto& f : files) {
         ASSERT_TRUE(file_exists(r.dir.file(f.name))) << f.name;

@@ -54,7 +54,8 @@ Table synthetic_value(const Model& m) {
     Table v = m.table();
     for (std::int32_t i = 1; i <= m.nk; ++i)
         for (std::int32_t j = 1; j <= calibration.nz; ++j)
-            v(i, j) = derived::one_minus_beta * (-100.0 + 4.0 * std::log(m.grid.points[i - 1]) + 2.0 * m.chain.z[j - 1]);
+            v(i, j) =
+                derived::one_minus_beta * (-100.0 + 4.0 * std::log(m.grid.points[i - 1]) + 2.0 * m.chain.z[j - 1]);
     return v;
 }
 

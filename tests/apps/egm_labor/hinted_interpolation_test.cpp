@@ -25,14 +25,30 @@ std::vector<double> awkward_queries(const std::vector<double>& x, std::mt19937_6
         const std::int32_t i = pick(rng);
         const double mid = 0.5 * (x[i] + x[i + 1]);
         switch (r % 8) {
-            case 0: q.push_back(x[i]); break;
-            case 1: q.push_back(mid); break;
-            case 2: q.push_back(std::nextafter(mid, -INFINITY)); break;
-            case 3: q.push_back(std::nextafter(mid, INFINITY)); break;
-            case 4: q.push_back(std::nextafter(x[i + 1], -INFINITY)); break;
-            case 5: q.push_back(x[i] + unit(rng) * (x[i + 1] - x[i])); break;
-            case 6: q.push_back(x[0] - 1e17 * unit(rng)); break;
-            default: q.push_back(x[n - 1] + (r % 16 == 7 ? 1e17 : 1.0) * unit(rng)); break;
+            case 0:
+                q.push_back(x[i]);
+                break;
+            case 1:
+                q.push_back(mid);
+                break;
+            case 2:
+                q.push_back(std::nextafter(mid, -INFINITY));
+                break;
+            case 3:
+                q.push_back(std::nextafter(mid, INFINITY));
+                break;
+            case 4:
+                q.push_back(std::nextafter(x[i + 1], -INFINITY));
+                break;
+            case 5:
+                q.push_back(x[i] + unit(rng) * (x[i + 1] - x[i]));
+                break;
+            case 6:
+                q.push_back(x[0] - 1e17 * unit(rng));
+                break;
+            default:
+                q.push_back(x[n - 1] + (r % 16 == 7 ? 1e17 : 1.0) * unit(rng));
+                break;
         }
     }
     q.push_back(std::numeric_limits<double>::quiet_NaN());

@@ -63,8 +63,8 @@ TEST(InvertCapitalPolicy, TableMatchesTheLiteralSearchCellByCell) {
     Table literal = model.table();
     for (std::int32_t i = 1; i <= model.nk; ++i)
         for (std::int32_t j = 1; j <= calibration.nz; ++j)
-            invert_capital_policy_literal(literal(i, j), model.grid.points[i - 1], model.points(),
-                                          g_k.column(j).data(), model.nk);
+            invert_capital_policy_literal(literal(i, j), model.grid.points[i - 1], model.points(), g_k.column(j).data(),
+                                          model.nk);
     EXPECT_TRUE(same_bits(fast, literal));
 }
 

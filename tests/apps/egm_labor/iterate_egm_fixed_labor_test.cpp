@@ -65,9 +65,9 @@ TEST(IterateEgmFixedLabor, DistanceThatIsNotANumberIsReportedAsDivergence) {
     std::string text;
     TextSink sink = memory_sink(text);
     Table fast = start;
-    EXPECT_THROW(iterate_egm_fixed_labor(sink, fast, m.grid, m.nk, m.chain.z, m.chain.transition,
-                                         steady_state_labor.l_ss),
-                 SolverDiverged);
+    EXPECT_THROW(
+        iterate_egm_fixed_labor(sink, fast, m.grid, m.nk, m.chain.z, m.chain.transition, steady_state_labor.l_ss),
+        SolverDiverged);
     Table literal = start;
     EXPECT_THROW(iterate_egm_fixed_labor_literal(sink, literal, m.grid, m.nk, m.chain.z, m.chain.transition,
                                                  steady_state_labor.l_ss),

@@ -26,8 +26,8 @@ StageRun run_stage(Stage stage, const Table& unscaled, double sup_norm) {
     const egm_labor_test::Model& m = p.model;
     StageRun r{unscaled, p.endo_capital, 0, {}};
     TextSink console = memory_sink(r.transcript);
-    r.iterations = stage(console, r.value, m.points(), m.nk, m.chain.z, m.chain.transition, r.endo_capital, p.g_l,
-                         sup_norm);
+    r.iterations =
+        stage(console, r.value, m.points(), m.nk, m.chain.z, m.chain.transition, r.endo_capital, p.g_l, sup_norm);
     return r;
 }
 

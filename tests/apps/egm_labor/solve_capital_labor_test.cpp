@@ -35,9 +35,9 @@ TEST(SolveCapitalLabor, PrecomputedFactorsGiveTheSameBits) {
                 double literal = 0.0;
                 solve_capital_labor(literal, z, l, c, k_next);
                 const double e = std::exp(z);
-                const double fast = solve_capital_labor_from(e, calibration.alpha * e, std::pow(l, derived::one_minus_alpha),
-                                                             c, k_next, std::pow(k_next, calibration.alpha),
-                                                             std::pow(k_next, derived::alpha_minus_one));
+                const double fast = solve_capital_labor_from(
+                    e, calibration.alpha * e, std::pow(l, derived::one_minus_alpha), c, k_next,
+                    std::pow(k_next, calibration.alpha), std::pow(k_next, derived::alpha_minus_one));
                 EXPECT_TRUE(egm_labor_test::same_bits(fast, literal)) << z << " " << k_next << " " << c;
             }
         }
@@ -51,12 +51,9 @@ TEST(SolveCapitalLabor, NonFiniteOrImpossibleInputsEndTheIteration) {
         const char* name;
         double z, l, c, k_next;
     } cases[] = {
-        {"consumption not a number", 0.0, 0.3, nan, 23.0},
-        {"labor not a number", 0.0, nan, 1.0, 23.0},
-        {"infinite consumption", 0.0, 0.3, inf, 23.0},
-        {"infinite capital", 0.0, 0.3, 1.0, inf},
-        {"negative capital", 0.0, 0.3, 1.0, -5.0},
-        {"consumption beyond any capital", 0.0, 0.3, -40.0, 1.0},
+        {"consumption not a number", 0.0, 0.3, nan, 23.0}, {"labor not a number", 0.0, nan, 1.0, 23.0},
+        {"infinite consumption", 0.0, 0.3, inf, 23.0},     {"infinite capital", 0.0, 0.3, 1.0, inf},
+        {"negative capital", 0.0, 0.3, 1.0, -5.0},         {"consumption beyond any capital", 0.0, 0.3, -40.0, 1.0},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(egm_labor_test::finishes_within(20, [&] {

@@ -36,8 +36,7 @@ TEST(StageLoopDecision, BeforeTheLoopAndAfterAPassDifferAtEqualityAndForNotANumb
         {"after: infinity runs another pass", inf, StageCheck::AfterPass, StageDecision::AnotherPass},
         {"after: zero stops", 0.0, StageCheck::AfterPass, StageDecision::Stop},
     };
-    for (const DecisionCase& c : cases)
-        EXPECT_EQ(stage_loop_decision(c.sup_norm, c.check), c.expected) << c.name;
+    for (const DecisionCase& c : cases) EXPECT_EQ(stage_loop_decision(c.sup_norm, c.check), c.expected) << c.name;
 }
 
 TEST(StageLoopDecision, TheToleranceIsTheWidenedSinglePrecisionValue) {

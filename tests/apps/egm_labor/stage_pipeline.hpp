@@ -28,8 +28,7 @@ inline const PassInputs& pass_inputs() {
         const Model& m = p.model;
         p.value = m.table();
         fill_initial_value(p.value);
-        iterate_egm_fixed_labor(console, p.value, m.grid, m.nk, m.chain.z, m.chain.transition,
-                                steady_state_labor.l_ss);
+        iterate_egm_fixed_labor(console, p.value, m.grid, m.nk, m.chain.z, m.chain.transition, steady_state_labor.l_ss);
         p.fixed_value = p.value;
         p.g_l = m.table();
         p.g_k = m.table();
