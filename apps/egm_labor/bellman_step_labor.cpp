@@ -69,7 +69,9 @@ inline double payoff_bound(double payoff) { return payoff + 1e-9 * std::fabs(pay
 // carry-over index: set at every strict improvement, read as the first
 // candidate of every state after the first. The scan of state 1 starts at
 // index 1 and sets it at its first improvement, so a capital point depends on
-// the one before only when its first state never improves on -1e8.
+// the one before only when its first state never improves on -1e8. A carry of
+// 0 on entry stands for the previous point's, not known yet: the scan returns
+// false, with the point unfinished, if it turns out to need it.
 //
 // The scan gives the literal one's result without computing every candidate.
 // Once no refinement can follow, a candidate matters only if it beats the best
@@ -77,7 +79,7 @@ inline double payoff_bound(double payoff) { return payoff + 1e-9 * std::fabs(pay
 // is passed over. The scan ends at the first candidate with non-positive
 // consumption, so candidates passed over are computed after all when a later
 // one improves, and an infeasible one among them ends the scan there.
-void scan_capital_point(std::int32_t i, std::int32_t& carry, const Table& value, const Table& expected,
+bool scan_capital_point(std::int32_t i, std::int32_t& carry, const Table& value, const Table& expected,
                         const double* points, std::int32_t nk, const std::vector<double>& z, const Matrix& transition,
                         BellmanCandidates& candidates, Table& new_value, Table& new_capital, Table& new_labor) {
     const double k = points[i - 1];
@@ -85,6 +87,7 @@ void scan_capital_point(std::int32_t i, std::int32_t& carry, const Table& value,
     const bool refines = nk > refine_min_points;
     for (std::int32_t j = 1; j <= value.nz; ++j) {
         const double zj = z[j - 1];
+        if (j > 1 && carry == 0) return false;
         const std::int32_t first = (j == 1) ? 1 : carry;
         CandidatePayoffs& stored = candidates.states[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nk) +
                                                      static_cast<std::size_t>(i - 1)];
@@ -145,6 +148,7 @@ void scan_capital_point(std::int32_t i, std::int32_t& carry, const Table& value,
         new_capital(i, j) = best.capital;
         new_labor(i, j) = best.labor;
     }
+    return true;
 }
 
 }  // namespace
@@ -161,10 +165,31 @@ void bellman_step_labor(TextSink& console, Table& value, Table& g_k, Table& g_c,
     expected_value_table(value, transition, expected);
     bind_bellman_candidates(candidates, points, nk, z);
 
+#ifdef SOLVER_OPENMP
+    // Each capital point on its own; the rare point that needs the carry-over of
+    // the one before is scanned again afterwards, in order, with it.
+    std::vector<std::int32_t> carry_out(static_cast<std::size_t>(nk), 0);
+    std::vector<char> finished(static_cast<std::size_t>(nk), 0);
+#pragma omp parallel for schedule(dynamic, 4)
+    for (std::int32_t i = 1; i <= nk; ++i) {
+        std::int32_t carry = 0;
+        finished[i - 1] = scan_capital_point(i, carry, value, expected, points, nk, z, transition, candidates,
+                                             new_value, new_capital, new_labor);
+        carry_out[i - 1] = carry;
+    }
+    for (std::int32_t i = 1; i <= nk; ++i) {
+        if (finished[i - 1]) continue;
+        std::int32_t carry = (i == 1) ? 1 : carry_out[i - 2];
+        scan_capital_point(i, carry, value, expected, points, nk, z, transition, candidates, new_value, new_capital,
+                           new_labor);
+        carry_out[i - 1] = carry;
+    }
+#else
     std::int32_t carry = 1;
     for (std::int32_t i = 1; i <= nk; ++i)
         scan_capital_point(i, carry, value, expected, points, nk, z, transition, candidates, new_value, new_capital,
                            new_labor);
+#endif
 
     finish_step(console, value, g_k, g_c, g_l, sup_norm, new_value, new_capital, new_labor, points, nk, z);
 }
