@@ -21,19 +21,12 @@ using testing::run_program;
 using testing::split_records;
 using testing::TempDir;
 
+// Each test runs the program afresh (the tests run as separate processes).
 struct ProgramResult {
     TempDir dir;
     testing::ProgramRun run;
+    ProgramResult() { run = run_program(program_path("egm_labor"), dir.path); }
 };
-
-const ProgramResult& egm_labor_run() {
-    static ProgramResult* result = [] {
-        auto* r = new ProgramResult;
-        r->run = run_program(program_path("egm_labor"), r->dir.path);
-        return r;
-    }();
-    return *result;
-}
 
 // Field f (0-based) of width w from a fixed-width record.
 double field(const std::string& line, int f, int w) { return std::strtod(line.substr(f * w, w).c_str(), nullptr); }
@@ -48,14 +41,7 @@ std::vector<std::vector<double>> read_table(const std::string& path, int width) 
     return rows;
 }
 
-TEST(EgmLaborProgram, EndsNormallyWithNothingOnTheErrorStream) {
-    const ProgramResult& r = egm_labor_run();
-    EXPECT_EQ(r.run.exit_status, 0);
-    EXPECT_EQ(r.run.stderr_text, "");
-}
-
-TEST(EgmLaborProgram, WritesEveryResultFileWithItsRecordShape) {
-    const ProgramResult& r = egm_labor_run();
+void expect_result_files(const ProgramResult& r) {
     const struct {
         const char* name;
         std::size_t records;
@@ -79,8 +65,7 @@ TEST(EgmLaborProgram, WritesEveryResultFileWithItsRecordShape) {
     }
 }
 
-TEST(EgmLaborProgram, TranscriptFollowsTheRunOrder) {
-    const ProgramResult& r = egm_labor_run();
+void expect_transcript_in_run_order(const ProgramResult& r) {
     const Records transcript = split_records(r.run.stdout_text);
     EXPECT_TRUE(transcript.all_crlf);
     ASSERT_FALSE(transcript.lines.empty());
@@ -121,8 +106,7 @@ TEST(EgmLaborProgram, TranscriptFollowsTheRunOrder) {
     EXPECT_LT(std::strtod(last_sup_norm.substr(10).c_str(), nullptr), calibration.tolerance);
 }
 
-TEST(EgmLaborProgram, SolutionAgreesWithTheSteadyStateAndWithValueFunctionIteration) {
-    const ProgramResult& r = egm_labor_run();
+void expect_steady_state_policy(const ProgramResult& r) {
     const std::vector<std::vector<double>> g_k = read_table(r.dir.file("g_k.txt"), 14);
     const std::vector<std::vector<double>> g_l = read_table(r.dir.file("g_l.txt"), 14);
     const Records grid = split_records(read_file(r.dir.file("grid_k.txt")));
@@ -142,9 +126,33 @@ TEST(EgmLaborProgram, SolutionAgreesWithTheSteadyStateAndWithValueFunctionIterat
     // Capital rises with productivity, and labor too at the steady state.
     EXPECT_LT(g_k[nearest][0], g_k[nearest][40]);
     EXPECT_LT(g_l[nearest][0], g_l[nearest][40]);
+}
 
+TEST(EgmLaborProgram, RunEndsNormallyWithItsFilesTranscriptAndSolution) {
+    const ProgramResult r;
+    EXPECT_EQ(r.run.exit_status, 0);
+    EXPECT_EQ(r.run.stderr_text, "");
+    {
+        SCOPED_TRACE("result files");
+        expect_result_files(r);
+    }
+    {
+        SCOPED_TRACE("transcript");
+        expect_transcript_in_run_order(r);
+    }
+    {
+        SCOPED_TRACE("policy at the steady state");
+        expect_steady_state_policy(r);
+    }
+}
+
+TEST(EgmLaborProgram, PoliciesAgreeWithValueFunctionIteration) {
     const std::string vfi = program_path("vfi_labor");
-    if (!file_exists(vfi)) GTEST_SKIP() << "vfi_labor not built: compared with the steady state only";
+    if (!file_exists(vfi)) GTEST_SKIP() << "vfi_labor not built";
+    const ProgramResult r;
+    ASSERT_EQ(r.run.exit_status, 0);
+    const std::vector<std::vector<double>> g_k = read_table(r.dir.file("g_k.txt"), 14);
+    const std::vector<std::vector<double>> g_l = read_table(r.dir.file("g_l.txt"), 14);
     TempDir vfi_dir;
     const testing::ProgramRun vfi_run = run_program(vfi, vfi_dir.path);
     ASSERT_EQ(vfi_run.exit_status, 0);
