@@ -1,0 +1,65 @@
+// The value-function iteration with labor. Its sweeps have no entry point of
+// their own, so the iteration runs to convergence on a reduced grid and the
+// time per sweep is the time of the solve over its sweeps; the per-run and
+// per-sweep tables it builds are timed on the full grid.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "apps/vfi_labor/candidate_payoffs.hpp"
+#include "apps/vfi_labor/iterate_value_labor.hpp"
+#include "apps/vfi_labor/sweep_expectations.hpp"
+#include "bench/bench_counters.hpp"
+#include "bench/model_setup.hpp"
+#include "common/text_sink.hpp"
+
+namespace growth {
+namespace {
+
+void BM_IterateValueLabor(benchmark::State& state) {
+    const auto nk = static_cast<std::int32_t>(state.range(0));
+    const ModelSetup setup = make_model_setup(nk, ModelVariant::WithLabor);
+    std::string transcript;
+    for (auto _ : state) {
+        state.PauseTiming();
+        transcript.clear();
+        TextSink console = memory_sink(transcript);
+        Table value = start_value_vfi_labor(nk);
+        Table g_k = make_table(nk, calibration.nz), g_c = g_k, g_l = g_k;
+        state.ResumeTiming();
+        iterate_value_labor(console, value, g_k, g_c, g_l, setup.grid.points.data(), nk, setup.chain.z,
+                            setup.chain.transition);
+        benchmark::DoNotOptimize(value.data.data());
+    }
+    const std::int32_t sweeps = records_starting_with(transcript, " Iteration =");
+    report_count(state, "sweeps", sweeps);
+    report_time_per(state, "per_sweep", sweeps);
+}
+BENCHMARK(BM_IterateValueLabor)->Arg(150)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Labor and payoff of every reachable grid candidate, once per run.
+void BM_BuildCandidatePayoffs(benchmark::State& state) {
+    const auto nk = static_cast<std::int32_t>(state.range(0));
+    const ModelSetup setup = make_model_setup(nk, ModelVariant::WithLabor);
+    for (auto _ : state) {
+        CandidatePayoffs payoffs = build_candidate_payoffs(setup.grid.points.data(), nk, setup.chain.z);
+        benchmark::DoNotOptimize(payoffs.payoff.get());
+    }
+}
+BENCHMARK(BM_BuildCandidatePayoffs)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The expectations of every candidate, once per sweep.
+void BM_FillSweepExpectations(benchmark::State& state) {
+    const auto nk = static_cast<std::int32_t>(state.range(0));
+    const ModelSetup setup = make_model_setup(nk, ModelVariant::WithLabor);
+    const Table value = start_value_vfi_labor(nk);
+    SweepExpectations e = make_sweep_expectations(nk, setup.chain.transition);
+    for (auto _ : state) {
+        fill_sweep_expectations(e, value, setup.grid.points.data(), setup.chain.transition);
+        benchmark::DoNotOptimize(e.discounted.data());
+    }
+}
+BENCHMARK(BM_FillSweepExpectations)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+}  // namespace growth

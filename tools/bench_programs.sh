@@ -1,0 +1,325 @@
+#!/usr/bin/env bash
+# Time the four programs as a researcher runs them, and the optimized solvers
+# against their literal forms on a reduced grid.
+#
+# Usage: tools/bench_programs.sh [--repeats N] [--threads LIST] [--literal-nk LIST]
+#                                [--literal-repeats N] [--no-parallel] [--no-literal]
+#                                [--no-build] [--build-root DIR] [PROGRAM ...]
+#
+# Builds the release programs (CMake presets "release" and "parallel") and the
+# benchmark literal_vs_fast (preset "bench"), each in DIR/<preset> (default DIR:
+# build). Runs every program REPEATS times in a fresh temporary folder, single
+# threaded and in the parallel build with each thread count of LIST, and prints
+#   - median wall and CPU (user + system) seconds of the whole run, median
+#     solve seconds as the program reports them, the sweeps or iterations it
+#     printed and the solve seconds per sweep;
+#   - peak resident memory of each program (the labor programs should stay at
+#     or below 400 MB);
+#   - whether the result files are the same, by checksum, in every run of every
+#     build and thread count;
+#   - the fast and the literal solves side by side at the grid sizes of
+#     --literal-nk, with the speed-up and a bit-for-bit check of their tables.
+#
+#   --repeats N          runs of each program and build (default 3)
+#   --threads LIST       thread counts of the parallel build, comma separated
+#                        (default: 1 and the number of cores)
+#   --literal-nk LIST    grid sizes of the literal comparison (default 150,200)
+#   --literal-repeats N  runs of each form there (default 1)
+#   --no-parallel        only the single-threaded build
+#   --no-literal         skip the literal comparison (it takes minutes: the
+#                        literal vfi_labor alone about 1.5 min at 150 points)
+#   --no-build           run what is built, build nothing
+#   --build-root DIR     the folder holding the release, parallel and bench
+#                        builds (default: build under the source tree)
+#   PROGRAM ...          only these (default: vfi_nolabor egm_nolabor vfi_labor egm_labor)
+#
+# Times come from /usr/bin/time (GNU time), or from python3 where it is missing.
+# Exit status: 0 when every run ended normally with the same files and every
+# literal comparison agreed; 1 otherwise; 2 on a usage error.
+
+set -u
+
+tools_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source_dir=$(dirname "$tools_dir")
+default_programs=(vfi_nolabor egm_nolabor vfi_labor egm_labor)
+result_files=(Tauchen.txt transition.txt grid_k.txt euler_errors.txt value.txt g_l.txt g_k.txt g_c.txt)
+memory_target_mb=400
+
+repeats=3
+threads_list=
+literal_nk=150,200
+literal_repeats=1
+parallel=yes
+literal=yes
+build=yes
+build_root=$source_dir/build
+programs=()
+
+usage() {
+    sed -n '2,/^$/s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
+}
+
+fail_usage() {
+    echo "bench_programs: $1" >&2
+    exit 2
+}
+
+whole_number() {  # option value
+    case $2 in '' | *[!0-9]* | 0) fail_usage "$1 needs a whole number of at least 1, not '$2'" ;; esac
+}
+
+number_list() {  # option value
+    case $2 in '' | ,* | *, | *,,* | *[!0-9,]*) fail_usage "$1 needs whole numbers separated by commas, not '$2'" ;; esac
+}
+
+while [ $# -gt 0 ]; do
+    case $1 in
+    --repeats | --threads | --literal-nk | --literal-repeats | --build-root)
+        [ $# -ge 2 ] || fail_usage "$1 needs a value"
+        case $1 in
+        --repeats) whole_number "$1" "$2"; repeats=$2 ;;
+        --threads) number_list "$1" "$2"; threads_list=$2 ;;
+        --literal-nk) number_list "$1" "$2"; literal_nk=$2 ;;
+        --literal-repeats) whole_number "$1" "$2"; literal_repeats=$2 ;;
+        --build-root) build_root=$2 ;;
+        esac
+        shift ;;
+    --no-parallel) parallel=no ;;
+    --no-literal) literal=no ;;
+    --no-build) build=no ;;
+    -h | --help) usage; exit 0 ;;
+    -*) fail_usage "unknown option '$1' (see --help)" ;;
+    *)
+        case " ${default_programs[*]} " in
+        *" $1 "*) programs+=("$1") ;;
+        *) fail_usage "unknown program '$1' (one of: ${default_programs[*]})" ;;
+        esac ;;
+    esac
+    shift
+done
+[ ${#programs[@]} -gt 0 ] || programs=("${default_programs[@]}")
+cores=$(nproc 2>/dev/null || echo 1)
+if [ -z "$threads_list" ]; then
+    threads_list=1
+    [ "$cores" -gt 1 ] && threads_list="1,$cores"
+fi
+IFS=, read -r -a thread_counts <<< "$threads_list"
+mkdir -p "$build_root" || exit 1
+build_root=$(cd "$build_root" && pwd)
+
+presets=(release)
+[ $parallel = yes ] && presets+=(parallel)
+[ $literal = yes ] && presets+=(bench)
+
+# --- build --------------------------------------------------------------------
+declare -A build_failed=()
+if [ $build = yes ]; then
+    jobs=$cores
+    for preset in "${presets[@]}"; do
+        dir=$build_root/$preset
+        if [ $preset = bench ]; then targets=(literal_vs_fast); else targets=("${programs[@]}"); fi
+        echo "=== building ${targets[*]} (preset $preset in $dir)"
+        if ! (cd "$source_dir" && cmake --preset "$preset" -B "$dir" > "$build_root/$preset.configure.log" 2>&1); then
+            cat "$build_root/$preset.configure.log" >&2
+            build_failed[$preset]=1
+            continue
+        fi
+        if ! cmake --build "$dir" --parallel "$jobs" --target "${targets[@]}" > "$build_root/$preset.build.log" 2>&1; then
+            tail -n 40 "$build_root/$preset.build.log" >&2
+            build_failed[$preset]=1
+        fi
+    done
+fi
+
+program_path() {  # preset program
+    local dir=$build_root/$1/apps
+    if [ -x "$dir/$2" ]; then echo "$dir/$2"; else echo "$dir/$2/$2"; fi
+}
+
+# --- measuring one run ----------------------------------------------------------
+# Writes "wall user system max_rss_kb" to the file $1 and returns the program's
+# exit status; the program runs in the current folder.
+if [ -x /usr/bin/time ]; then
+    timed_run() {
+        local out=$1
+        shift
+        /usr/bin/time -o "$out" -f '%e %U %S %M' "$@"
+        local status=$?
+        # GNU time writes a first line of its own when the program failed.
+        tail -n 1 "$out" > "$out.last" && mv "$out.last" "$out"
+        return $status
+    }
+    timer="/usr/bin/time"
+else
+    timed_run() {
+        python3 -c '
+import resource, subprocess, sys, time
+start = time.monotonic()
+status = subprocess.call(sys.argv[2:])
+wall = time.monotonic() - start
+usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+with open(sys.argv[1], "w") as f:
+    f.write(f"{wall:.3f} {usage.ru_utime:.3f} {usage.ru_stime:.3f} {usage.ru_maxrss}\n")
+sys.exit(status if status >= 0 else 128 - status)
+' "$@"
+    }
+    timer="python3 (getrusage)"
+fi
+
+# The work a transcript reports: "units label" for the table, units 0 when the
+# program reports none that a time per unit could be given for.
+transcript_work() {  # program transcript
+    tr -d '\r' < "$2" | awk -v program="$1" '
+        program == "vfi_nolabor" && /^Iteration =/ { n++ }
+        program == "vfi_labor" && /^ Iteration =/ { n++ }
+        program == "egm_nolabor" && /^ Iteration:/ { n = $2 }
+        program == "egm_labor" && /^ Iteration:/ { last = $2 }
+        program == "egm_labor" && /^ sup_norm/ {
+            steps++
+            if (steps == 1) fixed = last; else inner += last
+            last = 0
+        }
+        END {
+            if (program ~ /^vfi/) printf "%d %d sweeps\n", n, n
+            else if (program == "egm_nolabor") printf "%d >=%d iterations\n", n, n
+            else printf "0 >=%d fixed + %d passes (>=%d iterations)\n", fixed, steps - 1, inner
+        }'
+}
+
+transcript_solve_seconds() {  # transcript
+    tr -d '\r' < "$1" | awk '/Elapsed time in the main program/ { print $(NF - 1) }'
+}
+
+median() {  # numbers on standard input
+    sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# --- the runs -------------------------------------------------------------------
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/bench_programs.XXXXXX") || exit 1
+trap 'rm -rf "$scratch"' EXIT
+status=0
+
+configs=("release 0")
+if [ $parallel = yes ]; then
+    for t in "${thread_counts[@]}"; do configs+=("parallel $t"); done
+fi
+
+echo
+echo "=== machine"
+echo "date:      $(date -u +%Y-%m-%dT%H:%M:%SZ)"
+echo "cpu:       $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null), $cores cores"
+echo "memory:    $(awk '/^MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo 2>/dev/null)"
+echo "system:    $(uname -sr)"
+echo "compiler:  $(c++ --version 2>/dev/null | head -n 1)"
+echo "commit:    $(cd "$source_dir" && git rev-parse --short HEAD 2>/dev/null)$(cd "$source_dir" && git diff --quiet HEAD 2>/dev/null || echo ' (with uncommitted changes)')"
+echo "load:      $(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null) (1, 5, 15 min)"
+echo "timer:     $timer; $repeats runs each; builds in $build_root"
+
+echo
+echo "=== whole programs (medians of $repeats runs; solve = the program's elapsed-time report)"
+printf '%-12s %-9s %7s %9s %9s %9s %8s  %-12s %s\n' program build threads "wall s" "cpu s" "solve s" "peak MB" "s/unit" work
+for p in "${programs[@]}"; do
+    for config in "${configs[@]}"; do
+        read -r preset threads <<< "$config"
+        label=$preset
+        if [ -n "${build_failed[$preset]:-}" ]; then
+            printf '%-12s %-9s %7s  build failed\n' "$p" "$label" "-"
+            status=1
+            continue
+        fi
+        exe=$(program_path "$preset" "$p")
+        if [ ! -x "$exe" ]; then
+            printf '%-12s %-9s %7s  no executable %s\n' "$p" "$label" "-" "$exe"
+            status=1
+            continue
+        fi
+        walls=() cpus=() solves=() peak=0 work= units=0 failed=
+        for r in $(seq 1 "$repeats"); do
+            run_dir=$scratch/run
+            rm -rf "$run_dir" && mkdir -p "$run_dir"
+            if [ "$threads" -gt 0 ]; then
+                (cd "$run_dir" && OMP_NUM_THREADS=$threads timed_run "$scratch/time.txt" "$exe" > console.txt 2> stderr.txt < /dev/null)
+            else
+                (cd "$run_dir" && timed_run "$scratch/time.txt" "$exe" > console.txt 2> stderr.txt < /dev/null)
+            fi
+            run_status=$?
+            if [ $run_status -ne 0 ] || ! tr -d '\r' < "$run_dir/console.txt" | grep -q '^ End of the program'; then
+                failed="run $r ended with status $run_status: $(tail -n 1 "$run_dir/stderr.txt" 2>/dev/null)"
+                break
+            fi
+            read -r wall user system rss < "$scratch/time.txt"
+            walls+=("$wall")
+            cpus+=("$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }')")
+            solves+=("$(transcript_solve_seconds "$run_dir/console.txt")")
+            [ "$rss" -gt "$peak" ] && peak=$rss
+            read -r units work <<< "$(transcript_work "$p" "$run_dir/console.txt")"
+            # One line per run: program, build, threads, run, then each file's checksum.
+            sums=$(cd "$run_dir" && for f in "${result_files[@]}"; do [ -f "$f" ] && sha256sum "$f"; done | awk '{ printf " %s:%s", $2, substr($1, 1, 16) }')
+            echo "$p $label $threads $r$sums" >> "$scratch/checksums.txt"
+        done
+        if [ -n "$failed" ]; then
+            printf '%-12s %-9s %7s  FAILED: %s\n' "$p" "$label" "${threads/#0/-}" "$failed"
+            status=1
+            continue
+        fi
+        wall=$(printf '%s\n' "${walls[@]}" | median)
+        cpu=$(printf '%s\n' "${cpus[@]}" | median)
+        solve=$(printf '%s\n' "${solves[@]}" | median)
+        per_unit=-
+        [ "$units" -gt 0 ] && per_unit=$(awk -v s="$solve" -v n="$units" 'BEGIN { printf "%.4f", s / n }')
+        printf '%-12s %-9s %7s %9.2f %9.2f %9.2f %8.1f  %-12s %s\n' "$p" "$label" "${threads/#0/-}" "$wall" "$cpu" \
+            "$solve" "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')" "$per_unit" "$work"
+        echo "$p $label ${threads/#0/-} $(awk -v k="$peak" 'BEGIN { print k / 1024 }')" >> "$scratch/memory.txt"
+    done
+done
+
+echo
+echo "=== peak resident memory (labor programs: target <= $memory_target_mb MB)"
+if [ -f "$scratch/memory.txt" ]; then
+    while read -r p label threads mb; do
+        verdict=
+        case $p in
+        *_labor) verdict=$(awk -v m="$mb" -v t="$memory_target_mb" 'BEGIN { print (m <= t ? "within target" : "OVER TARGET") }') ;;
+        esac
+        [ "$verdict" = "OVER TARGET" ] && status=1
+        printf '%-12s %-9s %7s %8.1f MB  %s\n' "$p" "$label" "$threads" "$mb" "$verdict"
+    done < "$scratch/memory.txt"
+fi
+
+echo
+echo "=== result files by checksum (sha256, first 16 hex digits), every run against the first"
+if [ -f "$scratch/checksums.txt" ]; then
+    for p in "${programs[@]}"; do
+        grep "^$p " "$scratch/checksums.txt" > "$scratch/one.txt" || continue
+        runs=$(wc -l < "$scratch/one.txt")
+        reference=$(head -n 1 "$scratch/one.txt" | cut -d' ' -f5-)
+        files=$(echo "$reference" | wc -w)
+        differing=$(awk -v ref="$reference" '{ s = $5; for (i = 6; i <= NF; i++) s = s " " $i; if (s != ref) print }' "$scratch/one.txt")
+        builds=$(awk '{ print ($2 == "release" ? "release" : $2 "/" $3 " threads") }' "$scratch/one.txt" | sort -u | paste -sd, - | sed 's/,/, /g')
+        if [ -z "$differing" ]; then
+            echo "$p: $files files identical in all $runs runs ($builds)"
+            echo "    $reference"
+        else
+            status=1
+            echo "$p: FILES DIFFER from the first run ($(head -n 1 "$scratch/one.txt" | cut -d' ' -f2-4)):"
+            echo "    first: $reference"
+            echo "$differing" | while read -r _ label threads run rest; do
+                echo "    $label threads=$threads run $run: $rest"
+            done
+        fi
+    done
+fi
+
+if [ $literal = yes ]; then
+    echo
+    echo "=== optimized against literal solves, side by side (solver calls only, no files; median of $literal_repeats)"
+    comparer=$build_root/bench/bench/literal_vs_fast
+    if [ -n "${build_failed[bench]:-}" ] || [ ! -x "$comparer" ]; then
+        echo "not available: $comparer was not built"
+        status=1
+    elif ! (cd "$scratch" && "$comparer" --nk "$literal_nk" --repeats "$literal_repeats" "${programs[@]}" 2> "$scratch/literal.stderr"); then
+        status=1
+        tail -n 5 "$scratch/literal.stderr" >&2
+    fi
+fi
+exit $status
