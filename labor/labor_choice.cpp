@@ -75,6 +75,42 @@ double solve_labor(double k_next, const LaborCondition& q) {
     return clip_labor(t);
 }
 
+void solve_labor_many(const double* k_next, const LaborCondition* const* condition, int count, double* labor) {
+    double l[labor_lanes];
+    LaborPowers w[labor_lanes];
+    bool active[labor_lanes];
+    for (int r = 0; r < count; ++r) {
+        l[r] = labor_start;
+        w[r] = start_powers;
+        active[r] = true;
+    }
+    int remaining = count;
+    while (remaining > 0) {
+        for (int r = 0; r < count; ++r) {
+            if (!active[r]) continue;
+            const LaborCondition& q = *condition[r];
+            const double a = k_next[r] - w[r].output * q.output_scale - q.undepreciated;
+            const double d = q.h * w[r].marginal;
+            const double residual = (1.0 - l[r]) * d + a;
+            const double marginal_product = q.f * w[r].marginal;
+            const double slope = (1.0 - l[r]) * q.m * w[r].slope - marginal_product - d;
+            const double t = l[r] - residual / slope;
+            if (t < stop_low || t > stop_high || std::fabs(t - l[r]) < calibration.newton_tolerance) {
+                labor[r] = clip_labor(t);
+            } else if (std::isnan(t)) {
+                labor[r] = t;  // as in solve_labor
+            } else {
+                l[r] = t;
+                continue;
+            }
+            active[r] = false;
+            --remaining;
+        }
+        for (int r = 0; r < count; ++r)
+            if (active[r]) w[r] = labor_powers(l[r]);
+    }
+}
+
 double solve_labor(double k_next, double k, double z) { return solve_labor(k_next, labor_condition(k, z)); }
 
 }  // namespace growth

@@ -25,4 +25,11 @@ LaborCondition labor_condition(double k, double z);
 double clip_labor(double t);
 double solve_labor(double k_next, const LaborCondition& condition);
 
+// Up to labor_lanes independent problems at once: labor[r] is exactly
+// solve_labor(k_next[r], *condition[r]). The problems' Newton steps are taken
+// side by side, so that their powers overlap in the processor instead of
+// waiting on one another.
+inline constexpr int labor_lanes = 8;
+void solve_labor_many(const double* k_next, const LaborCondition* const* condition, int count, double* labor);
+
 }  // namespace growth

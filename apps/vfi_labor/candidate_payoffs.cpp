@@ -43,14 +43,23 @@ CandidatePayoffs build_candidate_payoffs(const double* grid, std::int32_t nk, co
             table.condition[p] = q;
             table.first[p] = next;
             table.first_block[p] = next_block;
-            std::int32_t l = 1;
-            for (; l <= nk; ++l) {
-                const double labor = solve_labor(grid[l - 1], q);
-                const double c = consumption_from_scale(q.output_scale, q.undepreciated, labor, grid[l - 1]);
-                if (!(c > 0.0)) break;
-                table.payoff[next + static_cast<std::size_t>(l - 1)] = period_payoff_labor(c, labor);
+            // Candidates in groups whose labor is solved side by side; the
+            // group that holds the first infeasible candidate ends the point.
+            std::int32_t feasible = nk;
+            const LaborCondition* conditions[labor_lanes];
+            for (const LaborCondition*& c : conditions) c = &table.condition[p];
+            for (std::int32_t l = 1; l <= nk && feasible == nk; l += labor_lanes) {
+                const std::int32_t n = std::min(labor_lanes, nk - l + 1);
+                double labor[labor_lanes];
+                solve_labor_many(grid + (l - 1), conditions, n, labor);
+                double c[labor_lanes];
+                for (std::int32_t r = 0; r < n; ++r)
+                    c[r] = consumption_from_scale(q.output_scale, q.undepreciated, labor[r], grid[l - 1 + r]);
+                std::int32_t r = 0;
+                for (; r < n && c[r] > 0.0; ++r)
+                    table.payoff[next + static_cast<std::size_t>(l - 1 + r)] = period_payoff_labor(c[r], labor[r]);
+                if (r < n) feasible = l - 1 + r;
             }
-            const std::int32_t feasible = l - 1;
             table.feasible[p] = feasible;
             for (std::int32_t b = 0; b * candidate_block < feasible; ++b) {
                 double largest = table.payoff[next + static_cast<std::size_t>(b * candidate_block)];

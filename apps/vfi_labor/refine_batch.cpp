@@ -12,7 +12,7 @@ namespace growth {
 
 namespace {
 
-constexpr std::int32_t lanes = 4;
+constexpr std::int32_t lanes = labor_lanes;
 
 struct Lane {
     std::int32_t request = -1;  // -1: idle
@@ -39,28 +39,6 @@ void start_lane(Lane& lane, std::int32_t r, const RefineRequest& q, const double
     lane.x = lane.a + section_weight_high * (lane.b - lane.a);
     lane.step = 0;
     lane.transition_row = e.transition_rows.data() + static_cast<std::size_t>(q.j - 1) * e.nz;
-}
-
-// Labor and payoff of trial capital x at the lane's point.
-void trial_payoff(const Lane& lane, const CandidatePayoffs& candidates, TrialMemory& memory, double& labor,
-                  double& payoff) {
-    const bool remembered = lane.step < remembered_trials;
-    const std::size_t slot = static_cast<std::size_t>(lane.point) * remembered_trials + lane.step;
-    if (remembered && std::bit_cast<std::uint64_t>(memory.x[slot]) == std::bit_cast<std::uint64_t>(lane.x)) {
-        labor = memory.labor[slot];
-        payoff = memory.payoff[slot];
-        return;
-    }
-    const LaborCondition& q = candidates.condition[lane.point];
-    labor = solve_labor(lane.x, q);
-    double c = consumption_from_scale(q.output_scale, q.undepreciated, labor, lane.x);
-    if (c < 0.0) c = consumption_floor;  // the labor stays as solved
-    payoff = period_payoff_labor(c, labor);
-    if (remembered) {
-        memory.x[slot] = lane.x;
-        memory.labor[slot] = labor;
-        memory.payoff[slot] = payoff;
-    }
 }
 
 }  // namespace
@@ -112,12 +90,56 @@ void refine_batch(const RefineRequest* requests, std::int32_t count, RefinedChoi
             for (std::int32_t q = 0; q < lanes; ++q)
                 sum[q] = sum[q] + prob[q][s] * (row[q][nz + s] * offset[q] + row[q][s]);
 
+        // Labor and payoff of the trial points: from the point's previous
+        // refinement where the trial capital is the same double, otherwise
+        // solved, all missing ones side by side.
+        double payoff[lanes];
+        double miss_x[lanes];
+        const LaborCondition* miss_condition[lanes];
+        double miss_labor[lanes];
+        std::int32_t miss_lane[lanes];
+        std::int32_t misses = 0;
         for (std::int32_t q = 0; q < lanes; ++q) {
             Lane& l = lane[q];
             if (l.request < 0) continue;
-            double payoff;
-            trial_payoff(l, candidates, memory, l.labor_x, payoff);
-            const double v = payoff + calibration.beta * sum[q];
+            if (l.step < remembered_trials) {
+                const std::size_t slot = static_cast<std::size_t>(l.point) * remembered_trials + l.step;
+                if (std::bit_cast<std::uint64_t>(memory.x[slot]) == std::bit_cast<std::uint64_t>(l.x)) {
+                    l.labor_x = memory.labor[slot];
+                    payoff[q] = memory.payoff[slot];
+                    continue;
+                }
+            }
+            miss_x[misses] = l.x;
+            miss_condition[misses] = &candidates.condition[l.point];
+            miss_lane[misses] = q;
+            ++misses;
+        }
+        if (misses > 0) {
+            solve_labor_many(miss_x, miss_condition, misses, miss_labor);
+            double c[lanes];
+            for (std::int32_t r = 0; r < misses; ++r) {
+                const LaborCondition& cond = *miss_condition[r];
+                c[r] = consumption_from_scale(cond.output_scale, cond.undepreciated, miss_labor[r], miss_x[r]);
+                if (c[r] < 0.0) c[r] = consumption_floor;  // the labor stays as solved
+            }
+            for (std::int32_t r = 0; r < misses; ++r) {
+                Lane& l = lane[miss_lane[r]];
+                l.labor_x = miss_labor[r];
+                payoff[miss_lane[r]] = period_payoff_labor(c[r], miss_labor[r]);
+                if (l.step < remembered_trials) {
+                    const std::size_t slot = static_cast<std::size_t>(l.point) * remembered_trials + l.step;
+                    memory.x[slot] = l.x;
+                    memory.labor[slot] = l.labor_x;
+                    memory.payoff[slot] = payoff[miss_lane[r]];
+                }
+            }
+        }
+
+        for (std::int32_t q = 0; q < lanes; ++q) {
+            Lane& l = lane[q];
+            if (l.request < 0) continue;
+            const double v = payoff[q] + calibration.beta * sum[q];
             if (v > l.v_p) {
                 if (l.x < l.p)
                     l.b = l.p;

@@ -1,0 +1,122 @@
+// The labor solver's stopping and clipping rules, its first-order condition,
+// the many-problem form, and inputs that would otherwise never end the loop.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "common/calibration.hpp"
+#include "labor/labor_choice.hpp"
+#include "labor/period_payoff.hpp"
+
+namespace growth {
+namespace {
+
+constexpr double k_ss = steady_state_labor.k_ss;
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// Marginal rate of substitution less the marginal product of labor, relative.
+double condition_gap(double k_next, double k, double z, double l) {
+    const double c = consumption_with_labor(k, z, l, k_next);
+    const double mrs = (derived::one_minus_theta / calibration.theta) * c / (1.0 - l);
+    const double mpl = std::exp(z) * derived::one_minus_alpha * std::pow(k, calibration.alpha) *
+                       std::pow(l, derived::minus_alpha);
+    return (mrs - mpl) / mpl;
+}
+
+struct LaborCase {
+    const char* name;
+    double k_next, k, z;
+};
+
+TEST(SolveLabor, StopsOnSinglePrecisionBoundsAndClipsToDoubleOnes) {
+    // The first Newton step from 0.3 lands at 0.949999994: above the
+    // single-precision bound, so the loop stops, but not above 0.95, so it stays.
+    const double early = solve_labor(27.666142001145687, k_ss, 0.0);
+    EXPECT_GT(early, double(0.95f));
+    EXPECT_LT(early, 0.95);
+
+    // A first step above 0.95 (or below 0.01) ends the loop far from any root.
+    EXPECT_EQ(solve_labor(100.0, k_ss, 0.0), 0.95);
+    EXPECT_EQ(solve_labor(-100.0, k_ss, 0.0), 0.01);
+}
+
+TEST(SolveLabor, ClipRaisesIteratesBetweenTheBoundsAndKeepsTheGapAtTheTop) {
+    struct ClipCase {
+        double t, expected;
+    };
+    // A root converged to in [0.009999999776482582, 0.01) passes the loop's
+    // bound and is raised here; one in (0.949999988079071, 0.95] is kept.
+    const ClipCase cases[] = {{0.0099999999, 0.01},         {double(0.01f), 0.01}, {0.005, 0.01},
+                              {0.9499999999, 0.9499999999}, {0.95, 0.95},           {0.96, 0.95},
+                              {0.3105, 0.3105}};
+    for (const ClipCase& c : cases) EXPECT_EQ(clip_labor(c.t), c.expected) << c.t;
+}
+
+TEST(SolveLabor, ConvergedLaborSatisfiesTheIntratemporalCondition) {
+    const LaborCase cases[] = {
+        {"steady state", k_ss, k_ss, 0.0},
+        {"low capital, bad shock", 0.75 * k_ss, 0.75 * k_ss, -0.067},
+        {"high capital, good shock", 1.25 * k_ss, 1.25 * k_ss, 0.067},
+        {"saving", 1.1 * k_ss, k_ss, 0.0},
+    };
+    for (const LaborCase& c : cases) {
+        const double l = solve_labor(c.k_next, c.k, c.z);
+        EXPECT_GT(l, 0.01) << c.name;
+        EXPECT_LT(l, 0.95) << c.name;
+        EXPECT_LT(std::fabs(condition_gap(c.k_next, c.k, c.z, l)), 1e-9) << c.name;
+    }
+    EXPECT_NEAR(solve_labor(k_ss, k_ss, 0.0), steady_state_labor.l_ss, 1e-9);
+}
+
+TEST(SolveLabor, NonFiniteOrNonPositiveCapitalEndsTheLoop) {
+    alarm(20);  // a loop that never ends kills the test
+    const LaborCase not_a_number[] = {
+        {"capital not a number", k_ss, nan, 0.0},
+        {"shock not a number", k_ss, k_ss, nan},
+        {"next capital not a number", nan, k_ss, 0.0},
+        {"negative capital", k_ss, -1.0, 0.0},
+        {"no capital and no saving", 0.0, 0.0, 0.0},
+    };
+    for (const LaborCase& c : not_a_number) EXPECT_TRUE(std::isnan(solve_labor(c.k_next, c.k, c.z))) << c.name;
+    // Infinite steps leave the bounds and are clipped like any other.
+    EXPECT_EQ(solve_labor(inf, k_ss, 0.0), 0.01);
+    EXPECT_EQ(solve_labor(-inf, k_ss, 0.0), 0.95);
+    alarm(0);
+}
+
+TEST(SolveLabor, ManyProblemsAtOnceGiveEachProblemsOwnResult) {
+    alarm(20);
+    const std::vector<LaborCase> cases = {
+        {"a", k_ss, k_ss, 0.0},           {"b", 27.666142001145687, k_ss, 0.0}, {"c", 100.0, k_ss, 0.0},
+        {"d", -100.0, k_ss, 0.0},         {"e", 20.0, 18.0, -0.05},             {"f", k_ss, nan, 0.0},
+        {"g", 28.0, 28.9, 0.06},          {"h", 17.5, 17.4, 0.0},
+    };
+    std::vector<LaborCondition> conditions;
+    for (const LaborCase& c : cases) conditions.push_back(labor_condition(c.k, c.z));
+    for (int count = 1; count <= labor_lanes; ++count) {
+        double k_next[labor_lanes];
+        const LaborCondition* q[labor_lanes];
+        double labor[labor_lanes];
+        for (int r = 0; r < count; ++r) {
+            k_next[r] = cases[r].k_next;
+            q[r] = &conditions[r];
+        }
+        solve_labor_many(k_next, q, count, labor);
+        for (int r = 0; r < count; ++r) {
+            const double single = solve_labor(cases[r].k_next, cases[r].k, cases[r].z);
+            if (std::isnan(single))
+                EXPECT_TRUE(std::isnan(labor[r])) << cases[r].name;
+            else
+                EXPECT_EQ(labor[r], single) << cases[r].name << " among " << count;
+        }
+    }
+    alarm(0);
+}
+
+}  // namespace
+}  // namespace growth
