@@ -52,8 +52,12 @@ mode_t new_file_mode() {
     return 0666 & ~mask;
 }
 
+// A line-buffered stream may report a failed flush only through its error
+// flag, so that is checked at once, while errno still holds the reason.
 bool write_all(std::FILE* stream, std::string_view text) {
-    return std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fwrite(line_end, 1, 2, stream) == 2;
+    errno = 0;
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
+           std::fwrite(line_end, 1, 2, stream) == 2 && std::ferror(stream) == 0;
 }
 
 }  // namespace

@@ -236,13 +236,15 @@ TEST(ResultFile, WriteErrorKeepsThePreviousFile) {
     }
 }
 
-TEST(Console, WriteErrorIsReportedAtFinish) {
+TEST(Console, WriteErrorOnStandardOutputIsReported) {
     const ChildOutcome outcome = in_child([] {
         const int full = open("/dev/full", O_WRONLY);
         if (full < 0 || dup2(full, STDOUT_FILENO) < 0) return std::string("no /dev/full");
         TextSink console = console_sink();
-        write_record(console, "Beginning of the Program");
-        return output_error_of([&] { finish_console(console); });
+        return output_error_of([&] {
+            write_record(console, "Beginning of the Program");
+            finish_console(console);
+        });
     });
     if (outcome.report == "no /dev/full") GTEST_SKIP() << "/dev/full is not available";
     EXPECT_EQ(outcome.report, std::string("standard output: ") + std::strerror(ENOSPC));
