@@ -36,27 +36,6 @@ void scale_into(Table& value, const Table& from) {
     for (std::size_t q = 0; q < value.data.size(); ++q) value.data[q] = from.data[q] * derived::one_minus_beta;
 }
 
-// The labor factors of one cell: (1-l)^e for marginal utility, (1-l)^((1-theta)(1-tau))
-// for utility and l^(1-alpha) for output. Kept with the labor they belong to,
-// since a cell's labor often comes out bit for bit the same in the next
-// iteration.
-struct LaborFactors {
-    double labor = std::nan("");
-    double leisure_marginal = 0.0;
-    double leisure_utility = 0.0;
-    double labor_power = 0.0;
-};
-
-inline const LaborFactors& labor_factors(LaborFactors& f, double labor) {
-    if (!(f.labor == labor)) {
-        f.labor = labor;
-        f.leisure_marginal = std::pow(1.0 - labor, derived::minus_leisure_exponent);
-        f.leisure_utility = std::pow(1.0 - labor, derived::leisure_exponent);
-        f.labor_power = std::pow(labor, derived::one_minus_alpha);
-    }
-    return f;
-}
-
 }  // namespace
 
 std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* points, std::int32_t nk,
@@ -88,7 +67,6 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
     Table slope = make_table(nk, nz);
     Table endo_value = make_table(nk, nz);
     Table new_value = make_table(nk, nz);
-    std::vector<LaborFactors> factors(static_cast<std::size_t>(nk) * static_cast<std::size_t>(nz));
 
     double distance = 1.0;
     std::int32_t counter = 0;
@@ -108,14 +86,14 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
             const double* l = labor.column(j).data();
             double* ev = endo_value.column(j).data();
             double* ek = endo_capital.column(j).data();
-            LaborFactors* f = factors.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nk);
             for (std::int32_t i = 0; i < nk; ++i) {
-                const LaborFactors& lf = labor_factors(f[i], l[i]);
-                const double c =
-                    std::pow(lf.leisure_marginal * (d[i] * derived::inv_theta), derived::inv_mu_c_exponent);
-                ev[i] = lf.leisure_utility * (std::pow(c, derived::theta_one_minus_tau) * derived::inv_one_minus_tau) +
+                const double leisure_marginal = std::pow(1.0 - l[i], derived::minus_leisure_exponent);
+                const double c = std::pow(leisure_marginal * (d[i] * derived::inv_theta), derived::inv_mu_c_exponent);
+                const double leisure_utility = std::pow(1.0 - l[i], derived::leisure_exponent);
+                ev[i] = leisure_utility * (std::pow(c, derived::theta_one_minus_tau) * derived::inv_one_minus_tau) +
                         w[i];
-                ek[i] = solve_capital_labor_from(exp_z[j - 1], alpha_exp_z[j - 1], lf.labor_power, c, points[i],
+                ek[i] = solve_capital_labor_from(exp_z[j - 1], alpha_exp_z[j - 1],
+                                                 std::pow(l[i], derived::one_minus_alpha), c, points[i],
                                                  k_pow_alpha[i], k_pow_alpha_minus_one[i]);
             }
             interp_linear_many_hinted(ek, ev, points, nk, new_value.column(j).data());
