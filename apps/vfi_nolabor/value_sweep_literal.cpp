@@ -12,11 +12,16 @@ void value_sweep_nolabor_literal(std::int32_t sweep, const Table& value, Table& 
                                  const Matrix& transition) {
     const std::int32_t nz = calibration.nz;
     const double beta = calibration.beta;
+    // V(l, m) by its place in the column-major table.
+    const double* v_data = value.data.data();
+    const std::size_t stride = static_cast<std::size_t>(value.nk);
     for (std::int32_t i = 1; i <= nk; ++i) {
         const double k = grid[i - 1];
         // Each capital point starts its own chain of start indices.
         std::int32_t carry = 1;
         for (std::int32_t j = 1; j <= nz; ++j) {
+            double p_row[calibration.nz];
+            for (std::int32_t m = 1; m <= nz; ++m) p_row[m - 1] = transition(j, m);
             const std::int32_t start = (j == 1) ? 1 : carry;
             double best = search_floor;
             bool refined = false;
@@ -24,7 +29,7 @@ void value_sweep_nolabor_literal(std::int32_t sweep, const Table& value, Table& 
                 const double c = resources_nolabor(k, z[j - 1]) - grid[l - 1];
                 if (!(c > 0.0)) break;
                 double sum = 0.0;
-                for (std::int32_t m = 1; m <= nz; ++m) sum = sum + transition(j, m) * value(l, m);
+                for (std::int32_t m = 1; m <= nz; ++m) sum = sum + p_row[m - 1] * v_data[(m - 1) * stride + (l - 1)];
                 const double val = scaled_payoff(c) + beta * sum;
                 if (val > best) {
                     best = val;

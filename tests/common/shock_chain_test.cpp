@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "common/calibration.hpp"
 #include "common/normal_cdf.hpp"
+#include "common/number_format.hpp"
+#include "tests/common/in_directory.hpp"
+#include "tests/support/run_program.hpp"
 
 namespace growth {
 namespace {
@@ -73,6 +78,70 @@ TEST(Phi, MatchesKnownProbabilities) {
     EXPECT_EQ(Phi(40.0), 1.0);
     EXPECT_EQ(Phi(-40.0), 0.0);
 }
+
+std::string free_doubles(const std::vector<double>& values, std::size_t first, std::size_t count) {
+    std::string text;
+    for (std::size_t i = first; i < first + count; ++i) text += format_free_double(values[i]);
+    return text;
+}
+
+std::vector<double> row_of(const Matrix& m, std::int32_t j) {
+    std::vector<double> row;
+    for (std::int32_t k = 1; k <= m.nz; ++k) row.push_back(m(j, k));
+    return row;
+}
+
+class CalibratedChainFiles : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CalibratedChainFiles, TauchenListingAndTransitionRecords) {
+    testing::TempDir dir;
+    ShockChain chain = make_shock_chain(calibration.nz);
+    {
+        testing::InDirectory here(dir.path);
+        ASSERT_TRUE(here.entered());
+        build_shock_chain(chain.z, chain.transition, chain.transition_cdf, calibration.rho, calibration.sigma,
+                          calibration.nz, calibration.tauchen_width, parse_layout(GetParam()));
+    }
+    const std::int32_t n = calibration.nz;
+
+    const testing::Records tauchen = testing::split_records(testing::read_file(dir.file("Tauchen.txt")));
+    EXPECT_TRUE(tauchen.all_crlf);
+    ASSERT_EQ(tauchen.lines.size(), 1167u);
+    const std::vector<std::string>& l = tauchen.lines;
+    EXPECT_EQ(l[0], " rho, sigma, n");
+    EXPECT_EQ(l[1], "  0.949999988079071       7.000000216066837E-003          41");
+    EXPECT_EQ(l[2], " Income States");
+    for (std::size_t r = 0; r < 13; ++r) EXPECT_EQ(l[3 + r], free_doubles(chain.z, 3 * r, 3)) << "z line " << r + 1;
+    EXPECT_EQ(l[16], free_doubles(chain.z, 39, 2));
+    EXPECT_EQ(l[17], " Transition Matrix");
+    // Each row is a record of its own: 13 lines of 3 values and one of 2.
+    const std::size_t cdf_heading = 18 + 14 * static_cast<std::size_t>(n);
+    EXPECT_EQ(l[cdf_heading], " Transition Matrix CDF");
+    for (std::int32_t j = 1; j <= n; ++j) {
+        const std::size_t first = 18 + 14 * static_cast<std::size_t>(j - 1);
+        const std::vector<double> row = row_of(chain.transition, j);
+        const std::vector<double> cdf = row_of(chain.transition_cdf, j);
+        EXPECT_EQ(l[first], free_doubles(row, 0, 3)) << "row " << j;
+        EXPECT_EQ(l[first + 13], free_doubles(row, 39, 2)) << "row " << j;
+        EXPECT_EQ(l[cdf_heading + 1 + first - 18], free_doubles(cdf, 0, 3)) << "cdf row " << j;
+        EXPECT_EQ(l[cdf_heading + 1 + first - 18 + 13], free_doubles(cdf, 39, 2)) << "cdf row " << j;
+    }
+
+    // transition.txt: the rows of the matrix in one formatted write, never the cdf.
+    const testing::Records transition = testing::split_records(testing::read_file(dir.file("transition.txt")));
+    EXPECT_TRUE(transition.all_crlf);
+    std::string stream;
+    for (std::int32_t j = 1; j <= n; ++j)
+        for (std::int32_t m = 1; m <= n; ++m) stream += format_fixed(chain.transition(j, m), 20, 10);
+    const std::size_t per_record = std::string(GetParam()) == "9F20.10" ? 9 : 41;
+    const std::size_t values = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    ASSERT_EQ(transition.lines.size(), (values + per_record - 1) / per_record);
+    for (std::size_t r = 0; r < transition.lines.size(); ++r)
+        ASSERT_EQ(transition.lines[r], stream.substr(r * per_record * 20, per_record * 20)) << "record " << r + 1;
+    EXPECT_EQ(transition.lines.back().size(), per_record == 9 ? 140u : 820u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLayouts, CalibratedChainFiles, ::testing::Values("9F20.10", "41F20.10"));
 
 }  // namespace
 }  // namespace growth

@@ -84,8 +84,8 @@ TEST(SolveLabor, NonFiniteOrNonPositiveCapitalEndsTheLoop) {
     };
     for (const LaborCase& c : not_a_number) EXPECT_TRUE(std::isnan(solve_labor(c.k_next, c.k, c.z))) << c.name;
     // Infinite steps leave the bounds and are clipped like any other.
-    EXPECT_EQ(solve_labor(inf, k_ss, 0.0), 0.01);
-    EXPECT_EQ(solve_labor(-inf, k_ss, 0.0), 0.95);
+    EXPECT_EQ(solve_labor(inf, k_ss, 0.0), 0.95);
+    EXPECT_EQ(solve_labor(-inf, k_ss, 0.0), 0.01);
     alarm(0);
 }
 

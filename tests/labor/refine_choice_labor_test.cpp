@@ -1,7 +1,8 @@
 // What the refinement returns: the capital it would try next (never
 // evaluated), the labor of the last point it evaluated and the value of the
 // best one. A value table that rises (falls) steeply with capital makes every
-// trial point an improvement (none), so the trial points are known in advance.
+// trial point above (below) the best point an improvement, so the trial points
+// are known in advance.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -47,21 +48,25 @@ struct Fixture {
     }
 };
 
-// The bracket sequence when every trial improves (or none does).
+// The bracket sequence for an objective that rises (rising) or falls with
+// capital: a trial improves exactly when it lies strictly on the better side
+// of the best point, so a trial equal to the best point does not.
 struct Walk {
     double a, b, p, x, last_trial;
+    bool moved;  // whether any trial improved
 };
 
-Walk walk(const double* grid, std::int32_t l, std::int32_t nk, bool improves) {
+Walk walk(const double* grid, std::int32_t l, std::int32_t nk, bool rising) {
     const std::int32_t lo = std::max(l - 2, 1);
     const std::int32_t hi = std::min(l, nk);
-    Walk w{grid[lo - 1], grid[hi - 1], grid[std::max(l - 1, 1) - 1], 0.0, 0.0};
+    Walk w{grid[lo - 1], grid[hi - 1], grid[std::max(l - 1, 1) - 1], 0.0, 0.0, false};
     w.x = w.a + section_weight_high * (w.b - w.a);
     do {
         w.last_trial = w.x;
-        if (improves) {
+        if (rising ? w.x > w.p : w.x < w.p) {
             (w.x < w.p ? w.b : w.a) = w.p;
             w.p = w.x;
+            w.moved = true;
         } else {
             (w.x < w.p ? w.a : w.b) = w.x;
         }
@@ -74,24 +79,26 @@ struct RefineCase {
     const char* name;
     double slope;  // of the value table along capital
     std::int32_t l, j;
+    std::int32_t i;  // current capital's grid index: the starting point must be affordable
 };
 
 TEST(RefineChoiceLabor, ReturnsNextTrialLastEvaluatedLaborAndBestValue) {
     const RefineCase cases[] = {
-        {"every trial improves", 1000.0, 15, 21},
-        {"every trial improves, l = 2", 1000.0, 2, 5},
-        {"no trial improves", -1000.0, 15, 21},
-        {"no trial improves, l = nk", -1000.0, 30, 40},
-        {"no trial improves, l = 2", -1000.0, 2, 1},
+        {"rising", 1000.0, 15, 21, 15},
+        // The second trial equals the best point: no improvement, upper end.
+        {"rising, l = 2", 1000.0, 2, 5, 15},
+        {"falling", -1000.0, 15, 21, 15},
+        {"falling, l = nk", -1000.0, 30, 40, 30},
+        // Nothing below grid(1) to move to: the best point never changes.
+        {"falling, l = 2", -1000.0, 2, 21, 3},
     };
     for (const RefineCase& c : cases) {
         const Fixture f(c.slope);
         const double* grid = f.grid.points.data();
-        const double k = grid[14];
+        const double k = grid[c.i - 1];
         const double z = f.chain.z[c.j - 1];
-        const bool improves = c.slope > 0;
         const RefinedChoiceLabor r = refine_choice_labor(c.l, c.j, k, z, grid, f.nk, f.chain.transition, f.value);
-        const Walk w = walk(grid, c.l, f.nk, improves);
+        const Walk w = walk(grid, c.l, f.nk, c.slope > 0);
 
         EXPECT_EQ(r.k_next, w.x) << c.name;
         EXPECT_NE(r.k_next, w.last_trial) << c.name;
@@ -99,8 +106,7 @@ TEST(RefineChoiceLabor, ReturnsNextTrialLastEvaluatedLaborAndBestValue) {
         EXPECT_LT(std::fabs(r.k_next - w.p), 1e-6) << c.name;
         const std::int32_t lo = std::max(c.l - 2, 1);
         const std::int32_t n = std::min(c.l, f.nk) - lo + 1;
-        if (improves) {
-            // The best point is the last one evaluated.
+        if (w.moved) {
             EXPECT_EQ(r.value, f.objective(lo, n, c.j, k, z, w.p)) << c.name;
         } else {
             // The starting grid point stays the best: its value as the grid
@@ -113,7 +119,7 @@ TEST(RefineChoiceLabor, ReturnsNextTrialLastEvaluatedLaborAndBestValue) {
             EXPECT_EQ(r.value, period_payoff_labor(consumption_with_labor(k, z, labor, start), labor) +
                                    calibration.beta * sum)
                 << c.name;
-            EXPECT_EQ(w.p, start) << c.name;
+            EXPECT_NE(r.labor, labor) << c.name;
         }
     }
 }

@@ -2,6 +2,7 @@
 // bit and the same transcript, on grids fine enough not to cycle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -16,6 +17,8 @@
 #include "common/solver_error.hpp"
 #include "common/table.hpp"
 #include "common/text_sink.hpp"
+#include "labor/labor_choice.hpp"
+#include "labor/period_payoff.hpp"
 
 namespace growth {
 namespace {
@@ -54,15 +57,57 @@ bool same_bits(const Table& a, const Table& b) {
            std::memcmp(a.data.data(), b.data.data(), a.data.size() * sizeof(double)) == 0;
 }
 
-TEST(IterateValueLabor, FastFormEqualsLiteralFormBitForBit) {
-    const Problem problem(150);
-    const Solution fast = solve(iterate_value_labor, problem);
-    const Solution literal = solve(iterate_value_labor_literal, problem);
+void expect_same(const Solution& fast, const Solution& literal) {
     EXPECT_TRUE(same_bits(fast.value, literal.value));
     EXPECT_TRUE(same_bits(fast.g_k, literal.g_k));
     EXPECT_TRUE(same_bits(fast.g_c, literal.g_c));
     EXPECT_TRUE(same_bits(fast.g_l, literal.g_l));
     EXPECT_EQ(fast.transcript, literal.transcript);
+}
+
+TEST(IterateValueLabor, FastFormEqualsLiteralFormBitForBit) {
+    // Fine enough for the refinement to settle (a 21-point grid cycles forever).
+    const Problem problem(150);
+    expect_same(solve(iterate_value_labor, problem), solve(iterate_value_labor_literal, problem));
+}
+
+TEST(IterateValueLabor, CoarseGridUsesGridPointsOnly) {
+    // With at most 20 points nothing is refined: every choice is a grid point
+    // with the labor solved for it, and consumption follows from both.
+    const Problem problem(20);
+    const Solution fast = solve(iterate_value_labor, problem);
+    expect_same(fast, solve(iterate_value_labor_literal, problem));
+    const double* grid = problem.grid.points.data();
+    for (std::int32_t i = 1; i <= problem.nk; ++i) {
+        for (std::int32_t j = 1; j <= calibration.nz; ++j) {
+            const double k_next = fast.g_k(i, j);
+            const double* hit = std::find(grid, grid + problem.nk, k_next);
+            ASSERT_NE(hit, grid + problem.nk) << i << ", " << j;
+            const double z = problem.chain.z[j - 1];
+            EXPECT_EQ(fast.g_l(i, j), solve_labor(k_next, grid[i - 1], z));
+            EXPECT_EQ(fast.g_c(i, j), consumption_with_labor(grid[i - 1], z, fast.g_l(i, j), k_next));
+        }
+    }
+    EXPECT_NE(fast.transcript.find("Successfully converged with sup_norm"), std::string::npos);
+}
+
+TEST(IterateValueLabor, ValueThatIsNotANumberEndsTheRunAfterOneSweep) {
+    alarm(120);  // a sweep loop that never ends kills the test
+    const Problem problem(150);
+    for (Solver solver : {Solver(iterate_value_labor), Solver(iterate_value_labor_literal)}) {
+        Table value = make_table(problem.nk, calibration.nz, initial_value_vfi_labor);
+        value(5, 3) = std::numeric_limits<double>::quiet_NaN();
+        Table g_k = make_table(problem.nk, calibration.nz), g_c = g_k, g_l = g_k;
+        std::string transcript;
+        TextSink console = memory_sink(transcript);
+        EXPECT_THROW(solver(console, value, g_k, g_c, g_l, problem.grid.points.data(), problem.nk, problem.chain.z,
+                            problem.chain.transition),
+                     SolverDiverged);
+        // The sweep's progress record is printed before the run ends.
+        EXPECT_EQ(transcript.rfind(" Iteration =           1 sup_norm =", 0), 0u) << transcript;
+        EXPECT_EQ(transcript.find("Iteration =           2"), std::string::npos);
+    }
+    alarm(0);
 }
 
 }  // namespace

@@ -51,9 +51,11 @@ bool same_bits(const Table& a, const Table& b) {
 
 // The whole iteration on grids fine enough to converge: the fast form gives
 // the literal one's tables and transcript, bit for bit and record for record.
-TEST(IterateValueNolabor, FastIterationEqualsTheLiteralOne) {
-    for (const std::int32_t nk : {150, 200}) {
-        SCOPED_TRACE(::testing::Message() << nk << " grid points");
+class IterateValueNolaborGrid : public ::testing::TestWithParam<std::int32_t> {};
+
+TEST_P(IterateValueNolaborGrid, FastIterationEqualsTheLiteralOne) {
+    {
+        const std::int32_t nk = GetParam();
         const Problem p(nk);
         const Solution fast = solve(p, nk, iterate_value_nolabor);
         const Solution literal = solve(p, nk, iterate_value_nolabor_literal);
@@ -90,6 +92,8 @@ TEST(IterateValueNolabor, FastIterationEqualsTheLiteralOne) {
             }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(GridPoints, IterateValueNolaborGrid, ::testing::Values(150, 200));
 
 TEST(IterateValueNolabor, SupNormThatIsNotANumberEndsTheIteration) {
     const std::int32_t nk = 40;
