@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -95,6 +97,106 @@ TEST(InterpLinear, FastSegmentEqualsScanOnIrregularNodes) {
         }
         expect_same_segments(x, awkward_queries(x, rng));
     }
+}
+
+// Node sets the capital grid never produces: magnitudes from subnormal to the
+// largest double, both signs, nodes one ulp apart, differences that overflow.
+// Queries at the nodes, their neighbouring doubles, midpoints formed in
+// several ways (they round differently) and their neighbours, raw bit
+// patterns, signed zeros, infinities and not-a-number values.
+double random_magnitude(std::mt19937_64& rng) {
+    const int e = static_cast<int>(rng() % 2100) - 1075;
+    const double v = std::ldexp(1.0 + std::uniform_real_distribution<double>(0.0, 1.0)(rng), e);
+    return rng() % 2 ? -v : v;
+}
+
+double random_bits(std::mt19937_64& rng) {
+    const std::uint64_t b = rng();
+    double v;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+}
+
+std::vector<double> adversarial_nodes(std::mt19937_64& rng, int kind) {
+    const double dmax = std::numeric_limits<double>::max();
+    std::vector<double> x;
+    const int n = 2 + static_cast<int>(rng() % 80);
+    while (static_cast<int>(x.size()) < n) {
+        double v = 0.0;
+        switch (kind) {
+            case 0: v = random_magnitude(rng); break;
+            case 1: v = random_bits(rng); break;
+            case 2: v = std::ldexp(static_cast<double>(static_cast<int>(rng() % 2000) - 1000), -1074); break;
+            case 3: v = (rng() % 2 ? dmax : -dmax) * std::uniform_real_distribution<double>(0.5, 1.0)(rng); break;
+            case 4: v = 1e16 + 2.0 * static_cast<double>(rng() % 64); break;
+            default:
+                v = std::uniform_real_distribution<double>(-1.0, 1.0)(rng) * std::ldexp(1.0, int(rng() % 60) - 30);
+        }
+        if (std::isfinite(v)) x.push_back(v);
+    }
+    std::sort(x.begin(), x.end());
+    x.erase(std::unique(x.begin(), x.end(), [](double a, double b) { return !(a < b); }), x.end());
+    return x;
+}
+
+std::vector<double> adversarial_queries(const std::vector<double>& x, std::mt19937_64& rng) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double dmax = std::numeric_limits<double>::max();
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const double normal = std::numeric_limits<double>::min();
+    std::vector<double> q = {0.0, -0.0, inf, -inf, std::nan(""), -std::nan(""), dmax, -dmax, tiny, -tiny, normal,
+                             -normal};
+    auto with_neighbours = [&q, inf](double v, int steps) {
+        q.push_back(v);
+        double up = v, down = v;
+        for (int s = 0; s < steps; ++s) {
+            up = std::nextafter(up, inf);
+            down = std::nextafter(down, -inf);
+            q.push_back(up);
+            q.push_back(down);
+        }
+    };
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        with_neighbours(x[i], 3);
+        q.push_back(-x[i]);
+        q.push_back(x[i] * 2.0);
+        q.push_back(x[i] * 0.5);
+        if (i + 1 < x.size()) {
+            const double a = x[i], b = x[i + 1];
+            for (double m : {(a + b) * 0.5, (a + b) / 2.0, a + (b - a) * 0.5, a / 2.0 + b / 2.0, b - (b - a) * 0.5,
+                             std::midpoint(a, b)})
+                with_neighbours(m, 1);
+            for (int r = 0; r < 4; ++r) q.push_back(a + std::uniform_real_distribution<double>(0.0, 1.0)(rng) * (b - a));
+        }
+        if (i + 2 < x.size()) with_neighbours(x[i] / 2.0 + x[i + 2] / 2.0, 1);
+    }
+    for (int r = 0; r < 100; ++r) {
+        q.push_back(random_bits(rng));
+        q.push_back(random_magnitude(rng));
+    }
+    return q;
+}
+
+TEST(InterpLinear, FastFormEqualsScanOnAdversarialNodesAndQueries) {
+    std::mt19937_64 rng(20240917);
+    long queries = 0;
+    for (int trial = 0; trial < 1800; ++trial) {
+        const std::vector<double> x = adversarial_nodes(rng, trial % 6);
+        if (x.size() < 2) continue;
+        const auto n = static_cast<std::int32_t>(x.size());
+        ASSERT_TRUE(nodes_increasing(x.data(), n));
+        std::vector<double> y(x.size());
+        for (double& v : y) v = random_magnitude(rng);
+        for (const double t : adversarial_queries(x, rng)) {
+            ++queries;
+            ASSERT_EQ(segment_increasing(x.data(), t, n), segment_scan(x.data(), t, n))
+                << "trial " << trial << " query " << std::hexfloat << t;
+            const double fast = interp_linear(x.data(), y.data(), t, n);
+            const double literal = interp_linear_scan(x.data(), y.data(), t, n);
+            ASSERT_EQ(std::memcmp(&fast, &literal, sizeof fast), 0) << "trial " << trial << " query " << t;
+        }
+    }
+    EXPECT_GT(queries, 2'000'000);
 }
 
 TEST(InterpLinear, UnorderedOrNonFiniteNodesFallBackToTheScan) {

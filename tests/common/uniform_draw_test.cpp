@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace growth {
 namespace {
 
@@ -24,6 +26,20 @@ TEST(UniformDraw, MatchesModularArithmeticAndStaysInsideTheUnitInterval) {
         ASSERT_GT(u, 0.0f);
         ASSERT_LT(u, 1.0f);
     }
+}
+
+// The scale c is the largest single-precision number below 2^-31: the smallest
+// state gives c itself, the largest 1 - 2^-24 (with 1/(2^31-1) or 2^-31 as the
+// scale, the largest state would round to 1).
+TEST(UniformDraw, ExtremeStatesStayInsideTheOpenInterval) {
+    const float c = std::nextafter(0x1p-31f, 0.0f);
+    // Modulo 2^31 - 1: 16807 * 739806647 = 2^31 - 2 and 16807 * 1407677000 = 1.
+    UniformDrawState largest{739806647, true};
+    EXPECT_EQ(uniform_draw(largest), 1.0f - 0x1p-24f);
+    EXPECT_EQ(largest.s, 2147483646);
+    UniformDrawState smallest{1407677000, true};
+    EXPECT_EQ(uniform_draw(smallest), c);
+    EXPECT_EQ(smallest.s, 1);
 }
 
 TEST(UniformDraw, SeedsFromTheTimeOfDayOnFirstUse) {
