@@ -124,13 +124,24 @@ std::vector<double> adversarial_nodes(std::mt19937_64& rng, int kind) {
     while (static_cast<int>(x.size()) < n) {
         double v = 0.0;
         switch (kind) {
-            case 0: v = random_magnitude(rng); break;
-            case 1: v = random_bits(rng); break;
-            case 2: v = std::ldexp(static_cast<double>(static_cast<int>(rng() % 2000) - 1000), -1074); break;
-            case 3: v = (rng() % 2 ? dmax : -dmax) * std::uniform_real_distribution<double>(0.5, 1.0)(rng); break;
-            case 4: v = 1e16 + 2.0 * static_cast<double>(rng() % 64); break;
+            case 0:
+                v = random_magnitude(rng);
+                break;
+            case 1:
+                v = random_bits(rng);
+                break;
+            case 2:  // subnormals and zero
+                v = std::ldexp(static_cast<double>(static_cast<int>(rng() % 2000) - 1000), -1074);
+                break;
+            case 3:  // neighbours whose differences overflow
+                v = (rng() % 2 ? dmax : -dmax) * std::uniform_real_distribution<double>(0.5, 1.0)(rng);
+                break;
+            case 4:  // nodes a few ulps apart
+                v = 1e16 + 2.0 * static_cast<double>(rng() % 64);
+                break;
             default:
-                v = std::uniform_real_distribution<double>(-1.0, 1.0)(rng) * std::ldexp(1.0, int(rng() % 60) - 30);
+                v = std::uniform_real_distribution<double>(-1.0, 1.0)(rng) *
+                    std::ldexp(1.0, static_cast<int>(rng() % 60) - 30);
         }
         if (std::isfinite(v)) x.push_back(v);
     }
@@ -166,7 +177,8 @@ std::vector<double> adversarial_queries(const std::vector<double>& x, std::mt199
             for (double m : {(a + b) * 0.5, (a + b) / 2.0, a + (b - a) * 0.5, a / 2.0 + b / 2.0, b - (b - a) * 0.5,
                              std::midpoint(a, b)})
                 with_neighbours(m, 1);
-            for (int r = 0; r < 4; ++r) q.push_back(a + std::uniform_real_distribution<double>(0.0, 1.0)(rng) * (b - a));
+            std::uniform_real_distribution<double> fraction(0.0, 1.0);
+            for (int r = 0; r < 4; ++r) q.push_back(a + fraction(rng) * (b - a));
         }
         if (i + 2 < x.size()) with_neighbours(x[i] / 2.0 + x[i + 2] / 2.0, 1);
     }
