@@ -63,12 +63,20 @@ struct LaneState {
     alignas(64) double lower[nz * lanes];
 };
 
-void load_segment(LaneState& st, const SweepTables& tables, std::int32_t q, std::int32_t segment) {
+// The terms of the lane sums: the states s taken, in order, and their probabilities.
+struct Terms {
+    std::int32_t count = 0;
+    std::int32_t state[nz];
+    double probability[nz];
+};
+
+void load_segment(LaneState& st, const SweepTables& tables, const Terms& terms, std::int32_t q,
+                  std::int32_t segment) {
     const double* slope = tables.slope_row(segment);
     const double* lower = tables.value_row(segment);
-    for (std::int32_t s = 0; s < nz; ++s) {
-        st.slope[s * lanes + q] = slope[s];
-        st.lower[s * lanes + q] = lower[s];
+    for (std::int32_t t = 0; t < terms.count; ++t) {
+        st.slope[t * lanes + q] = slope[terms.state[t]];
+        st.lower[t * lanes + q] = lower[terms.state[t]];
     }
     st.loaded[q] = segment;
 }
@@ -82,12 +90,16 @@ __attribute__((target_clones("avx2", "default"))) void refine_choices_lanes(
     const double beta = calibration.beta;
     const double* expectation = tables.expectation_column(j);
 
-    double row[nz];
-    for (std::int32_t s = 0; s < nz; ++s) row[s] = transition(j, s + 1);
+    Terms terms;
+    for (std::int32_t s = 0; s < nz; ++s) {
+        const double p = transition(j, s + 1);
+        if (p == 0.0 && tables.zero_terms_vanish) continue;
+        terms.state[terms.count] = s;
+        terms.probability[terms.count] = p;
+        ++terms.count;
+    }
 
     LaneState st;
-    std::fill(st.slope, st.slope + nz * lanes, 0.0);
-    std::fill(st.lower, st.lower + nz * lanes, 0.0);
     std::int32_t running = 0;
     for (std::int32_t q = 0; q < lanes; ++q) {
         const std::int32_t l = trigger[q];
@@ -104,7 +116,10 @@ __attribute__((target_clones("avx2", "default"))) void refine_choices_lanes(
         st.lo[q] = 1;
         st.loaded[q] = 0;
         st.active[q] = 0;
-        if (l < 1) continue;
+        if (l < 1) {
+            for (std::int32_t t = 0; t < terms.count; ++t) st.slope[t * lanes + q] = st.lower[t * lanes + q] = 0.0;
+            continue;
+        }
         const std::int32_t m = std::max(l - 1, 1);
         const std::int32_t lo = std::max(l - 2, 1);
         const std::int32_t hi = std::min(l, nk);
@@ -131,19 +146,20 @@ __attribute__((target_clones("avx2", "default"))) void refine_choices_lanes(
         for (std::int32_t q = 0; q < lanes; ++q) {
             if (!st.active[q]) continue;
             const std::int32_t segment = st.upper[q] ? st.lo[q] + 1 : st.lo[q];
-            if (segment != st.loaded[q]) load_segment(st, tables, q, segment);
+            if (segment != st.loaded[q]) load_segment(st, tables, terms, q, segment);
         }
 
         // Each lane's continuation value, its sum in the order s = 1..nz, each
-        // term slope * offset + lower value; four lanes to a vector.
+        // term slope * offset + lower value; four lanes to a vector. Terms of
+        // probability 0 are left out where they add exact zeros.
         {
             Vec4 sum[groups] = {};
             Vec4 offset[groups];
             for (std::int32_t g = 0; g < groups; ++g) offset[g] = load4(st.offset + 4 * g);
-            for (std::int32_t s = 0; s < nz; ++s) {
-                const Vec4 prob = Vec4{} + row[s];
-                const double* slope = st.slope + s * lanes;
-                const double* lower = st.lower + s * lanes;
+            for (std::int32_t t = 0; t < terms.count; ++t) {
+                const Vec4 prob = Vec4{} + terms.probability[t];
+                const double* slope = st.slope + t * lanes;
+                const double* lower = st.lower + t * lanes;
                 for (std::int32_t g = 0; g < groups; ++g)
                     sum[g] = sum[g] + prob * (load4(slope + 4 * g) * offset[g] + load4(lower + 4 * g));
             }

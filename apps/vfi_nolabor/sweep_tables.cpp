@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/calibration.hpp"
+#include "nolabor/expectation_over_shocks.hpp"
 
 namespace growth {
 
@@ -14,8 +15,10 @@ SweepTables make_sweep_tables(std::int32_t nk) {
     t.discounted_expectation = make_table(nk, t.nz);
     t.value_rows.assign(cells, 0.0);
     t.slopes.assign(cells, 0.0);
+    // Windows of up to 2^7 candidates: the run past the best candidate is
+    // about the consumption of one period, a hundred-odd grid steps.
     t.levels = 1;
-    while ((std::int32_t{1} << (t.levels - 1)) < nk) ++t.levels;
+    while (t.levels < 8 && (std::int32_t{1} << (t.levels - 1)) < nk) ++t.levels;
     t.window_max.assign(static_cast<std::size_t>(t.levels) * cells, 0.0);
     return t;
 }
@@ -23,20 +26,8 @@ SweepTables make_sweep_tables(std::int32_t nk) {
 void fill_sweep_tables(SweepTables& t, const Table& value, const double* grid, const Matrix& transition) {
     const std::int32_t nk = t.nk;
     const std::int32_t nz = t.nz;
-    const double beta = calibration.beta;
 
-    // Each expectation is its own sum, in the order m = 1..nz; running the
-    // candidates in the inner loop keeps every sum's order and vectorizes.
-    for (std::int32_t j = 1; j <= nz; ++j) {
-        double* e = t.discounted_expectation.column(j).data();
-        for (std::int32_t l = 0; l < nk; ++l) e[l] = 0.0;
-        for (std::int32_t m = 1; m <= nz; ++m) {
-            const double p = transition(j, m);
-            const double* v = value.column(m).data();
-            for (std::int32_t l = 0; l < nk; ++l) e[l] = e[l] + p * v[l];
-        }
-        for (std::int32_t l = 0; l < nk; ++l) e[l] = beta * e[l];
-    }
+    expectation_over_shocks(value, transition, calibration.beta, t.discounted_expectation);
 
     for (std::int32_t s = 1; s <= nz; ++s) {
         const double* v = value.column(s).data();
@@ -44,6 +35,20 @@ void fill_sweep_tables(SweepTables& t, const Table& value, const double* grid, c
         for (std::int32_t l = 0; l + 1 < nk; ++l)
             t.slopes[static_cast<std::size_t>(l) * nz + (s - 1)] = (v[l + 1] - v[l]) / (grid[l + 1] - grid[l]);
     }
+
+    double largest_value = 0.0, largest_slope = 0.0, largest_step = 0.0;
+    bool finite = true;
+    for (const double v : value.data) {
+        finite &= (v - v == 0.0);
+        largest_value = std::fmax(largest_value, std::fabs(v));
+    }
+    for (std::size_t e = 0; e + nz <= t.slopes.size(); ++e) {
+        finite &= (t.slopes[e] - t.slopes[e] == 0.0);
+        largest_slope = std::fmax(largest_slope, std::fabs(t.slopes[e]));
+    }
+    for (std::int32_t l = 0; l + 1 < nk; ++l) largest_step = std::fmax(largest_step, grid[l + 1] - grid[l]);
+    t.zero_terms_vanish = finite && largest_step - largest_step == 0.0 &&
+                          largest_slope * (2.0 * largest_step) + largest_value < 1e300;
 
     for (std::int32_t j = 1; j <= nz; ++j) {
         double* level0 = t.window_column(0, j);

@@ -29,6 +29,11 @@ struct SweepTables {
     // are passed over: such a candidate never improves a search.
     std::int32_t levels = 0;
     std::vector<double> window_max;
+    // Every interpolated value a refinement can form, slope * offset + lower
+    // value with the offset inside a bracket of two grid steps, is finite: a
+    // term with probability exactly 0 then adds a zero, which changes no sum
+    // (a sum that starts at +0 is never -0), and can be left out.
+    bool zero_terms_vanish = false;
 
     const double* expectation_column(std::int32_t j) const { return discounted_expectation.column(j).data(); }
     const double* window_column(std::int32_t q, std::int32_t j) const {
