@@ -96,6 +96,11 @@ void value_sweep_nolabor(ValueSweepWork& work, std::int32_t sweep, const Table& 
     fill_sweep_tables(t, value, grid, transition);
     const std::int32_t nz = calibration.nz;
 
+    // Blocks of capital points share nothing but the tables read: any split of
+    // them over threads gives the same bits.
+#ifdef SOLVER_OPENMP
+#pragma omp parallel for schedule(dynamic)
+#endif
     for (std::int32_t i0 = 1; i0 <= nk; i0 += refine_lanes) {
         const std::int32_t count = std::min(refine_lanes, nk - i0 + 1);
         std::int32_t carry[refine_lanes];
