@@ -1,5 +1,6 @@
 #include "apps/vfi_nolabor/sweep_tables.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/calibration.hpp"
@@ -36,19 +37,26 @@ void fill_sweep_tables(SweepTables& t, const Table& value, const double* grid, c
             t.slopes[static_cast<std::size_t>(l) * nz + (s - 1)] = (v[l + 1] - v[l]) / (grid[l + 1] - grid[l]);
     }
 
+    // Branch-free so that the scans vectorize; a not-a-number entry clears
+    // `finite`, so the maxima may pass over it.
     double largest_value = 0.0, largest_slope = 0.0, largest_step = 0.0;
     bool finite = true;
     for (const double v : value.data) {
         finite &= (v - v == 0.0);
-        largest_value = std::fmax(largest_value, std::fabs(v));
+        const double a = std::fabs(v);
+        largest_value = a > largest_value ? a : largest_value;
     }
-    for (std::size_t e = 0; e + nz <= t.slopes.size(); ++e) {
-        finite &= (t.slopes[e] - t.slopes[e] == 0.0);
-        largest_slope = std::fmax(largest_slope, std::fabs(t.slopes[e]));
+    for (const double v : t.slopes) {
+        finite &= (v - v == 0.0);
+        const double a = std::fabs(v);
+        largest_slope = a > largest_slope ? a : largest_slope;
     }
-    for (std::int32_t l = 0; l + 1 < nk; ++l) largest_step = std::fmax(largest_step, grid[l + 1] - grid[l]);
-    t.zero_terms_vanish = finite && largest_step - largest_step == 0.0 &&
-                          largest_slope * (2.0 * largest_step) + largest_value < 1e300;
+    for (std::int32_t l = 0; l + 1 < nk; ++l) {
+        const double step = std::fabs(grid[l + 1] - grid[l]);
+        finite &= (step - step == 0.0);
+        largest_step = step > largest_step ? step : largest_step;
+    }
+    t.zero_terms_vanish = finite && largest_slope * (2.0 * largest_step) + largest_value < 1e300;
 
     for (std::int32_t j = 1; j <= nz; ++j) {
         double* level0 = t.window_column(0, j);
@@ -58,11 +66,12 @@ void fill_sweep_tables(SweepTables& t, const Table& value, const double* grid, c
             const double* below = t.window_column(q - 1, j);
             double* here = t.window_column(q, j);
             const std::int32_t half = std::int32_t{1} << (q - 1);
-            for (std::int32_t l = 0; l < nk; ++l) {
-                const double left = below[l];
-                const double right = (l + half < nk) ? below[l + half] : left;
+            const std::int32_t both = std::max(nk - half, 0);
+            for (std::int32_t l = 0; l < both; ++l) {
+                const double left = below[l], right = below[l + half];
                 here[l] = (right > left) ? right : left;
             }
+            for (std::int32_t l = both; l < nk; ++l) here[l] = below[l];
         }
     }
 }
