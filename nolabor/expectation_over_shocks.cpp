@@ -18,7 +18,9 @@ inline Vec4 load4(const double* p) {
     std::memcpy(&v, p, sizeof(Vec4));
     return v;
 }
-inline void store4(double* p, Vec4 v) { std::memcpy(p, &v, sizeof(Vec4)); }
+inline void store4(double* p, Vec4 v) {
+    std::memcpy(p, &v, sizeof(Vec4));
+}
 
 bool all_finite(const Table& x) {
     bool ok = true;
@@ -31,9 +33,8 @@ bool all_finite(const Table& x) {
 // A term with probability exactly 0 adds a zero of either sign, which leaves
 // every sum unchanged (a sum that starts at +0 is never -0), as long as the
 // table entry it multiplies is finite; such terms are left out.
-__attribute__((target_clones("avx2", "default"))) void expectation_over_shocks(const Table& x,
-                                                                              const Matrix& transition,
-                                                                              double scale, Table& out) {
+__attribute__((target_clones("avx2", "default"))) void expectation_over_shocks(const Table& x, const Matrix& transition,
+                                                                               double scale, Table& out) {
     const std::int32_t nk = x.nk;
     const std::int32_t nz = x.nz;
     const bool skip_zeros = all_finite(x);

@@ -59,8 +59,8 @@ double sup_norm(const Table& a, const Table& b) {
     return norm;
 }
 
-void iterate_value_nolabor(TextSink& console, Table& value, Table& g_k, Table& g_c, const double* grid,
-                           std::int32_t nk, const std::vector<double>& z, const Matrix& transition) {
+void iterate_value_nolabor(TextSink& console, Table& value, Table& g_k, Table& g_c, const double* grid, std::int32_t nk,
+                           const std::vector<double>& z, const Matrix& transition) {
     ValueSweepWork work = make_value_sweep_work(grid, nk, z);
     iterate(console, value, g_k, g_c, grid, nk, z,
             [&](std::int32_t sweep, const Table& v, Table& new_value, Table& new_policy) {

@@ -15,8 +15,8 @@ namespace growth {
 // g_c: the capital and consumption policies on return. Prints one progress
 // record per sweep and the closing records. Throws SolverDiverged when a sweep's
 // sup norm is not a number (the iteration could never converge).
-void iterate_value_nolabor(TextSink& console, Table& value, Table& g_k, Table& g_c, const double* grid,
-                           std::int32_t nk, const std::vector<double>& z, const Matrix& transition);
+void iterate_value_nolabor(TextSink& console, Table& value, Table& g_k, Table& g_c, const double* grid, std::int32_t nk,
+                           const std::vector<double>& z, const Matrix& transition);
 
 // The same with the literal sweep: the oracle of the fast one.
 void iterate_value_nolabor_literal(TextSink& console, Table& value, Table& g_k, Table& g_c, const double* grid,

@@ -31,13 +31,17 @@ inline Vec4 load4(const double* p) {
     std::memcpy(&v, p, sizeof(Vec4));
     return v;
 }
-inline void store4(double* p, Vec4 v) { std::memcpy(p, &v, sizeof(Vec4)); }
+inline void store4(double* p, Vec4 v) {
+    std::memcpy(p, &v, sizeof(Vec4));
+}
 inline Mask4 load_mask4(const std::int64_t* p) {
     Mask4 m;
     std::memcpy(&m, p, sizeof(Mask4));
     return m;
 }
-inline void store_mask4(std::int64_t* p, Mask4 m) { std::memcpy(p, &m, sizeof(Mask4)); }
+inline void store_mask4(std::int64_t* p, Mask4 m) {
+    std::memcpy(p, &m, sizeof(Mask4));
+}
 
 // The state of all lanes, one array per quantity, so that every step of the
 // search is a loop over lanes without branches.
@@ -70,8 +74,7 @@ struct Terms {
     double probability[nz];
 };
 
-void load_segment(LaneState& st, const SweepTables& tables, const Terms& terms, std::int32_t q,
-                  std::int32_t segment) {
+void load_segment(LaneState& st, const SweepTables& tables, const Terms& terms, std::int32_t q, std::int32_t segment) {
     const double* slope = tables.slope_row(segment);
     const double* lower = tables.value_row(segment);
     for (std::int32_t t = 0; t < terms.count; ++t) {

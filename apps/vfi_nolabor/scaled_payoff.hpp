@@ -7,6 +7,8 @@ namespace growth {
 
 // With tau = 2, u(c) = c^-1 times -1: the integer power c^-1 = 1/c, then times
 // (1-beta), then times -1. The single quotient -(1-beta)/c rounds differently.
-inline double scaled_payoff(double c) { return 1.0 / c * derived::one_minus_beta * -1.0; }
+inline double scaled_payoff(double c) {
+    return 1.0 / c * derived::one_minus_beta * -1.0;
+}
 
 }  // namespace growth

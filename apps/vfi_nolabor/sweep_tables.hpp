@@ -37,9 +37,9 @@ struct SweepTables {
 
     const double* expectation_column(std::int32_t j) const { return discounted_expectation.column(j).data(); }
     const double* window_column(std::int32_t q, std::int32_t j) const {
-        return window_max.data() + (static_cast<std::size_t>(q) * static_cast<std::size_t>(nz) +
-                                    static_cast<std::size_t>(j - 1)) *
-                                       static_cast<std::size_t>(nk);
+        return window_max.data() +
+               (static_cast<std::size_t>(q) * static_cast<std::size_t>(nz) + static_cast<std::size_t>(j - 1)) *
+                   static_cast<std::size_t>(nk);
     }
     double* window_column(std::int32_t q, std::int32_t j) {
         return const_cast<double*>(static_cast<const SweepTables&>(*this).window_column(q, j));

@@ -23,7 +23,7 @@ namespace growth {
 
 struct ValueSweepWork {
     SweepTables tables;
-    Table resources;     // (i, j): resources of grid point i in state j, fixed for the run
+    Table resources;               // (i, j): resources of grid point i in state j, fixed for the run
     bool grid_increasing = false;  // else every sweep is the literal one
 };
 

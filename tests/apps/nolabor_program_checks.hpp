@@ -21,7 +21,9 @@ inline std::string integer_field(int value, int width) {
     return buffer;
 }
 
-inline bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+inline bool starts_with(const std::string& s, const std::string& prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
 inline bool ends_with(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
@@ -122,7 +124,8 @@ inline void expect_result_files(const TempDir& dir, NolaborProgram program, int 
     const bool vfi = program == NolaborProgram::Vfi;
     expect_file_shape(dir, {"Tauchen.txt", 1167, 0, 0});
     // 1681 probabilities, 9 or 41 to a record.
-    expect_file_shape(dir, vfi ? FileShape{"transition.txt", 187, 180, 140} : FileShape{"transition.txt", 41, 820, 820});
+    expect_file_shape(dir,
+                      vfi ? FileShape{"transition.txt", 187, 180, 140} : FileShape{"transition.txt", 41, 820, 820});
     expect_file_shape(dir, {"grid_k.txt", n, 20, 20});
     expect_file_shape(dir, {"euler_errors.txt", n, 820, 820});
     // One row per record, or the table's values running on five to a record.

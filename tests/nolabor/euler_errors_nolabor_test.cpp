@@ -20,8 +20,7 @@ namespace {
 constexpr std::int32_t nz = calibration.nz;
 
 double gross_return(double k_next, double z) {
-    return ((std::exp(z) * calibration.alpha) * std::pow(k_next, derived::alpha_minus_one) + 1.0) -
-           calibration.delta;
+    return ((std::exp(z) * calibration.alpha) * std::pow(k_next, derived::alpha_minus_one) + 1.0) - calibration.delta;
 }
 
 // Next-period capital whose gross return at z = 0 is exactly r. The return
@@ -71,8 +70,7 @@ using EulerErrorsNolaborFile = InDirectory;
 // exactly 1: the Euler equation holds to the last bit, whatever the value table.
 TEST_F(EulerErrorsNolaborFile, PoliciesThatSatisfyTheEulerEquationGiveZerosAndAFileOfZeros) {
     double r = 1.0 / calibration.beta;
-    for (int step = 0; step < 4 && calibration.beta * r != 1.0; ++step)
-        r = std::nextafter(r, step % 2 ? 0.0 : 2.0);
+    for (int step = 0; step < 4 && calibration.beta * r != 1.0; ++step) r = std::nextafter(r, step % 2 ? 0.0 : 2.0);
     ASSERT_EQ(calibration.beta * r, 1.0) << "no return next to 1/beta rounds back to 1";
     const double k_next = capital_with_return(r);
     ASSERT_EQ(gross_return(k_next, 0.0), r);

@@ -53,8 +53,7 @@ TEST(ExpectationOverShocks, EveryEntryIsItsOwnSumInStateOrder) {
         Table out = make_table(c.nk, nz);
         expectation_over_shocks(x, chain.transition, calibration.beta, out);
         const Table expected = expectation_one_by_one(x, chain.transition, calibration.beta);
-        EXPECT_EQ(std::memcmp(out.data.data(), expected.data.data(), out.data.size() * sizeof(double)), 0)
-            << c.name;
+        EXPECT_EQ(std::memcmp(out.data.data(), expected.data.data(), out.data.size() * sizeof(double)), 0) << c.name;
     }
 }
 

@@ -35,7 +35,9 @@ TEST(InterpLinearManySorted, SameResultsAsTheScan) {
         {"inside, at nodes and halfway", {1, 2, 3, 4, 5}, {1, 1.5, 2, 2.5, 5}},
         {"below and above the nodes", {1, 2, 3, 4, 5}, {-7, 0.5, 3.2, 5.5, 40}},
         {"repeated queries", {1, 2, 3, 4, 5}, {2.2, 2.2, 2.2, 4.9, 4.9}},
-        {"far outside: distances equal after rounding", {1, 1 + 1e-15, 1 + 2e-15, 1 + 3e-15, 2}, {-1e17, -1e17, 1e16, 1e17, 1e17}},
+        {"far outside: distances equal after rounding",
+         {1, 1 + 1e-15, 1 + 2e-15, 1 + 3e-15, 2},
+         {-1e17, -1e17, 1e16, 1e17, 1e17}},
         {"infinite queries", {1, 2, 3, 4, 5}, {-inf, 0, 2, 3, inf}},
         {"two nodes", {3, 4}, {3.5, 9}},
         {"nodes out of order: handed to the scan", {1, 3, 2, 4, 5}, {1, 2, 2.6, 3, 5}},
@@ -63,7 +65,9 @@ TEST(InterpLinearManySorted, SameResultsAsTheScanOnRandomSortedData) {
         for (std::size_t i = 0; i < n; ++i) {
             const double r = u(rng);
             const std::size_t b = rng() % n;
-            t[i] = r < 0.2 ? x[b] : r < 0.3 && b + 1 < n ? 0.5 * (x[b] + x[b + 1]) : x[0] - 2.0 + u(rng) * (x[n - 1] - x[0] + 4.0);
+            t[i] = r < 0.2                ? x[b]
+                   : r < 0.3 && b + 1 < n ? 0.5 * (x[b] + x[b + 1])
+                                          : x[0] - 2.0 + u(rng) * (x[n - 1] - x[0] + 4.0);
         }
         std::sort(t.begin(), t.end());
         expect_scan_results(x, y, t, "random");

@@ -132,7 +132,7 @@ TEST(IterateEgmNolabor, DistanceThatIsNotANumberEndsTheIteration) {
             TextSink console = memory_sink(out);
             try {
                 (literal ? iterate_egm_nolabor_literal : iterate_egm_nolabor)(console, value, g_k, g_c, p.grid, nk,
-                                                                               p.chain.z, p.chain.transition);
+                                                                              p.chain.z, p.chain.transition);
             } catch (const SolverDiverged&) {
                 return 0;
             }

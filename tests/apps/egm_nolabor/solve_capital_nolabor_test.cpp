@@ -56,10 +56,8 @@ TEST(SolveCapitalNolabor, EndsOnNonFiniteInputs) {
         double amount, z, start;
     };
     const std::vector<Case> cases = {
-        {"an amount that is not a number", nan, 0.0, 70.0},
-        {"an infinite amount", inf, 0.0, 70.0},
-        {"a start that is not a number", 80.0, 0.0, nan},
-        {"a negative start", 80.0, 0.0, -5.0},
+        {"an amount that is not a number", nan, 0.0, 70.0}, {"an infinite amount", inf, 0.0, 70.0},
+        {"a start that is not a number", 80.0, 0.0, nan},   {"a negative start", 80.0, 0.0, -5.0},
         {"a state that is not a number", 80.0, nan, 70.0},
     };
     for (const Case& c : cases) {

@@ -88,7 +88,7 @@ TEST_P(IterateValueNolaborGrid, FastIterationEqualsTheLiteralOne) {
             for (std::int32_t j = 1; j <= nz; j += 10) {
                 const double k = p.grid.points[i - 1];
                 EXPECT_EQ(fast.g_c(i, j), std::exp(p.chain.z[j - 1]) * std::pow(k, calibration.alpha) +
-                                               derived::one_minus_delta * k - fast.g_k(i, j));
+                                              derived::one_minus_delta * k - fast.g_k(i, j));
             }
     }
 }

@@ -42,8 +42,8 @@ Table rising_values(std::int32_t nk) {
 }
 
 // The value the refinement assigns to trial point x.
-double trial_value(double x, double k, std::int32_t j, const std::vector<double>& grid, std::int32_t lo,
-                   std::int32_t n, const Table& v) {
+double trial_value(double x, double k, std::int32_t j, const std::vector<double>& grid, std::int32_t lo, std::int32_t n,
+                   const Table& v) {
     std::vector<double> vx(nz);
     interpolate_value_columns(grid.data() + (lo - 1), v, lo, n, x, vx.data());
     double sum = 0.0;
@@ -53,7 +53,9 @@ double trial_value(double x, double k, std::int32_t j, const std::vector<double>
     return scaled_payoff(c) + calibration.beta * sum;
 }
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same_bits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // The literal refinement, after checking that the lanes give the same bits in
 // every lane position.

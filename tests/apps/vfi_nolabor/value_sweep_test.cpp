@@ -44,9 +44,9 @@ Table shaped_values(const std::vector<double>& grid, double noise, unsigned seed
     Table v = make_table(nk, nz);
     for (std::int32_t s = 1; s <= nz; ++s)
         for (std::int32_t i = 1; i <= nk; ++i)
-            v(i, s) = -0.0025 * std::pow(steady_state_nolabor.k_ss / grid[i - 1], 0.4) *
-                          std::exp(-3.0 * chain().z[s - 1]) +
-                      u(rng);
+            v(i, s) =
+                -0.0025 * std::pow(steady_state_nolabor.k_ss / grid[i - 1], 0.4) * std::exp(-3.0 * chain().z[s - 1]) +
+                u(rng);
     return v;
 }
 
@@ -58,8 +58,7 @@ void expect_same_sweep(std::int32_t sweep, const std::vector<double>& grid, cons
     value_sweep_nolabor_literal(sweep, value, value_literal, policy_literal, grid.data(), nk, chain().z,
                                 chain().transition);
     ValueSweepWork work = make_value_sweep_work(grid.data(), nk, chain().z);
-    value_sweep_nolabor(work, sweep, value, value_fast, policy_fast, grid.data(), nk, chain().z,
-                        chain().transition);
+    value_sweep_nolabor(work, sweep, value, value_fast, policy_fast, grid.data(), nk, chain().z, chain().transition);
     const std::size_t bytes = value.data.size() * sizeof(double);
     EXPECT_EQ(std::memcmp(value_fast.data.data(), value_literal.data.data(), bytes), 0) << "values";
     EXPECT_EQ(std::memcmp(policy_fast.data.data(), policy_literal.data.data(), bytes), 0) << "policy";
