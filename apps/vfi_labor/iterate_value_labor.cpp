@@ -27,10 +27,12 @@ constexpr std::int32_t refine_min_points = 20;
 // not above the best is passed over, since no candidate in it could replace
 // the best (sums of doubles round monotonically).
 struct Candidates {
-    const double* payoff;       // payoff[l - 1], l = 1..feasible
-    const double* payoff_max;   // per block
-    const double* expected;     // expected[l - 1], l = 1..nk
-    const double* expected_max; // per block
+    const double* payoff;         // payoff[l - 1], l = 1..feasible
+    const double* payoff_fine;    // largest per fine block
+    const double* payoff_coarse;  // largest per coarse block
+    const double* expected;       // expected[l - 1], l = 1..nk
+    const double* expected_fine;
+    const double* expected_coarse;
     std::int32_t feasible;
 };
 
@@ -42,22 +44,43 @@ template <bool stop_early>
 std::int32_t running_max(const Candidates& c, std::int32_t from, double& best, std::int32_t& best_l) {
     std::int32_t l = from;
     while (l <= c.feasible) {
-        const std::int32_t block = (l - 1) / candidate_block;
-        const std::int32_t block_end = std::min((block + 1) * candidate_block, c.feasible);
-        if (c.payoff_max[block] + c.expected_max[block] <= best) {
-            l = block_end + 1;
+        const std::int32_t coarse = (l - 1) / coarse_block;
+        const std::int32_t coarse_end = std::min((coarse + 1) * coarse_block, c.feasible);
+        if (c.payoff_coarse[coarse] + c.expected_coarse[coarse] <= best) {
+            l = coarse_end + 1;
             continue;
         }
-        for (; l <= block_end; ++l) {
-            const double val = candidate_value(c, l);
-            if (val > best) {
-                if constexpr (stop_early) return l;
-                best = val;
-                best_l = l;
+        while (l <= coarse_end) {
+            const std::int32_t fine = (l - 1) / fine_block;
+            const std::int32_t fine_end = std::min((fine + 1) * fine_block, c.feasible);
+            if (c.payoff_fine[fine] + c.expected_fine[fine] <= best) {
+                l = fine_end + 1;
+                continue;
+            }
+            for (; l <= fine_end; ++l) {
+                const double val = candidate_value(c, l);
+                if (val > best) {
+                    if constexpr (stop_early) return l;
+                    best = val;
+                    best_l = l;
+                }
             }
         }
     }
     return 0;
+}
+
+// The payoffs a search reads lie far apart in memory from one point to the
+// next; the next points' searches start near this one's start, so their first
+// payoffs are requested now.
+void prefetch_ahead(const CandidatePayoffs& t, std::int32_t p, std::int32_t start) {
+    const std::int32_t last = static_cast<std::int32_t>(t.feasible.size()) - 1;
+    for (std::int32_t ahead = 1; ahead <= 2 && p + ahead <= last; ++ahead) {
+        const double* payoff = t.payoff.get() + t.first[p + ahead] + (start - 1);
+        __builtin_prefetch(payoff);
+        __builtin_prefetch(payoff + 8);
+        __builtin_prefetch(t.fine_max.get() + t.first_fine[p + ahead] + (start - 1) / fine_block);
+    }
 }
 
 enum class Choice { None, Grid, Refined };
@@ -123,11 +146,16 @@ PointResult search_point(const Context& ctx, std::int32_t i, std::int32_t j, std
                          std::vector<RefineRequest>& pending) {
     const CandidatePayoffs& t = ctx.candidates;
     const std::int32_t p = t.point(i, j);
-    const Candidates c{t.payoff.get() + t.first[p], t.block_max.get() + t.first_block[p],
-                       ctx.expectations.discounted.data() + static_cast<std::size_t>(j - 1) * ctx.nk,
-                       ctx.expectations.block_max.data() + static_cast<std::size_t>(j - 1) * ctx.expectations.blocks,
+    const SweepExpectations& e = ctx.expectations;
+    const Candidates c{t.payoff.get() + t.first[p],
+                       t.fine_max.get() + t.first_fine[p],
+                       t.coarse_max.get() + t.first_coarse[p],
+                       e.discounted.data() + static_cast<std::size_t>(j - 1) * ctx.nk,
+                       e.fine_max.data() + static_cast<std::size_t>(j - 1) * e.fine_blocks,
+                       e.coarse_max.data() + static_cast<std::size_t>(j - 1) * e.coarse_blocks,
                        t.feasible[p]};
     if (start > c.feasible + 1) return search_literally(ctx, i, j, start);
+    prefetch_ahead(t, p, start);
 
     PointResult r;
     if (!ctx.may_refine) {
@@ -137,6 +165,9 @@ PointResult search_point(const Context& ctx, std::int32_t i, std::int32_t j, std
     }
     std::int32_t l = start;
     for (; l <= c.feasible; ++l) {
+        // A long climb (the first shock state climbs from the first grid
+        // point) streams through the payoffs faster than they arrive unasked.
+        __builtin_prefetch(c.payoff + l + 256);
         const double val = candidate_value(c, l);
         if (!(val > r.best)) break;
         r.best = val;
@@ -184,44 +215,64 @@ double grid_labor(GridLaborMemory& memory, const CandidatePayoffs& t, std::int32
     return memory.labor[p];
 }
 
-// One capital point of a sweep: the searches of its shock states in order
-// (the carry-over index links them), then its deferred refinements together.
-void sweep_capital_point(const Context& ctx, std::int32_t i, GridLaborMemory& labor_memory, Table& new_value,
-                         Table& new_capital, Table& new_labor, std::vector<PointResult>& results,
-                         std::vector<RefineRequest>& pending, std::vector<RefinedChoiceLabor>& refined) {
+// Capital points first..last of a sweep: the searches of each point's shock
+// states in order (the carry-over index links them), then the deferred
+// refinements of all of them together, so that enough run side by side.
+// Points do not depend on one another: how they are grouped changes nothing.
+void sweep_capital_points(const Context& ctx, std::int32_t first, std::int32_t last, GridLaborMemory& labor_memory,
+                          Table& new_value, Table& new_capital, Table& new_labor, std::vector<PointResult>& results,
+                          std::vector<RefineRequest>& pending, std::vector<RefinedChoiceLabor>& refined) {
     const std::int32_t nz = ctx.expectations.nz;
+    const CandidatePayoffs& t = ctx.candidates;
     pending.clear();
-    std::int32_t carry = 1;
-    for (std::int32_t j = 1; j <= nz; ++j) {
-        const std::int32_t start = j == 1 ? 1 : carry;
-        results[j - 1] = search_point(ctx, i, j, start, pending);
-        if (results[j - 1].best_l > 0) carry = results[j - 1].best_l;
+    for (std::int32_t i = first; i <= last; ++i) {
+        // The first shock state's search of the next capital point climbs from
+        // the first grid point to about this point's index: ask for that climb now.
+        if (i < ctx.nk) {
+            const std::int32_t next = t.point(i + 1, 1);
+            const double* payoff = t.payoff.get() + t.first[next];
+            const std::int32_t length = std::min(t.feasible[next], 256);
+            for (std::int32_t l = 0; l < length; l += 8) __builtin_prefetch(payoff + l);
+        }
+        std::int32_t carry = 1;
+        for (std::int32_t j = 1; j <= nz; ++j) {
+            const std::int32_t start = j == 1 ? 1 : carry;
+            PointResult& r = results[static_cast<std::size_t>(t.point(i, j) - t.point(first, 1))];
+            r = search_point(ctx, i, j, start, pending);
+            if (r.best_l > 0) carry = r.best_l;
+        }
     }
 
     refined.resize(pending.size());
     refine_batch(pending.data(), static_cast<std::int32_t>(pending.size()), refined.data(), ctx.grid, ctx.nk,
                  ctx.candidates, ctx.expectations, ctx.memory);
     std::size_t next = 0;
-    for (std::int32_t j = 1; j <= nz; ++j) {
-        PointResult& r = results[j - 1];
-        if (r.deferred) {
-            const RefinedChoiceLabor& q = refined[next++];
-            if (q.value > r.best) {
-                r.best = q.value;
-                r.refined = q;
-                r.choice = Choice::Refined;
+    for (std::int32_t i = first; i <= last; ++i) {
+        for (std::int32_t j = 1; j <= nz; ++j) {
+            const std::int32_t p = t.point(i, j);
+            PointResult& r = results[static_cast<std::size_t>(p - t.point(first, 1))];
+            if (r.deferred) {
+                const RefinedChoiceLabor& q = refined[next++];
+                if (q.value > r.best) {
+                    r.best = q.value;
+                    r.refined = q;
+                    r.choice = Choice::Refined;
+                }
             }
-        }
-        new_value(i, j) = r.best;
-        if (r.choice == Choice::Grid) {
-            new_capital(i, j) = ctx.grid[r.best_l - 1];
-            new_labor(i, j) = grid_labor(labor_memory, ctx.candidates, ctx.candidates.point(i, j), r.best_l, ctx.grid);
-        } else if (r.choice == Choice::Refined) {
-            new_capital(i, j) = r.refined.k_next;
-            new_labor(i, j) = r.refined.labor;
+            new_value(i, j) = r.best;
+            if (r.choice == Choice::Grid) {
+                new_capital(i, j) = ctx.grid[r.best_l - 1];
+                new_labor(i, j) = grid_labor(labor_memory, t, p, r.best_l, ctx.grid);
+            } else if (r.choice == Choice::Refined) {
+                new_capital(i, j) = r.refined.k_next;
+                new_labor(i, j) = r.refined.labor;
+            }
         }
     }
 }
+
+// Capital points per group of sweep_capital_points.
+constexpr std::int32_t points_per_group = 4;
 
 }  // namespace
 
@@ -237,18 +288,19 @@ void iterate_value_labor(TextSink& console, Table& value, Table& g_k, Table& g_c
     TrialMemory trial_memory = make_trial_memory(nk * nz);
     GridLaborMemory labor_memory{std::vector<std::int32_t>(static_cast<std::size_t>(nk) * nz, 0),
                                  std::vector<double>(static_cast<std::size_t>(nk) * nz, 0.0)};
-    std::vector<PointResult> results(static_cast<std::size_t>(nz));
+    std::vector<PointResult> results(static_cast<std::size_t>(points_per_group) * nz);
     std::vector<RefineRequest> pending;
     std::vector<RefinedChoiceLabor> refined;
-    pending.reserve(static_cast<std::size_t>(nz));
+    pending.reserve(static_cast<std::size_t>(points_per_group) * nz);
 
     std::int32_t sweep = 1;
     for (;;) {
         fill_sweep_expectations(expectations, value, grid, transition);
         const Context ctx{grid,       nk,           z, transition, value, candidates, expectations, trial_memory,
                           sweep >= 2 && nk > refine_min_points};
-        for (std::int32_t i = 1; i <= nk; ++i)
-            sweep_capital_point(ctx, i, labor_memory, new_value, new_capital, new_labor, results, pending, refined);
+        for (std::int32_t first = 1; first <= nk; first += points_per_group)
+            sweep_capital_points(ctx, first, std::min(first + points_per_group - 1, nk), labor_memory, new_value,
+                                 new_capital, new_labor, results, pending, refined);
 
         const SweepChange change = sweep_change(new_value, value, new_labor, g_l);
         value.data = new_value.data;

@@ -1,6 +1,7 @@
 #include "apps/vfi_labor/sweep_end.hpp"
 
 #include <cmath>
+#include <string>
 
 #include "common/calibration.hpp"
 #include "common/free_form.hpp"
@@ -31,7 +32,8 @@ bool report_sweep(TextSink& console, std::int32_t sweep, const SweepChange& chan
     write_free_form(console, {"Iteration =", sweep, "sup_norm =", change.sup_norm, "and labor change",
                               change.labor_change});
     if (std::isnan(change.sup_norm))
-        throw SolverDiverged("vfi_labor: value-function iteration diverged (sup norm is not a number)");
+        throw SolverDiverged("iterate_value_labor: the sup norm of sweep " + std::to_string(sweep) +
+                             " is not a number; the iteration cannot converge");
     return change.sup_norm < calibration.tolerance;
 }
 

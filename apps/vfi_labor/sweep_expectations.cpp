@@ -1,7 +1,6 @@
 #include "apps/vfi_labor/sweep_expectations.hpp"
 
 #include <algorithm>
-#include <limits>
 
 #include "apps/vfi_labor/candidate_payoffs.hpp"
 #include "common/calibration.hpp"
@@ -12,10 +11,12 @@ SweepExpectations make_sweep_expectations(std::int32_t nk, const Matrix& transit
     SweepExpectations e;
     e.nk = nk;
     e.nz = transition.nz;
-    e.blocks = (nk + candidate_block - 1) / candidate_block;
+    e.fine_blocks = block_count(nk, fine_block);
+    e.coarse_blocks = block_count(nk, coarse_block);
     const std::size_t nz = static_cast<std::size_t>(e.nz);
     e.discounted.resize(nz * static_cast<std::size_t>(nk));
-    e.block_max.resize(nz * static_cast<std::size_t>(e.blocks));
+    e.fine_max.resize(nz * static_cast<std::size_t>(e.fine_blocks));
+    e.coarse_max.resize(nz * static_cast<std::size_t>(e.coarse_blocks));
     e.rows.resize(2 * nz * static_cast<std::size_t>(nk));
     e.transition_rows.resize(nz * nz);
     for (std::int32_t j = 1; j <= e.nz; ++j)
@@ -38,14 +39,8 @@ void fill_sweep_expectations(SweepExpectations& e, const Table& value, const dou
         }
         for (std::int32_t l = 0; l < nk; ++l) d[l] = calibration.beta * d[l];
 
-        // Not-a-number entries are passed over: they never beat a best value.
-        for (std::int32_t b = 0; b < e.blocks; ++b) {
-            double largest = -std::numeric_limits<double>::infinity();
-            const std::int32_t end = std::min(nk, (b + 1) * candidate_block);
-            for (std::int32_t l = b * candidate_block; l < end; ++l)
-                if (d[l] > largest) largest = d[l];
-            e.block_max[static_cast<std::size_t>(j - 1) * e.blocks + b] = largest;
-        }
+        block_maxima(d, nk, fine_block, e.fine_max.data() + static_cast<std::size_t>(j - 1) * e.fine_blocks);
+        block_maxima(d, nk, coarse_block, e.coarse_max.data() + static_cast<std::size_t>(j - 1) * e.coarse_blocks);
     }
 
     for (std::int32_t l = 1; l <= nk; ++l) {

@@ -14,11 +14,14 @@ namespace growth {
 struct SweepExpectations {
     std::int32_t nk = 0;
     std::int32_t nz = 0;
-    std::int32_t blocks = 0;
+    std::int32_t fine_blocks = 0;
+    std::int32_t coarse_blocks = 0;
     // beta * sum over m = 1..nz in order of P(j, m) V(l, m): [(j-1) nk + (l-1)].
     std::vector<double> discounted;
-    // Largest discounted expectation of each candidate block: [(j-1) blocks + b].
-    std::vector<double> block_max;
+    // Largest discounted expectation of each candidate block:
+    // [(j-1) fine_blocks + b] and [(j-1) coarse_blocks + b].
+    std::vector<double> fine_max;
+    std::vector<double> coarse_max;
     // Row l (1-based): V(l, 1..nz), then the slopes (V(l+1, s) - V(l, s)) /
     // (grid(l+1) - grid(l)) of the segment above it (zero in the last row):
     // [(l-1) 2 nz + ...].
