@@ -61,7 +61,10 @@ struct LaneState {
     alignas(64) std::int64_t active[lanes];  // the lane's search goes on (all bits set)
     alignas(64) std::int64_t ending[lanes];  // the lane's search ended in this step
     std::int32_t lo[lanes];
-    std::int32_t loaded[lanes];  // lower grid index of the segment in the lane's columns, 0 if none
+    // Which segment the lane's columns hold (all bits set: the upper one); a
+    // lane not yet loaded holds neither.
+    alignas(64) std::int64_t loaded_upper[lanes];
+    alignas(64) std::int64_t loaded_any[lanes];
     // Slopes and lower values of each lane's segment, lane index fastest.
     alignas(64) double slope[nz * lanes];
     alignas(64) double lower[nz * lanes];
@@ -81,7 +84,8 @@ void load_segment(LaneState& st, const SweepTables& tables, const Terms& terms, 
         st.slope[t * lanes + q] = slope[terms.state[t]];
         st.lower[t * lanes + q] = lower[terms.state[t]];
     }
-    st.loaded[q] = segment;
+    st.loaded_upper[q] = (segment != st.lo[q]) ? -1 : 0;
+    st.loaded_any[q] = -1;
 }
 
 }  // namespace
@@ -117,7 +121,8 @@ __attribute__((target_clones("avx2", "default"))) void refine_choices_lanes(
         st.node2[q] = 1.0;
         st.middle[q] = HUGE_VAL;
         st.lo[q] = 1;
-        st.loaded[q] = 0;
+        st.loaded_upper[q] = 0;
+        st.loaded_any[q] = 0;
         st.active[q] = 0;
         if (l < 1) {
             for (std::int32_t t = 0; t < terms.count; ++t) st.slope[t * lanes + q] = st.lower[t * lanes + q] = 0.0;
@@ -146,10 +151,14 @@ __attribute__((target_clones("avx2", "default"))) void refine_choices_lanes(
             st.upper[q] = (st.x[q] > st.middle[q]) ? -1 : 0;
             st.offset[q] = st.x[q] - (st.upper[q] ? st.node2[q] : st.node1[q]);
         }
-        for (std::int32_t q = 0; q < lanes; ++q) {
-            if (!st.active[q]) continue;
-            const std::int32_t segment = st.upper[q] ? st.lo[q] + 1 : st.lo[q];
-            if (segment != st.loaded[q]) load_segment(st, tables, terms, q, segment);
+        for (std::int32_t g = 0; g < groups; ++g) {
+            const std::int32_t o = 4 * g;
+            const Mask4 upper = load_mask4(st.upper + o);
+            const Mask4 stale = ((upper ^ load_mask4(st.loaded_upper + o)) | ~load_mask4(st.loaded_any + o)) &
+                                load_mask4(st.active + o);
+            if (!(stale[0] | stale[1] | stale[2] | stale[3])) continue;
+            for (std::int32_t q = o; q < o + 4; ++q)
+                if (stale[q - o]) load_segment(st, tables, terms, q, st.upper[q] ? st.lo[q] + 1 : st.lo[q]);
         }
 
         // Each lane's continuation value, its sum in the order s = 1..nz, each

@@ -14,7 +14,7 @@
 
 namespace growth {
 
-inline constexpr std::int32_t refine_lanes = 16;
+inline constexpr std::int32_t refine_lanes = 24;
 
 // For every lane with trigger[lane] >= 1, out[lane] receives, bit for bit,
 // refine_choice_nolabor(trigger[lane], j, k, z_j, grid, nk, transition, value),
