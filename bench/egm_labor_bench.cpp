@@ -126,7 +126,9 @@ BENCHMARK(BM_BellmanStepLaborStored)->Arg(200)->Arg(1000)->Unit(benchmark::kMill
 BENCHMARK(BM_BellmanStepLaborLiteral)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The inversion of the capital policy of the middle shock state at every grid
-// point, as the policy inversion does it column by column.
+// point through the single-point entries (the fast one is the table's fallback
+// for nodes that are not increasing; it checks the nodes on every
+// interpolation).
 template <void (*invert)(double&, double, const double*, const double*, std::int32_t)>
 void invert_column(benchmark::State& state) {
     const auto nk = static_cast<std::int32_t>(state.range(0));
@@ -147,7 +149,9 @@ void BM_InvertCapitalPolicyColumnLiteral(benchmark::State& state) {
 BENCHMARK(BM_InvertCapitalPolicyColumn)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_InvertCapitalPolicyColumnLiteral)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The whole table, as a pass of the stage loop inverts it.
+// The whole table, as a pass of the stage loop inverts it: the fast form with
+// its per-column hint, and the literal form point by point as the literal
+// stage sequence calls it.
 void BM_InvertCapitalPolicyTable(benchmark::State& state) {
     const auto nk = static_cast<std::int32_t>(state.range(0));
     const StageInputs& s = stage_inputs(nk);
@@ -156,8 +160,23 @@ void BM_InvertCapitalPolicyTable(benchmark::State& state) {
         invert_capital_policy_table(endo_capital, s.setup.grid.points.data(), s.g_k, nk);
         benchmark::DoNotOptimize(endo_capital.data.data());
     }
+    report_time_per(state, "per_column", calibration.nz);
 }
-BENCHMARK(BM_InvertCapitalPolicyTable)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_InvertCapitalPolicyTableLiteral(benchmark::State& state) {
+    const auto nk = static_cast<std::int32_t>(state.range(0));
+    const StageInputs& s = stage_inputs(nk);
+    const double* points = s.setup.grid.points.data();
+    Table endo_capital = make_table(nk, calibration.nz);
+    for (auto _ : state) {
+        for (std::int32_t i = 1; i <= nk; ++i)
+            for (std::int32_t j = 1; j <= calibration.nz; ++j)
+                invert_capital_policy_literal(endo_capital(i, j), points[i - 1], points, s.g_k.column(j).data(), nk);
+        benchmark::DoNotOptimize(endo_capital.data.data());
+    }
+    report_time_per(state, "per_column", calibration.nz);
+}
+BENCHMARK(BM_InvertCapitalPolicyTable)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InvertCapitalPolicyTableLiteral)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The endogenous-grid stage of the first pass, to its convergence.
 template <bool literal>

@@ -295,7 +295,7 @@ if [ -f "$scratch/checksums.txt" ]; then
         reference=$(head -n 1 "$scratch/one.txt" | cut -d' ' -f5-)
         files=$(echo "$reference" | wc -w)
         differing=$(awk -v ref="$reference" '{ s = $5; for (i = 6; i <= NF; i++) s = s " " $i; if (s != ref) print }' "$scratch/one.txt")
-        builds=$(awk '{ print ($2 == "release" ? "release" : $2 "/" $3 " threads") }' "$scratch/one.txt" | sort -u | paste -sd, - | sed 's/,/, /g')
+        builds=$(awk '{ print ($2 == "release" ? "release" : $2 "/" $3 " threads") }' "$scratch/one.txt" | sort -uV | paste -sd, - | sed 's/,/, /g')
         if [ -z "$differing" ]; then
             echo "$p: $files files identical in all $runs runs ($builds)"
             echo "    $reference"
