@@ -33,7 +33,8 @@
 #                        builds (default: build under the source tree)
 #   PROGRAM ...          only these (default: vfi_nolabor egm_nolabor vfi_labor egm_labor)
 #
-# Times come from /usr/bin/time (GNU time), or from python3 where it is missing.
+# Times come from /usr/bin/time (GNU time), or from python3 where it is missing
+# (its peak memory is then at least the interpreter's own, about 14 MB).
 # Exit status: 0 when every run ended normally with the same files and every
 # literal comparison agreed; 1 otherwise; 2 on a usage error.
 
