@@ -18,10 +18,14 @@ namespace growth {
 // Trial points remembered per (capital, shock) point, by step of the search.
 inline constexpr std::int32_t remembered_trials = 40;
 
+struct RememberedTrial {
+    double x;  // not a number when empty
+    double labor;
+    double payoff;
+};
+
 struct TrialMemory {
-    std::vector<double> x;  // [point * remembered_trials + step]; not a number when empty
-    std::vector<double> labor;
-    std::vector<double> payoff;
+    std::vector<RememberedTrial> trials;  // [point * remembered_trials + step]
 };
 
 TrialMemory make_trial_memory(std::int32_t points);
