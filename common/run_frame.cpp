@@ -96,4 +96,22 @@ void report_end(TextSink& console) {
     blank_record(console);
 }
 
+ShockChain begin_run(TextSink& console, RunClock& clock, ModelVariant variant, const RecordLayout& transition_layout,
+                     bool announce_solve) {
+    run_start(clock);
+    report_banner(console);
+    report_steady_state(console, variant);
+    ShockChain chain = make_shock_chain(calibration.nz);
+    build_shock_chain(chain.z, chain.transition, chain.transition_cdf, calibration.rho, calibration.sigma,
+                      calibration.nz, calibration.tauchen_width, transition_layout);
+    report_shock_chain_size(console);
+    if (announce_solve) report_solve_announcement(console);
+    return chain;
+}
+
+void end_run(TextSink& console) {
+    run_cpu_report(console);
+    report_end(console);
+}
+
 }  // namespace growth

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "common/calibration.hpp"
+#include "common/record_layout.hpp"
+#include "common/shock_chain.hpp"
 #include "common/text_sink.hpp"
 
 namespace growth {
@@ -36,5 +38,13 @@ void report_shock_chain_size(TextSink& console);
 void report_solve_announcement(TextSink& console);
 void report_elapsed(TextSink& console, double seconds);
 void report_end(TextSink& console);
+
+// The opening of every run: clocks, banner and steady state, the shock chain
+// with Tauchen.txt and transition.txt, the number of states and, where the
+// program announces its solve, the announcement.
+ShockChain begin_run(TextSink& console, RunClock& clock, ModelVariant variant, const RecordLayout& transition_layout,
+                     bool announce_solve);
+// The close of every run: the CPU-time report and "End of the program".
+void end_run(TextSink& console);
 
 }  // namespace growth

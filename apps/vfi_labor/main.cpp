@@ -9,7 +9,6 @@
 #include "common/program_main.hpp"
 #include "common/record_layout.hpp"
 #include "common/run_frame.hpp"
-#include "common/shock_chain.hpp"
 #include "common/solution_files.hpp"
 #include "common/table.hpp"
 #include "labor/euler_errors_labor.hpp"
@@ -20,15 +19,7 @@ using namespace growth;
 
 void run(TextSink& console) {
     RunClock clock;
-    run_start(clock);
-    report_banner(console);
-    report_steady_state(console, ModelVariant::WithLabor);
-
-    ShockChain chain = make_shock_chain(calibration.nz);
-    build_shock_chain(chain.z, chain.transition, chain.transition_cdf, calibration.rho, calibration.sigma,
-                      calibration.nz, calibration.tauchen_width, parse_layout("9F20.10"));
-    report_shock_chain_size(console);
-    report_solve_announcement(console);
+    const ShockChain chain = begin_run(console, clock, ModelVariant::WithLabor, parse_layout("9F20.10"), true);
 
     const std::int32_t nk = nk_build;
     CapitalGrid grid;
@@ -58,8 +49,7 @@ void run(TextSink& console) {
     write_table_file("g_k.txt", g_k, policy_layout);
     write_table_file("g_c.txt", g_c, policy_layout);
 
-    run_cpu_report(console);
-    report_end(console);
+    end_run(console);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "common/program_main.hpp"
 #include "common/record_layout.hpp"
 #include "common/run_frame.hpp"
-#include "common/shock_chain.hpp"
 #include "common/solution_files.hpp"
 #include "common/table.hpp"
 #include "nolabor/euler_errors_nolabor.hpp"
@@ -22,15 +21,7 @@ void run(growth::TextSink& console) {
     const SteadyState& ss = steady_state_nolabor;
 
     RunClock clock;
-    run_start(clock);
-    report_banner(console);
-    report_steady_state(console, ModelVariant::NoLabor);
-
-    ShockChain chain = make_shock_chain(nz);
-    build_shock_chain(chain.z, chain.transition, chain.transition_cdf, calibration.rho, calibration.sigma, nz,
-                      calibration.tauchen_width, parse_layout("9F20.10"));
-    report_shock_chain_size(console);
-    report_solve_announcement(console);
+    const ShockChain chain = begin_run(console, clock, ModelVariant::NoLabor, parse_layout("9F20.10"), true);
 
     CapitalGrid grid;
     grid.points.assign(static_cast<std::size_t>(nk), 0.0);
@@ -55,8 +46,7 @@ void run(growth::TextSink& console) {
     write_table_file("g_c.txt", g_c, layout);
     write_table_file("g_k.txt", g_k, layout);
 
-    run_cpu_report(console);
-    report_end(console);
+    end_run(console);
 }
 
 }  // namespace
