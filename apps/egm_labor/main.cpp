@@ -2,16 +2,14 @@
 // stage with labor fixed at its steady-state level, then alternating Bellman
 // steps and endogenous-grid stages that read labor from the labor policy.
 #include "apps/egm_labor/stage_sequence.hpp"
-#include "common/accuracy_summary.hpp"
 #include "common/calibration.hpp"
 #include "common/capital_grid.hpp"
 #include "common/grid_size.hpp"
 #include "common/program_main.hpp"
 #include "common/record_layout.hpp"
 #include "common/run_frame.hpp"
-#include "common/solution_files.hpp"
 #include "common/table.hpp"
-#include "labor/euler_errors_labor.hpp"
+#include "labor/run_results_labor.hpp"
 
 namespace {
 
@@ -40,17 +38,8 @@ void run(TextSink& console) {
     report_elapsed(console, run_elapsed(clock));
 
     endo_capital = Table{};
-    Table euler_errors = make_table(nk, nz);
-    euler_errors_labor(euler_errors, value, g_k, g_c, g_l, grid.points.data(), nk, chain.z, chain.transition);
-    simulate_accuracy(console, euler_errors, g_k, grid.points.data(), nk, chain.transition, chain.transition_cdf,
-                      ss.k_ss);
-
-    const RecordLayout value_layout = parse_layout("41F20.10");
-    const RecordLayout policy_layout = parse_layout("41F14.7");
-    write_table_file("value.txt", value, value_layout);
-    write_table_file("g_l.txt", g_l, policy_layout);
-    write_table_file("g_k.txt", g_k, policy_layout);
-    write_table_file("g_c.txt", g_c, policy_layout);
+    report_accuracy_labor(console, value, g_k, g_c, g_l, grid, nk, chain, ss.k_ss);
+    write_solution_labor(value, g_l, g_k, g_c);
 
     end_run(console);
 }

@@ -1,16 +1,14 @@
 // egm_nolabor: the growth model with labor fixed, solved by the endogenous-grid
 // method; reports the accuracy and writes the solution.
 #include "apps/egm_nolabor/iterate_egm_nolabor.hpp"
-#include "common/accuracy_summary.hpp"
 #include "common/calibration.hpp"
 #include "common/capital_grid.hpp"
 #include "common/grid_size.hpp"
 #include "common/program_main.hpp"
 #include "common/record_layout.hpp"
 #include "common/run_frame.hpp"
-#include "common/solution_files.hpp"
 #include "common/table.hpp"
-#include "nolabor/euler_errors_nolabor.hpp"
+#include "nolabor/run_results_nolabor.hpp"
 
 namespace {
 
@@ -29,7 +27,6 @@ void run(growth::TextSink& console) {
     Table g_k = make_table(nk, nz);
     Table g_c = make_table(nk, nz);
     build_capital_grid(console, grid, calibration.grid_coverage, nk, ss.k_ss);
-    const double* points = grid.points.data();
 
     // The steady-state value -u(c_ss)/(1-beta), rising by 1/1000 per grid index.
     for (std::int32_t i = 1; i <= nk; ++i)
@@ -39,14 +36,8 @@ void run(growth::TextSink& console) {
 
     report_elapsed(console, run_elapsed(clock));
 
-    Table euler_errors = make_table(nk, nz);
-    euler_errors_nolabor(euler_errors, value, g_k, g_c, points, nk, chain.z, chain.transition);
-    simulate_accuracy(console, euler_errors, g_k, points, nk, chain.transition, chain.transition_cdf, ss.k_ss);
-
-    const RecordLayout layout = parse_layout("5F20.10");
-    write_table_file("value.txt", value, layout);
-    write_table_file("g_c.txt", g_c, layout);
-    write_table_file("g_k.txt", g_k, layout);
+    report_accuracy_nolabor(console, value, g_k, g_c, grid, nk, chain, ss.k_ss);
+    write_solution_nolabor(value, g_c, g_k, parse_layout("5F20.10"));
 
     end_run(console);
 }

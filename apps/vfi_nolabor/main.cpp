@@ -1,16 +1,14 @@
 // vfi_nolabor: the growth model with labor fixed, solved by value-function
 // iteration on the capital grid; reports the accuracy and writes the solution.
 #include "apps/vfi_nolabor/iterate_value_nolabor.hpp"
-#include "common/accuracy_summary.hpp"
 #include "common/calibration.hpp"
 #include "common/capital_grid.hpp"
 #include "common/grid_size.hpp"
 #include "common/program_main.hpp"
 #include "common/record_layout.hpp"
 #include "common/run_frame.hpp"
-#include "common/solution_files.hpp"
 #include "common/table.hpp"
-#include "nolabor/euler_errors_nolabor.hpp"
+#include "nolabor/run_results_nolabor.hpp"
 
 namespace {
 
@@ -37,14 +35,8 @@ void run(growth::TextSink& console) {
 
     report_elapsed(console, run_elapsed(clock));
 
-    Table euler_errors = make_table(nk, nz);
-    euler_errors_nolabor(euler_errors, value, g_k, g_c, points, nk, chain.z, chain.transition);
-    simulate_accuracy(console, euler_errors, g_k, points, nk, chain.transition, chain.transition_cdf, ss.k_ss);
-
-    const RecordLayout layout = parse_layout("41F20.10");
-    write_table_file("value.txt", value, layout);
-    write_table_file("g_c.txt", g_c, layout);
-    write_table_file("g_k.txt", g_k, layout);
+    report_accuracy_nolabor(console, value, g_k, g_c, grid, nk, chain, ss.k_ss);
+    write_solution_nolabor(value, g_c, g_k, parse_layout("41F20.10"));
 
     end_run(console);
 }
