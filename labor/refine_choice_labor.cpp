@@ -6,6 +6,7 @@
 
 #include "common/bracket_interpolation.hpp"
 #include "common/calibration.hpp"
+#include "common/refinement_bracket.hpp"
 #include "labor/labor_choice.hpp"
 #include "labor/period_payoff.hpp"
 
@@ -29,19 +30,18 @@ RefinedChoiceLabor refine_choice_labor(std::int32_t l, std::int32_t j, double k,
     // The starting point is the grid point at which the caller's search last
     // improved; its value is the one that search computed there.
     const std::int32_t m = std::max(l - 1, 1);
-    double p = grid[m - 1];
+    const double p = grid[m - 1];
     const double labor_p = solve_labor(p, k, z);
     const double c_p = consumption_with_labor(k, z, labor_p, p);
     std::vector<double> column_values(static_cast<std::size_t>(nz));
     for (std::int32_t s = 1; s <= nz; ++s) column_values[s - 1] = value(m, s);
-    double v_p = period_payoff_labor(c_p, labor_p) + calibration.beta * expectation(transition, j, column_values.data());
+    const double v_p = period_payoff_labor(c_p, labor_p) + calibration.beta * expectation(transition, j, column_values.data());
 
     const std::int32_t lo = std::max(l - 2, 1);
     const std::int32_t hi = std::min(l, nk);
     const std::int32_t n = hi - lo + 1;
-    double a = grid[lo - 1];
-    double b = grid[hi - 1];
-    double x = a + section_weight_high * (b - a);
+    RefinementBracket r{grid[lo - 1], grid[hi - 1], p, v_p};
+    double x = r.a + section_weight_high * (r.b - r.a);
     double labor_x = labor_p;
 
     for (;;) {
@@ -49,25 +49,11 @@ RefinedChoiceLabor refine_choice_labor(std::int32_t l, std::int32_t j, double k,
         labor_x = solve_labor(x, k, z);
         double c = consumption_with_labor(k, z, labor_x, x);
         if (c < 0.0) c = consumption_floor;  // the labor stays as solved
-        const double v = period_payoff_labor(c, labor_x) + calibration.beta * expectation(transition, j, column_values.data());
-        if (v > v_p) {
-            if (x < p)
-                b = p;
-            else
-                a = p;
-            p = x;
-            v_p = v;
-        } else {
-            // Also when v is not comparable: the trial point only narrows the bracket.
-            if (x < p)
-                a = x;
-            else
-                b = x;
-        }
-        x = a + section_weight_high * (b - a);
-        if (std::fabs(b - a) < bracket_tolerance) break;
+        narrow_bracket(r, x, period_payoff_labor(c, labor_x) + calibration.beta * expectation(transition, j, column_values.data()));
+        x = r.a + section_weight_high * (r.b - r.a);
+        if (!bracket_search_continues(r.a, r.b, x, bracket_tolerance)) break;
     }
-    return RefinedChoiceLabor{x, labor_x, v_p};
+    return RefinedChoiceLabor{x, labor_x, r.v_p};
 }
 
 }  // namespace growth

@@ -6,6 +6,7 @@
 #include "apps/vfi_nolabor/scaled_payoff.hpp"
 #include "common/bracket_interpolation.hpp"
 #include "common/calibration.hpp"
+#include "common/refinement_bracket.hpp"
 #include "nolabor/resources_nolabor.hpp"
 
 namespace growth {
@@ -18,17 +19,16 @@ RefinedChoice refine_choice_nolabor(std::int32_t l, std::int32_t j, double k, do
 
     // The best grid point so far; its consumption is positive, so no floor.
     const std::int32_t m = std::max(l - 1, 1);
-    double p = grid[m - 1];
+    const double p = grid[m - 1];
     double sum = 0.0;
     for (std::int32_t s = 1; s <= nz; ++s) sum = sum + transition(j, s) * value(m, s);
-    double v_p = scaled_payoff(resources - p) + beta * sum;
+    const double v_p = scaled_payoff(resources - p) + beta * sum;
 
     const std::int32_t lo = std::max(l - 2, 1);
     const std::int32_t hi = std::min(l, nk);
     const std::int32_t n = hi - lo + 1;
-    double a = grid[lo - 1];
-    double b = grid[hi - 1];
-    double x = a + section_weight_high * (b - a);
+    RefinementBracket r{grid[lo - 1], grid[hi - 1], p, v_p};
+    double x = r.a + section_weight_high * (r.b - r.a);
 
     std::vector<double> continuation(static_cast<std::size_t>(nz));
     while (true) {
@@ -37,26 +37,11 @@ RefinedChoice refine_choice_nolabor(std::int32_t l, std::int32_t j, double k, do
         if (c < 0.0) c = consumption_floor;
         sum = 0.0;
         for (std::int32_t s = 1; s <= nz; ++s) sum = sum + transition(j, s) * continuation[s - 1];
-        const double v = scaled_payoff(c) + beta * sum;
-        // Equal values never replace the best; an equal trial point is not below
-        // p and so closes the bracket from above.
-        if (v > v_p) {
-            if (x < p)
-                b = p;
-            else
-                a = p;
-            p = x;
-            v_p = v;
-        } else {
-            if (x < p)
-                a = x;
-            else
-                b = x;
-        }
-        x = a + section_weight_high * (b - a);
-        if (!bracket_search_continues(a, b, x, bracket_tolerance)) break;
+        narrow_bracket(r, x, scaled_payoff(c) + beta * sum);
+        x = r.a + section_weight_high * (r.b - r.a);
+        if (!bracket_search_continues(r.a, r.b, x, bracket_tolerance)) break;
     }
-    return {x, v_p};
+    return {x, r.v_p};
 }
 
 }  // namespace growth

@@ -2,7 +2,6 @@
 // the model without labor.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 
 #include "common/table.hpp"
@@ -25,14 +24,5 @@ struct RefinedChoice {
 // that last trial point and the value that of the best point evaluated.
 RefinedChoice refine_choice_nolabor(std::int32_t l, std::int32_t j, double k, double z, const double* grid,
                                     std::int32_t nk, const Matrix& transition, const Table& value);
-
-// Whether the search goes on with the next trial point x of bracket [a, b].
-inline bool bracket_search_continues(double a, double b, double x, double width_tolerance) {
-    const double width = std::fabs(b - a);
-    if (width < width_tolerance) return false;
-    // A bracket or trial point that is not finite, or a trial point on an end of
-    // the bracket, would never let the bracket narrow below the tolerance.
-    return std::isfinite(width) && std::isfinite(x) && x != a && x != b;
-}
 
 }  // namespace growth

@@ -5,6 +5,8 @@
 // are known in advance.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -145,6 +147,24 @@ TEST(RefineChoiceLabor, FindsTheMaximumOfAConcaveObjectiveBetweenGridPoints) {
     EXPECT_GT(r.k_next, grid[l - 3]);
     EXPECT_LT(r.k_next, grid[l - 1]);
     EXPECT_NEAR(r.labor, solve_labor(r.k_next, k, z), 1e-6);
+}
+
+}  // namespace
+}  // namespace growth
+
+namespace growth {
+namespace {
+
+// A grid point that is not a number makes every trial point not a number: the
+// bracket could never narrow, so the search must end by itself.
+TEST(RefineChoiceLabor, EndsOnANonFiniteBracket) {
+    Fixture f(0.01);
+    f.grid.points[8] = std::nan("");  // the lower end of the bracket of l = 11
+    alarm(20);  // a search that never ends kills the test
+    const RefinedChoiceLabor r = refine_choice_labor(11, 21, f.grid.points[14], 0.0, f.grid.points.data(), f.nk,
+                                                     f.chain.transition, f.value);
+    alarm(0);
+    EXPECT_TRUE(std::isnan(r.k_next));
 }
 
 }  // namespace
