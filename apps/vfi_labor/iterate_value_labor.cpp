@@ -70,19 +70,6 @@ std::int32_t running_max(const Candidates& c, std::int32_t from, double& best, s
     return 0;
 }
 
-// The payoffs a search reads lie far apart in memory from one point to the
-// next; the next points' searches start near this one's start, so their first
-// payoffs are requested now.
-void prefetch_ahead(const CandidatePayoffs& t, std::int32_t p, std::int32_t start) {
-    const std::int32_t last = static_cast<std::int32_t>(t.feasible.size()) - 1;
-    for (std::int32_t ahead = 1; ahead <= 2 && p + ahead <= last; ++ahead) {
-        const double* payoff = t.payoff.get() + t.first[p + ahead] + (start - 1);
-        __builtin_prefetch(payoff);
-        __builtin_prefetch(payoff + 8);
-        __builtin_prefetch(t.fine_max.get() + t.first_fine[p + ahead] + (start - 1) / fine_block);
-    }
-}
-
 enum class Choice { None, Grid, Refined };
 
 struct PointResult {
@@ -155,7 +142,6 @@ PointResult search_point(const Context& ctx, std::int32_t i, std::int32_t j, std
                        e.coarse_max.data() + static_cast<std::size_t>(j - 1) * e.coarse_blocks,
                        t.feasible[p]};
     if (start > c.feasible + 1) return search_literally(ctx, i, j, start);
-    prefetch_ahead(t, p, start);
 
     PointResult r;
     if (!ctx.may_refine) {
@@ -165,9 +151,6 @@ PointResult search_point(const Context& ctx, std::int32_t i, std::int32_t j, std
     }
     std::int32_t l = start;
     for (; l <= c.feasible; ++l) {
-        // A long climb (the first shock state climbs from the first grid
-        // point) streams through the payoffs faster than they arrive unasked.
-        __builtin_prefetch(c.payoff + l + 256);
         const double val = candidate_value(c, l);
         if (!(val > r.best)) break;
         r.best = val;
@@ -226,14 +209,6 @@ void sweep_capital_points(const Context& ctx, std::int32_t first, std::int32_t l
     const CandidatePayoffs& t = ctx.candidates;
     pending.clear();
     for (std::int32_t i = first; i <= last; ++i) {
-        // The first shock state's search of the next capital point climbs from
-        // the first grid point to about this point's index: ask for that climb now.
-        if (i < ctx.nk) {
-            const std::int32_t next = t.point(i + 1, 1);
-            const double* payoff = t.payoff.get() + t.first[next];
-            const std::int32_t length = std::min(t.feasible[next], 256);
-            for (std::int32_t l = 0; l < length; l += 8) __builtin_prefetch(payoff + l);
-        }
         std::int32_t carry = 1;
         for (std::int32_t j = 1; j <= nz; ++j) {
             const std::int32_t start = j == 1 ? 1 : carry;
