@@ -13,8 +13,7 @@ void compute_euler_errors_labor(Table& euler_errors, const Table& g_k, const Tab
                                 const double* points, std::int32_t nk, const std::vector<double>& z,
                                 const Matrix& transition);
 
-void euler_errors_labor(Table& euler_errors, const Table& value, const Table& g_k, const Table& g_c,
-                        const Table& g_l, const double* points, std::int32_t nk, const std::vector<double>& z,
-                        const Matrix& transition);
+void euler_errors_labor(Table& euler_errors, const Table& value, const Table& g_k, const Table& g_c, const Table& g_l,
+                        const double* points, std::int32_t nk, const std::vector<double>& z, const Matrix& transition);
 
 }  // namespace growth

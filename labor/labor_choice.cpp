@@ -111,6 +111,8 @@ void solve_labor_many(const double* k_next, const LaborCondition* const* conditi
     }
 }
 
-double solve_labor(double k_next, double k, double z) { return solve_labor(k_next, labor_condition(k, z)); }
+double solve_labor(double k_next, double k, double z) {
+    return solve_labor(k_next, labor_condition(k, z));
+}
 
 }  // namespace growth

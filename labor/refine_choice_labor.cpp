@@ -35,7 +35,8 @@ RefinedChoiceLabor refine_choice_labor(std::int32_t l, std::int32_t j, double k,
     const double c_p = consumption_with_labor(k, z, labor_p, p);
     std::vector<double> column_values(static_cast<std::size_t>(nz));
     for (std::int32_t s = 1; s <= nz; ++s) column_values[s - 1] = value(m, s);
-    const double v_p = period_payoff_labor(c_p, labor_p) + calibration.beta * expectation(transition, j, column_values.data());
+    const double v_p =
+        period_payoff_labor(c_p, labor_p) + calibration.beta * expectation(transition, j, column_values.data());
 
     const std::int32_t lo = std::max(l - 2, 1);
     const std::int32_t hi = std::min(l, nk);
@@ -49,7 +50,9 @@ RefinedChoiceLabor refine_choice_labor(std::int32_t l, std::int32_t j, double k,
         labor_x = solve_labor(x, k, z);
         double c = consumption_with_labor(k, z, labor_x, x);
         if (c < 0.0) c = consumption_floor;  // the labor stays as solved
-        narrow_bracket(r, x, period_payoff_labor(c, labor_x) + calibration.beta * expectation(transition, j, column_values.data()));
+        narrow_bracket(
+            r, x,
+            period_payoff_labor(c, labor_x) + calibration.beta * expectation(transition, j, column_values.data()));
         x = r.a + section_weight_high * (r.b - r.a);
         if (!bracket_search_continues(r.a, r.b, x, bracket_tolerance)) break;
     }

@@ -18,7 +18,9 @@ namespace growth {
 inline constexpr std::int32_t fine_block = 4;
 inline constexpr std::int32_t coarse_block = 64;
 
-inline std::int32_t block_count(std::int32_t n, std::int32_t size) { return (n + size - 1) / size; }
+inline std::int32_t block_count(std::int32_t n, std::int32_t size) {
+    return (n + size - 1) / size;
+}
 
 // Largest of values[0..n) by blocks of `size`; not-a-number values are passed
 // over (they never beat a best value), an all-not-a-number block gets -inf.
@@ -30,7 +32,7 @@ struct CandidatePayoffs {
     // Per point p = (i-1) nz + (j-1): candidates 1..feasible[p] have positive
     // consumption and candidate feasible[p]+1 (if <= nk) is the first without.
     std::vector<std::int32_t> feasible;
-    std::vector<std::size_t> first;        // payoff of candidate l: payoff[first[p] + l - 1]
+    std::vector<std::size_t> first;         // payoff of candidate l: payoff[first[p] + l - 1]
     std::vector<std::size_t> first_fine;    // largest payoff of fine block b (0-based): fine_max[first_fine[p] + b]
     std::vector<std::size_t> first_coarse;  // and of coarse block b: coarse_max[first_coarse[p] + b]
     // Room for every candidate of every point; capital point i owns the slice

@@ -1,22 +1,19 @@
 #include "apps/vfi_labor/iterate_value_labor.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 #include "apps/vfi_labor/candidate_payoffs.hpp"
 #include "apps/vfi_labor/refine_batch.hpp"
+#include "apps/vfi_labor/search_point_literal.hpp"
 #include "apps/vfi_labor/sweep_end.hpp"
 #include "apps/vfi_labor/sweep_expectations.hpp"
 #include "common/calibration.hpp"
 #include "labor/labor_choice.hpp"
-#include "labor/period_payoff.hpp"
 #include "labor/refine_choice_labor.hpp"
 
 namespace growth {
 
 namespace {
-
-constexpr std::int32_t refine_min_points = 20;
 
 // The search of one point keeps the literal order of events: grid candidates
 // from the start index, each replacing the best only when strictly better; at
@@ -36,7 +33,9 @@ struct Candidates {
     std::int32_t feasible;
 };
 
-double candidate_value(const Candidates& c, std::int32_t l) { return c.payoff[l - 1] + c.expected[l - 1]; }
+double candidate_value(const Candidates& c, std::int32_t l) {
+    return c.payoff[l - 1] + c.expected[l - 1];
+}
 
 // Strict running maximum over candidates from..feasible. With stop_early it
 // returns the first candidate that replaces the best, unapplied (0 if none).
@@ -101,30 +100,14 @@ RefinedChoiceLabor refine_now(const Context& ctx, const RefineRequest& request) 
 // The literal search, for a start index beyond the first infeasible candidate
 // (consumption need not fall monotonically with next-period capital).
 PointResult search_literally(const Context& ctx, std::int32_t i, std::int32_t j, std::int32_t start) {
+    const LiteralPointResult q =
+        search_point_literal(i, j, start, ctx.may_refine, ctx.grid, ctx.nk, ctx.z, ctx.transition, ctx.value);
     PointResult r;
-    const double k = ctx.grid[i - 1];
-    const double z = ctx.z[j - 1];
-    bool refined = false;
-    for (std::int32_t l = start; l <= ctx.nk; ++l) {
-        const double labor = solve_labor(ctx.grid[l - 1], k, z);
-        const double c = consumption_with_labor(k, z, labor, ctx.grid[l - 1]);
-        if (!(c > 0.0)) break;
-        double expected = 0.0;
-        for (std::int32_t m = 1; m <= ctx.value.nz; ++m) expected = expected + ctx.transition(j, m) * ctx.value(l, m);
-        const double val = period_payoff_labor(c, labor) + calibration.beta * expected;
-        if (val > r.best) {
-            r.best = val;
-            r.best_l = l;
-            r.choice = Choice::Grid;
-        } else if (!refined && ctx.may_refine) {
-            refined = true;
-            const RefinedChoiceLabor q = refine_choice_labor(l, j, k, z, ctx.grid, ctx.nk, ctx.transition, ctx.value);
-            if (q.value > r.best) {
-                r.best = q.value;
-                r.refined = q;
-                r.choice = Choice::Refined;
-            }
-        }
+    r.best = q.best;
+    r.best_l = q.last_l;
+    if (q.chosen) {
+        r.choice = Choice::Refined;  // stores the choice as it stands
+        r.refined = RefinedChoiceLabor{q.k_next, q.labor, q.best};
     }
     return r;
 }
@@ -271,8 +254,9 @@ void iterate_value_labor(TextSink& console, Table& value, Table& g_k, Table& g_c
     std::int32_t sweep = 1;
     for (;;) {
         fill_sweep_expectations(expectations, value, grid, transition);
-        const Context ctx{grid,       nk,           z, transition, value, candidates, expectations, trial_memory,
-                          sweep >= 2 && nk > refine_min_points};
+        const Context ctx{grid,         nk,           z,
+                          transition,   value,        candidates,
+                          expectations, trial_memory, sweep >= 2 && nk > refine_min_points};
         for (std::int32_t first = 1; first <= nk; first += points_per_group)
             sweep_capital_points(ctx, first, std::min(first + points_per_group - 1, nk), labor_memory, new_value,
                                  new_capital, new_labor, results, pending, refined);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "common/calibration.hpp"
+#include "common/refinement_bracket.hpp"
 #include "labor/period_payoff.hpp"
 
 namespace growth {
@@ -47,8 +48,8 @@ void start_lane(Lane& lane, std::int32_t r, const RefineRequest& q, const double
     lane.step = 0;
     lane.transition_row = e.transition_rows.data() + static_cast<std::size_t>(q.j - 1) * e.nz;
     // The point's remembered trials are read step by step from now on.
-    const char* remembered = reinterpret_cast<const char*>(memory.trials.data() +
-                                                           static_cast<std::size_t>(q.point) * remembered_trials);
+    const char* remembered =
+        reinterpret_cast<const char*>(memory.trials.data() + static_cast<std::size_t>(q.point) * remembered_trials);
     for (std::size_t byte = 0; byte < remembered_trials * sizeof(RememberedTrial); byte += 64)
         __builtin_prefetch(remembered + byte);
 }
@@ -126,8 +127,8 @@ void lane_payoffs(Lane* lane, const CandidatePayoffs& candidates, TrialMemory& m
     }
 }
 
-// One step of the bracket search with the trial point's value v; returns
-// whether the bracket has become narrow enough. Without branches: near the
+// One step of the bracket search with the trial point's value v (the step of
+// narrow_bracket); returns whether the search has ended. Without branches: near the
 // optimum the outcome is a coin toss that a branch would mispredict half the
 // time. A value that is not comparable counts as no improvement.
 bool advance_lane(Lane& l, double v) {
@@ -143,7 +144,7 @@ bool advance_lane(Lane& l, double v) {
     l.v_p = pick(improved, v, l.v_p);
     l.x = l.a + section_weight_high * (l.b - l.a);
     ++l.step;
-    return std::fabs(l.b - l.a) < bracket_tolerance;
+    return !bracket_search_continues(l.a, l.b, l.x, bracket_tolerance);
 }
 
 }  // namespace

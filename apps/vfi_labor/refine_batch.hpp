@@ -31,10 +31,10 @@ struct TrialMemory {
 TrialMemory make_trial_memory(std::int32_t points);
 
 struct RefineRequest {
-    std::int32_t point;    // (i-1) nz + (j-1)
-    std::int32_t j;        // shock index
-    std::int32_t l;        // grid index at which the search stopped improving
-    double start_value;    // the search's value at grid index max(l-1, 1)
+    std::int32_t point;  // (i-1) nz + (j-1)
+    std::int32_t j;      // shock index
+    std::int32_t l;      // grid index at which the search stopped improving
+    double start_value;  // the search's value at grid index max(l-1, 1)
 };
 
 // out[r] receives what refine_choice_labor returns for requests[r].

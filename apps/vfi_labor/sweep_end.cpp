@@ -29,8 +29,8 @@ SweepChange sweep_change(const Table& new_value, const Table& value, const Table
 }
 
 bool report_sweep(TextSink& console, std::int32_t sweep, const SweepChange& change) {
-    write_free_form(console, {"Iteration =", sweep, "sup_norm =", change.sup_norm, "and labor change",
-                              change.labor_change});
+    write_free_form(console,
+                    {"Iteration =", sweep, "sup_norm =", change.sup_norm, "and labor change", change.labor_change});
     if (std::isnan(change.sup_norm))
         throw SolverDiverged("iterate_value_labor: the sup norm of sweep " + std::to_string(sweep) +
                              " is not a number; the iteration cannot converge");

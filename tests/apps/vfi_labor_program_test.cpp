@@ -31,7 +31,9 @@ struct ProgramResult {
     }
 };
 
-double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+double number(const std::string& text) {
+    return std::strtod(text.c_str(), nullptr);
+}
 
 std::vector<std::vector<double>> read_table(const std::string& path, std::size_t width) {
     std::vector<std::vector<double>> rows;

@@ -23,8 +23,8 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 double condition_gap(double k_next, double k, double z, double l) {
     const double c = consumption_with_labor(k, z, l, k_next);
     const double mrs = (derived::one_minus_theta / calibration.theta) * c / (1.0 - l);
-    const double mpl = std::exp(z) * derived::one_minus_alpha * std::pow(k, calibration.alpha) *
-                       std::pow(l, derived::minus_alpha);
+    const double mpl =
+        std::exp(z) * derived::one_minus_alpha * std::pow(k, calibration.alpha) * std::pow(l, derived::minus_alpha);
     return (mrs - mpl) / mpl;
 }
 
@@ -51,9 +51,9 @@ TEST(SolveLabor, ClipRaisesIteratesBetweenTheBoundsAndKeepsTheGapAtTheTop) {
     };
     // A root converged to in [0.009999999776482582, 0.01) passes the loop's
     // bound and is raised here; one in (0.949999988079071, 0.95] is kept.
-    const ClipCase cases[] = {{0.0099999999, 0.01},         {double(0.01f), 0.01}, {0.005, 0.01},
-                              {0.9499999999, 0.9499999999}, {0.95, 0.95},           {0.96, 0.95},
-                              {0.3105, 0.3105}};
+    const ClipCase cases[] = {
+        {0.0099999999, 0.01}, {double(0.01f), 0.01}, {0.005, 0.01},   {0.9499999999, 0.9499999999},
+        {0.95, 0.95},         {0.96, 0.95},          {0.3105, 0.3105}};
     for (const ClipCase& c : cases) EXPECT_EQ(clip_labor(c.t), c.expected) << c.t;
 }
 
@@ -76,10 +76,8 @@ TEST(SolveLabor, ConvergedLaborSatisfiesTheIntratemporalCondition) {
 TEST(SolveLabor, NonFiniteOrNonPositiveCapitalEndsTheLoop) {
     alarm(20);  // a loop that never ends kills the test
     const LaborCase not_a_number[] = {
-        {"capital not a number", k_ss, nan, 0.0},
-        {"shock not a number", k_ss, k_ss, nan},
-        {"next capital not a number", nan, k_ss, 0.0},
-        {"negative capital", k_ss, -1.0, 0.0},
+        {"capital not a number", k_ss, nan, 0.0},      {"shock not a number", k_ss, k_ss, nan},
+        {"next capital not a number", nan, k_ss, 0.0}, {"negative capital", k_ss, -1.0, 0.0},
         {"no capital and no saving", 0.0, 0.0, 0.0},
     };
     for (const LaborCase& c : not_a_number) EXPECT_TRUE(std::isnan(solve_labor(c.k_next, c.k, c.z))) << c.name;
@@ -92,9 +90,10 @@ TEST(SolveLabor, NonFiniteOrNonPositiveCapitalEndsTheLoop) {
 TEST(SolveLabor, ManyProblemsAtOnceGiveEachProblemsOwnResult) {
     alarm(20);
     const std::vector<LaborCase> cases = {
-        {"a", k_ss, k_ss, 0.0},           {"b", 27.666142001145687, k_ss, 0.0}, {"c", 100.0, k_ss, 0.0},
-        {"d", -100.0, k_ss, 0.0},         {"e", 20.0, 18.0, -0.05},             {"f", k_ss, nan, 0.0},
-        {"g", 28.0, 28.9, 0.06},          {"h", 17.5, 17.4, 0.0},
+        {"a", k_ss, k_ss, 0.0},   {"b", 27.666142001145687, k_ss, 0.0},
+        {"c", 100.0, k_ss, 0.0},  {"d", -100.0, k_ss, 0.0},
+        {"e", 20.0, 18.0, -0.05}, {"f", k_ss, nan, 0.0},
+        {"g", 28.0, 28.9, 0.06},  {"h", 17.5, 17.4, 0.0},
     };
     std::vector<LaborCondition> conditions;
     for (const LaborCase& c : cases) conditions.push_back(labor_condition(c.k, c.z));

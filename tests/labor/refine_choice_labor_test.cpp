@@ -118,8 +118,8 @@ TEST(RefineChoiceLabor, ReturnsNextTrialLastEvaluatedLaborAndBestValue) {
             const double labor = solve_labor(start, k, z);
             double sum = 0.0;
             for (std::int32_t s = 1; s <= calibration.nz; ++s) sum = sum + f.chain.transition(c.j, s) * f.value(m, s);
-            EXPECT_EQ(r.value, period_payoff_labor(consumption_with_labor(k, z, labor, start), labor) +
-                                   calibration.beta * sum)
+            EXPECT_EQ(r.value,
+                      period_payoff_labor(consumption_with_labor(k, z, labor, start), labor) + calibration.beta * sum)
                 << c.name;
             EXPECT_NE(r.labor, labor) << c.name;
         }
@@ -160,9 +160,9 @@ namespace {
 TEST(RefineChoiceLabor, EndsOnANonFiniteBracket) {
     Fixture f(0.01);
     f.grid.points[8] = std::nan("");  // the lower end of the bracket of l = 11
-    alarm(20);  // a search that never ends kills the test
-    const RefinedChoiceLabor r = refine_choice_labor(11, 21, f.grid.points[14], 0.0, f.grid.points.data(), f.nk,
-                                                     f.chain.transition, f.value);
+    alarm(20);                        // a search that never ends kills the test
+    const RefinedChoiceLabor r =
+        refine_choice_labor(11, 21, f.grid.points[14], 0.0, f.grid.points.data(), f.nk, f.chain.transition, f.value);
     alarm(0);
     EXPECT_TRUE(std::isnan(r.k_next));
 }

@@ -44,8 +44,11 @@ using Solver = void (*)(TextSink&, Table&, Table&, Table&, Table&, const double*
                         const std::vector<double>&, const Matrix&);
 
 Solution solve(Solver solver, const Problem& problem) {
-    Solution s{make_table(problem.nk, calibration.nz, initial_value_vfi_labor), make_table(problem.nk, calibration.nz),
-               make_table(problem.nk, calibration.nz), make_table(problem.nk, calibration.nz), {}};
+    Solution s{make_table(problem.nk, calibration.nz, initial_value_vfi_labor),
+               make_table(problem.nk, calibration.nz),
+               make_table(problem.nk, calibration.nz),
+               make_table(problem.nk, calibration.nz),
+               {}};
     TextSink console = memory_sink(s.transcript);
     solver(console, s.value, s.g_k, s.g_c, s.g_l, problem.grid.points.data(), problem.nk, problem.chain.z,
            problem.chain.transition);

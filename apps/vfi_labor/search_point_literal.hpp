@@ -1,0 +1,30 @@
+// The grid search with refinement at one (capital, shock) point, candidate by
+// candidate as the method states it: labor, consumption and expectation of
+// every candidate solved afresh. The literal iteration runs it at every point;
+// the fast one where its tables do not cover the search.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/table.hpp"
+
+namespace growth {
+
+// Grid points a grid must exceed for the search to refine between them.
+inline constexpr std::int32_t refine_min_points = 20;
+
+struct LiteralPointResult {
+    double best;           // value of the choice (the starting best if none)
+    std::int32_t last_l;   // last grid candidate that replaced the best (0: none)
+    bool chosen;           // whether anything replaced the starting best
+    double k_next, labor;  // the choice, if chosen
+};
+
+// Capital point i, shock state j (1-based), candidates from `start`; V is the
+// previous sweep's value table.
+LiteralPointResult search_point_literal(std::int32_t i, std::int32_t j, std::int32_t start, bool may_refine,
+                                        const double* grid, std::int32_t nk, const std::vector<double>& z,
+                                        const Matrix& transition, const Table& value);
+
+}  // namespace growth
