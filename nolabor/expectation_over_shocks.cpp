@@ -22,41 +22,58 @@ inline void store4(double* p, Vec4 v) {
     std::memcpy(p, &v, sizeof(Vec4));
 }
 
-bool all_finite(const Table& x) {
+// Whether every entry of the rows [first, last) is finite.
+bool rows_finite(const Table& x, std::int32_t first, std::int32_t last) {
     bool ok = true;
-    for (const double v : x.data) ok &= (v - v == 0.0);
+    for (std::int32_t m = 1; m <= x.nz; ++m) {
+        const double* col = x.column(m).data();
+        for (std::int32_t i = first; i < last; ++i) ok &= (col[i] - col[i] == 0.0);
+    }
     return ok;
+}
+
+void add_terms(const Matrix& transition, bool skip_zeros, std::vector<std::int32_t>& states,
+               std::vector<double>& probabilities) {
+    const std::int32_t nz = transition.nz;
+    for (std::int32_t j = 1; j <= nz; ++j) {
+        for (std::int32_t m = 1; m <= nz; ++m) {
+            if (skip_zeros && transition(j, m) == 0.0) continue;
+            states.push_back(m);
+            probabilities.push_back(transition(j, m));
+        }
+        states.push_back(-1);
+        probabilities.push_back(0.0);
+    }
 }
 
 }  // namespace
 
+ShockTerms make_shock_terms(const Matrix& transition) {
+    ShockTerms terms;
+    add_terms(transition, false, terms.all_states, terms.all_probabilities);
+    add_terms(transition, true, terms.nonzero_states, terms.nonzero_probabilities);
+    return terms;
+}
+
+void expectation_over_shocks(const Table& x, const Matrix& transition, double scale, Table& out) {
+    expectation_over_shocks_rows(x, make_shock_terms(transition), scale, out, 0, x.nk);
+}
+
 // A term with probability exactly 0 adds a zero of either sign, which leaves
 // every sum unchanged (a sum that starts at +0 is never -0), as long as the
-// table entry it multiplies is finite; such terms are left out.
-__attribute__((target_clones("avx2", "default"))) void expectation_over_shocks(const Table& x, const Matrix& transition,
-                                                                               double scale, Table& out) {
-    const std::int32_t nk = x.nk;
+// table entry it multiplies is finite; such terms are left out. Only the
+// entries of the rows computed are multiplied, so only they are checked.
+__attribute__((target_clones("avx2", "default"))) void expectation_over_shocks_rows(
+    const Table& x, const ShockTerms& shock_terms, double scale, Table& out, std::int32_t first, std::int32_t last) {
     const std::int32_t nz = x.nz;
-    const bool skip_zeros = all_finite(x);
-
-    std::vector<std::int32_t> terms;  // for each row j: the states m taken, then -1
-    for (std::int32_t j = 1; j <= nz; ++j) {
-        for (std::int32_t m = 1; m <= nz; ++m)
-            if (!skip_zeros || transition(j, m) != 0.0) terms.push_back(m);
-        terms.push_back(-1);
-    }
-    std::vector<double> probability(terms.size(), 0.0);
-    {
-        std::size_t e = 0;
-        for (std::int32_t j = 1; j <= nz; ++j) {
-            for (; terms[e] > 0; ++e) probability[e] = transition(j, terms[e]);
-            ++e;
-        }
-    }
+    const bool skip_zeros = rows_finite(x, first, last);
+    const std::vector<std::int32_t>& terms = skip_zeros ? shock_terms.nonzero_states : shock_terms.all_states;
+    const std::vector<double>& probability =
+        skip_zeros ? shock_terms.nonzero_probabilities : shock_terms.all_probabilities;
 
     constexpr std::int32_t rows = 16;
-    std::int32_t i0 = 0;
-    for (; i0 + rows <= nk; i0 += rows) {
+    std::int32_t i0 = first;
+    for (; i0 + rows <= last; i0 += rows) {
         std::size_t e = 0;
         for (std::int32_t j = 1; j <= nz; ++j) {
             Vec4 s0 = {}, s1 = {}, s2 = {}, s3 = {};
@@ -76,7 +93,7 @@ __attribute__((target_clones("avx2", "default"))) void expectation_over_shocks(c
             store4(o + 12, scale * s3);
         }
     }
-    for (; i0 < nk; ++i0) {
+    for (; i0 < last; ++i0) {
         std::size_t e = 0;
         for (std::int32_t j = 1; j <= nz; ++j) {
             double s = 0.0;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the sanitizer build (unit tests, small-grid
-# programs, fast-versus-literal comparisons) and the release build of the
-# full-size programs with their whole-program tests.
+# programs, fast-versus-literal comparisons), the release build of the
+# full-size programs with their whole-program tests, and the OpenMP build's
+# small-grid programs run with 1 and with 4 threads.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -13,3 +14,7 @@ ctest --preset test
 cmake --preset fulltest
 cmake --build --preset fulltest -j "$jobs"
 ctest --preset fulltest -L program
+
+cmake --preset paralleltest
+cmake --build --preset paralleltest -j "$jobs"
+ctest --preset paralleltest -L threads

@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "apps/egm_labor/expected_value.hpp"
+#include "apps/egm_labor/largest_change.hpp"
 #include "common/calibration.hpp"
 #include "common/free_form.hpp"
+#include "common/parallel_loops.hpp"
 #include "labor/labor_choice.hpp"
 #include "labor/refine_choice_labor.hpp"
 
@@ -23,9 +25,10 @@ struct StateChoice {
     double labor = 0.0;
 };
 
-// Largest |a - b| over all cells, the first cell as the starting maximum,
-// replaced only by a strictly greater difference.
-double largest_change(const Table& a, const Table& b) {
+// Largest |a - b| over all cells in the order of the search (grid point
+// outer, shock state inner), the first cell as the starting maximum, replaced
+// only by a strictly greater difference.
+double largest_change_by_points(const Table& a, const Table& b) {
     double largest = std::fabs(a.data[0] - b.data[0]);
     for (std::int32_t i = 1; i <= a.nk; ++i) {
         for (std::int32_t j = 1; j <= a.nz; ++j) {
@@ -40,8 +43,8 @@ double largest_change(const Table& a, const Table& b) {
 void finish_step(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l, double& sup_norm,
                  const Table& new_value, const Table& new_capital, const Table& new_labor, const double* points,
                  std::int32_t nk, const std::vector<double>& z) {
-    sup_norm = largest_change(new_value, value);
-    const double labor_change = largest_change(new_labor, g_l);
+    sup_norm = largest_change_by_points(new_value, value);
+    const double labor_change = largest_change_by_points(new_labor, g_l);
     value.data = new_value.data;
     g_l.data = new_labor.data;
     g_k.data = new_capital.data;
@@ -52,6 +55,57 @@ void finish_step(TextSink& console, Table& value, Table& g_k, Table& g_c, Table&
                 derived::one_minus_delta * k +
                 std::pow(g_l(i, j), derived::one_minus_alpha) * std::pow(k, calibration.alpha) * std::exp(z[j - 1]) -
                 g_k(i, j);
+        }
+    }
+    blank_record(console);
+    write_free_form(console, {"sup_norm ", sup_norm, "labor_change", labor_change});
+}
+
+// finish_step with every table loop split over threads: the changes from
+// pieces of cells (largest_change.hpp), the copies and the consumption cell by
+// cell. The changes are taken before the copies overwrite the tables.
+void finish_step_parallel(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l, double& sup_norm,
+                          const Table& new_value, const Table& new_capital, const Table& new_labor,
+                          const double* points, std::int32_t nk, const std::vector<double>& z) {
+    const std::size_t cells = value.data.size();
+    const std::size_t pieces = piece_count(cells, cells_per_piece);
+    std::vector<double> value_parts(pieces);
+    std::vector<double> labor_parts(pieces);
+    double labor_change = 0.0;
+    SOLVER_OMP(omp parallel)
+    {
+        SOLVER_OMP(omp for schedule(static))
+        for (std::size_t p = 0; p < pieces; ++p) {
+            const PieceRange r = piece_range(cells, cells_per_piece, p);
+            value_parts[p] = largest_change_part(new_value, value, r.begin, r.end);
+            labor_parts[p] = largest_change_part(new_labor, g_l, r.begin, r.end);
+        }
+        SOLVER_OMP(omp single)
+        {
+            sup_norm = combine_largest_change(new_value, value, value_parts);
+            labor_change = combine_largest_change(new_labor, g_l, labor_parts);
+        }
+        SOLVER_OMP(omp for schedule(dynamic))
+        for (std::size_t p = 0; p < pieces; ++p) {
+            const PieceRange r = piece_range(cells, cells_per_piece, p);
+            for_each_column_piece(nk, r.begin, r.end, [&](std::int32_t j, std::int32_t first, std::int32_t last) {
+                const double e = std::exp(z[j - 1]);
+                const double* nv = new_value.column(j).data();
+                const double* nl = new_labor.column(j).data();
+                const double* nc = new_capital.column(j).data();
+                double* v = value.column(j).data();
+                double* l = g_l.column(j).data();
+                double* kk = g_k.column(j).data();
+                double* c = g_c.column(j).data();
+                for (std::int32_t i = first; i < last; ++i) {
+                    const double k = points[i];
+                    v[i] = nv[i];
+                    l[i] = nl[i];
+                    kk[i] = nc[i];
+                    c[i] = derived::one_minus_delta * k +
+                           std::pow(l[i], derived::one_minus_alpha) * std::pow(k, calibration.alpha) * e - kk[i];
+                }
+            });
         }
     }
     blank_record(console);
@@ -162,7 +216,13 @@ void bellman_step_labor(TextSink& console, Table& value, Table& g_k, Table& g_c,
     Table new_labor = make_table(nk, nz);
     // sum over s of P(j, s) * value(m, s) for every candidate m and state j.
     Table expected = make_table(nk, nz);
-    expected_value_table(value, transition, expected);
+    const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), rows_per_piece);
+    SOLVER_OMP(omp parallel for schedule(dynamic))
+    for (std::size_t p = 0; p < row_pieces; ++p) {
+        const PieceRange r = piece_range(static_cast<std::size_t>(nk), rows_per_piece, p);
+        expected_value_rows(value, transition, expected, static_cast<std::int32_t>(r.begin),
+                            static_cast<std::int32_t>(r.end));
+    }
     bind_bellman_candidates(candidates, points, nk, z);
 
 #ifdef SOLVER_OPENMP
@@ -191,7 +251,7 @@ void bellman_step_labor(TextSink& console, Table& value, Table& g_k, Table& g_c,
                            new_labor);
 #endif
 
-    finish_step(console, value, g_k, g_c, g_l, sup_norm, new_value, new_capital, new_labor, points, nk, z);
+    finish_step_parallel(console, value, g_k, g_c, g_l, sup_norm, new_value, new_capital, new_labor, points, nk, z);
 }
 
 void bellman_step_labor_literal(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l, double& sup_norm,

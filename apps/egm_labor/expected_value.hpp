@@ -3,6 +3,8 @@
 // accumulated from 0 one term at a time.
 #pragma once
 
+#include <cstdint>
+
 #include "common/table.hpp"
 
 namespace growth {
@@ -11,6 +13,10 @@ namespace growth {
 // j of out in order of m, so every entry sees the same sequence of additions as
 // in the literal form.
 void expected_value_table(const Table& v, const Matrix& transition, Table& out);
+
+// The same for the 0-based rows [first, last) of out alone: rows computed
+// piece by piece, on any threads, give the bits of the whole table.
+void expected_value_rows(const Table& v, const Matrix& transition, Table& out, std::int32_t first, std::int32_t last);
 
 // The literal form, one entry at a time. Test oracle.
 void expected_value_table_literal(const Table& v, const Matrix& transition, Table& out);

@@ -5,6 +5,7 @@
 #include "apps/egm_labor/hinted_interpolation.hpp"
 #include "common/calibration.hpp"
 #include "common/interpolation.hpp"
+#include "common/parallel_loops.hpp"
 
 namespace growth {
 
@@ -59,6 +60,9 @@ struct HintedPolicy {
     double operator()(double t) { return interp_linear_hinted(x, y, t, n, hint); }
 };
 
+// Cells per piece of the table: a search costs some forty interpolations.
+constexpr std::size_t inversion_cells_per_piece = 128;
+
 }  // namespace
 
 void invert_capital_policy(double& result, double target, const double* points, const double* policy, std::int32_t nk) {
@@ -71,17 +75,30 @@ void invert_capital_policy_literal(double& result, double target, const double* 
 }
 
 void invert_capital_policy_table(Table& endo_capital, const double* points, const Table& g_k, std::int32_t nk) {
+    const std::size_t cells = endo_capital.data.size();
+    const std::size_t pieces = piece_count(cells, inversion_cells_per_piece);
     if (!nodes_increasing(points, nk)) {
-        for (std::int32_t i = 1; i <= nk; ++i)
-            for (std::int32_t j = 1; j <= g_k.nz; ++j)
-                invert_capital_policy(endo_capital(i, j), points[i - 1], points, g_k.column(j).data(), nk);
+        SOLVER_OMP(omp parallel for schedule(dynamic))
+        for (std::size_t p = 0; p < pieces; ++p) {
+            const PieceRange r = piece_range(cells, inversion_cells_per_piece, p);
+            for_each_column_piece(nk, r.begin, r.end, [&](std::int32_t j, std::int32_t first, std::int32_t last) {
+                for (std::int32_t i = first; i < last; ++i)
+                    invert_capital_policy(endo_capital(i + 1, j), points[i], points, g_k.column(j).data(), nk);
+            });
+        }
         return;
     }
     // Every cell is independent of the others, so the table is filled column by
-    // column, which lets the segment hint follow the targets up the grid.
-    for (std::int32_t j = 1; j <= g_k.nz; ++j) {
-        HintedPolicy policy{points, g_k.column(j).data(), nk};
-        for (std::int32_t i = 1; i <= nk; ++i) endo_capital(i, j) = section_search(points[i - 1], policy);
+    // column, which lets the segment hint follow the targets up the grid; each
+    // piece of a column starts its own hint.
+    SOLVER_OMP(omp parallel for schedule(dynamic))
+    for (std::size_t p = 0; p < pieces; ++p) {
+        const PieceRange r = piece_range(cells, inversion_cells_per_piece, p);
+        for_each_column_piece(nk, r.begin, r.end, [&](std::int32_t j, std::int32_t first, std::int32_t last) {
+            HintedPolicy policy{points, g_k.column(j).data(), nk};
+            double* out = endo_capital.column(j).data();
+            for (std::int32_t i = first; i < last; ++i) out[i] = section_search(points[i], policy);
+        });
     }
 }
 

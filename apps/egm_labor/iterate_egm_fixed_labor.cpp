@@ -4,9 +4,11 @@
 
 #include "apps/egm_labor/expected_value.hpp"
 #include "apps/egm_labor/hinted_interpolation.hpp"
+#include "apps/egm_labor/largest_change.hpp"
 #include "common/calibration.hpp"
 #include "common/free_form.hpp"
 #include "common/interpolation.hpp"
+#include "common/parallel_loops.hpp"
 #include "common/solver_error.hpp"
 
 namespace growth {
@@ -21,17 +23,6 @@ inline double slope_at(const double* w, std::int32_t i, std::int32_t nk, double 
     if (i == 0) return (w[1] - w[0]) / h;
     if (i == nk - 1) return (w[nk - 1] - w[nk - 2]) / h;
     return (w[i + 1] - w[i - 1]) / (2.0 * h);
-}
-
-// Largest |a - b|, the first cell as the starting maximum, replaced only by a
-// strictly greater difference: not a number only when the first cell's is.
-double largest_change(const Table& a, const Table& b) {
-    double largest = std::fabs(a.data[0] - b.data[0]);
-    for (std::size_t q = 1; q < a.data.size(); ++q) {
-        const double d = std::fabs(a.data[q] - b.data[q]);
-        if (d > largest) largest = d;
-    }
-    return largest;
 }
 
 void check_distance(double distance) {
@@ -69,29 +60,72 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
     Table value_on_grid = make_table(nk, nz);
     Table new_w = make_table(nk, nz);
 
+    // Every cell of the endogenous points, every column of the interpolation
+    // and every row of the expectation is a result of its own; the distance
+    // is combined from row pieces in order.
+    const std::size_t cells = value.data.size();
+    const std::size_t cell_pieces = piece_count(cells, cells_per_piece);
+    const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), rows_per_piece);
+    std::vector<double> distance_parts(row_pieces);
+
     double distance = 1.0;
     std::int32_t counter = 0;
-    while (!(distance <= calibration.tolerance)) {
-        ++counter;
-        for (std::int32_t j = 1; j <= nz; ++j) {
-            const double* w = value.column(j).data();
-            double* ev = endo_value.column(j).data();
-            double* er = endo_resources.column(j).data();
-            for (std::int32_t i = 0; i < nk; ++i) {
-                const double d = slope_at(w, i, nk, h);
-                const double c = std::pow(d * derived::inv_theta * leisure_marginal, derived::inv_mu_c_exponent);
-                ev[i] = leisure_utility * std::pow(c, derived::theta_one_minus_tau) * derived::inv_one_minus_tau + w[i];
-                er[i] = c + points[i];
+    run_team([&](Team& team) {
+        while (!team.stop) {
+            SOLVER_OMP(omp for schedule(dynamic) nowait)
+            for (std::size_t p = 0; p < cell_pieces; ++p) {
+                const PieceRange r = piece_range(cells, cells_per_piece, p);
+                for_each_column_piece(nk, r.begin, r.end, [&](std::int32_t j, std::int32_t first, std::int32_t last) {
+                    const double* w = value.column(j).data();
+                    double* ev = endo_value.column(j).data();
+                    double* er = endo_resources.column(j).data();
+                    for (std::int32_t i = first; i < last; ++i) {
+                        const double d = slope_at(w, i, nk, h);
+                        const double c =
+                            std::pow(d * derived::inv_theta * leisure_marginal, derived::inv_mu_c_exponent);
+                        ev[i] =
+                            leisure_utility * std::pow(c, derived::theta_one_minus_tau) * derived::inv_one_minus_tau +
+                            w[i];
+                        er[i] = c + points[i];
+                    }
+                });
             }
-            interp_linear_many_hinted(er, ev, resources.column(j).data(), nk, value_on_grid.column(j).data());
+            team_barrier(team);
+            SOLVER_OMP(omp for schedule(dynamic) nowait)
+            for (std::int32_t j = 1; j <= nz; ++j)
+                interp_linear_many_hinted(endo_resources.column(j).data(), endo_value.column(j).data(),
+                                          resources.column(j).data(), nk, value_on_grid.column(j).data());
+            team_barrier(team);
+            SOLVER_OMP(omp for schedule(dynamic) nowait)
+            for (std::size_t p = 0; p < row_pieces; ++p) {
+                const PieceRange r = piece_range(static_cast<std::size_t>(nk), rows_per_piece, p);
+                const auto first = static_cast<std::int32_t>(r.begin);
+                const auto last = static_cast<std::int32_t>(r.end);
+                expected_value_rows(value_on_grid, transition, new_w, first, last);
+                double largest = -HUGE_VAL;
+                for (std::int32_t j = 1; j <= nz; ++j) {
+                    double* nw = new_w.column(j).data();
+                    const double* w = value.column(j).data();
+                    for (std::int32_t i = first; i < last; ++i) {
+                        nw[i] = calibration.beta * nw[i];
+                        const double d = std::fabs(nw[i] - w[i]);
+                        largest = (d > largest) ? d : largest;
+                    }
+                }
+                distance_parts[p] = largest;
+            }
+            team_barrier(team);
+            team_master(team, [&] {
+                ++counter;
+                distance = combine_largest_change(new_w, value, distance_parts);
+                check_distance(distance);
+                value.data.swap(new_w.data);
+                if (counter % report_every == 0)
+                    write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
+                team.stop = distance <= calibration.tolerance;
+            });
         }
-        expected_value_table(value_on_grid, transition, new_w);
-        for (double& x : new_w.data) x = calibration.beta * x;
-        distance = largest_change(new_w, value);
-        check_distance(distance);
-        value.data.swap(new_w.data);
-        if (counter % report_every == 0) write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
-    }
+    });
     for (std::size_t q = 0; q < value.data.size(); ++q) value.data[q] = value_on_grid.data[q] * derived::one_minus_beta;
     return counter;
 }

@@ -5,10 +5,12 @@
 #include "apps/egm_labor/cubic_slope_fit.hpp"
 #include "apps/egm_labor/expected_value.hpp"
 #include "apps/egm_labor/hinted_interpolation.hpp"
+#include "apps/egm_labor/largest_change.hpp"
 #include "apps/egm_labor/solve_capital_labor.hpp"
 #include "common/calibration.hpp"
 #include "common/free_form.hpp"
 #include "common/interpolation.hpp"
+#include "common/parallel_loops.hpp"
 #include "common/solver_error.hpp"
 
 namespace growth {
@@ -18,15 +20,6 @@ namespace {
 constexpr std::int32_t report_every = 10;
 // A double literal, not a single-precision one.
 constexpr double inner_tolerance_factor = 0.1;
-
-double largest_change(const Table& a, const Table& b) {
-    double largest = std::fabs(a.data[0] - b.data[0]);
-    for (std::size_t q = 1; q < a.data.size(); ++q) {
-        const double d = std::fabs(a.data[q] - b.data[q]);
-        if (d > largest) largest = d;
-    }
-    return largest;
-}
 
 void check_distance(double distance) {
     if (std::isnan(distance)) throw SolverDiverged("iterate_egm_labor: the distance of the iteration is not a number");
@@ -43,6 +36,7 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
                                const Table& g_l, double sup_norm) {
     const std::int32_t nz = calibration.nz;
     Table labor = make_table(nk, nz);
+    SOLVER_OMP(omp parallel for schedule(dynamic))
     for (std::int32_t j = 1; j <= nz; ++j)
         interp_linear_many_hinted(points, g_l.column(j).data(), endo_capital.column(j).data(), nk,
                                   labor.column(j).data());
@@ -68,43 +62,84 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
     Table endo_value = make_table(nk, nz);
     Table new_value = make_table(nk, nz);
 
+    // Rows of the expectation, columns of the fit and of the interpolations,
+    // cells of the consumption and the Newton solves: each a result of its
+    // own. The distance is combined from the columns' (in any order: see
+    // largest_change.hpp).
+    const std::size_t cells = value.data.size();
+    const std::size_t cell_pieces = piece_count(cells, cells_per_piece);
+    const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), rows_per_piece);
+    std::vector<double> distance_parts(static_cast<std::size_t>(nz));
+
     double distance = 1.0;
     std::int32_t counter = 0;
     if (!(inner_tolerance < distance)) {
         scale_into(value, previous);
         return counter;
     }
-    while (inner_tolerance < distance) {
-        ++counter;
-        expected_value_table(previous, transition, value);
-        for (double& x : value.data) x = calibration.beta * x;
-
-        for (std::int32_t j = 1; j <= nz; ++j) {
-            const double* w = value.column(j).data();
-            double* d = slope.column(j).data();
-            cubic_fit_slope(inverse, points, w, nk, d);
-            const double* l = labor.column(j).data();
-            double* ev = endo_value.column(j).data();
-            double* ek = endo_capital.column(j).data();
-            for (std::int32_t i = 0; i < nk; ++i) {
-                const double leisure_marginal = std::pow(1.0 - l[i], derived::minus_leisure_exponent);
-                const double c = std::pow(leisure_marginal * (d[i] * derived::inv_theta), derived::inv_mu_c_exponent);
-                const double leisure_utility = std::pow(1.0 - l[i], derived::leisure_exponent);
-                ev[i] = leisure_utility * (std::pow(c, derived::theta_one_minus_tau) * derived::inv_one_minus_tau) +
-                        w[i];
-                ek[i] = solve_capital_labor_from(exp_z[j - 1], alpha_exp_z[j - 1],
-                                                 std::pow(l[i], derived::one_minus_alpha), c, points[i],
-                                                 k_pow_alpha[i], k_pow_alpha_minus_one[i]);
+    run_team([&](Team& team) {
+        while (!team.stop) {
+            SOLVER_OMP(omp for schedule(dynamic) nowait)
+            for (std::size_t p = 0; p < row_pieces; ++p) {
+                const PieceRange r = piece_range(static_cast<std::size_t>(nk), rows_per_piece, p);
+                const auto first = static_cast<std::int32_t>(r.begin);
+                const auto last = static_cast<std::int32_t>(r.end);
+                expected_value_rows(previous, transition, value, first, last);
+                for (std::int32_t j = 1; j <= nz; ++j) {
+                    double* w = value.column(j).data();
+                    for (std::int32_t i = first; i < last; ++i) w[i] = calibration.beta * w[i];
+                }
             }
-            interp_linear_many_hinted(ek, ev, points, nk, new_value.column(j).data());
-            interp_linear_many_hinted(points, g_l.column(j).data(), ek, nk, labor.column(j).data());
+            team_barrier(team);
+            SOLVER_OMP(omp for schedule(dynamic) nowait)
+            for (std::int32_t j = 1; j <= nz; ++j)
+                cubic_fit_slope(inverse, points, value.column(j).data(), nk, slope.column(j).data());
+            team_barrier(team);
+            SOLVER_OMP(omp for schedule(dynamic) nowait)
+            for (std::size_t p = 0; p < cell_pieces; ++p) {
+                const PieceRange r = piece_range(cells, cells_per_piece, p);
+                for_each_column_piece(nk, r.begin, r.end, [&](std::int32_t j, std::int32_t first, std::int32_t last) {
+                    const double* w = value.column(j).data();
+                    const double* d = slope.column(j).data();
+                    const double* l = labor.column(j).data();
+                    double* ev = endo_value.column(j).data();
+                    double* ek = endo_capital.column(j).data();
+                    for (std::int32_t i = first; i < last; ++i) {
+                        const double leisure_marginal = std::pow(1.0 - l[i], derived::minus_leisure_exponent);
+                        const double c =
+                            std::pow(leisure_marginal * (d[i] * derived::inv_theta), derived::inv_mu_c_exponent);
+                        const double leisure_utility = std::pow(1.0 - l[i], derived::leisure_exponent);
+                        ev[i] =
+                            leisure_utility * (std::pow(c, derived::theta_one_minus_tau) * derived::inv_one_minus_tau) +
+                            w[i];
+                        ek[i] = solve_capital_labor_from(exp_z[j - 1], alpha_exp_z[j - 1],
+                                                         std::pow(l[i], derived::one_minus_alpha), c, points[i],
+                                                         k_pow_alpha[i], k_pow_alpha_minus_one[i]);
+                    }
+                });
+            }
+            team_barrier(team);
+            SOLVER_OMP(omp for schedule(dynamic) nowait)
+            for (std::int32_t j = 1; j <= nz; ++j) {
+                const double* ek = endo_capital.column(j).data();
+                interp_linear_many_hinted(ek, endo_value.column(j).data(), points, nk, new_value.column(j).data());
+                interp_linear_many_hinted(points, g_l.column(j).data(), ek, nk, labor.column(j).data());
+                const std::size_t column_start = static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nk);
+                distance_parts[static_cast<std::size_t>(j - 1)] =
+                    largest_change_part(new_value, previous, column_start, column_start + static_cast<std::size_t>(nk));
+            }
+            team_barrier(team);
+            team_master(team, [&] {
+                ++counter;
+                distance = combine_largest_change(new_value, previous, distance_parts);
+                check_distance(distance);
+                previous.data.swap(new_value.data);
+                if (counter % report_every == 0)
+                    write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
+                team.stop = !(inner_tolerance < distance);
+            });
         }
-
-        distance = largest_change(new_value, previous);
-        check_distance(distance);
-        previous.data.swap(new_value.data);
-        if (counter % report_every == 0) write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
-    }
+    });
     scale_into(value, previous);
     return counter;
 }

@@ -10,6 +10,7 @@
 #include "common/calibration.hpp"
 #include "common/free_form.hpp"
 #include "common/interpolation.hpp"
+#include "common/parallel_loops.hpp"
 #include "common/solver_error.hpp"
 #include "nolabor/expectation_over_shocks.hpp"
 #include "nolabor/resources_nolabor.hpp"
@@ -54,6 +55,13 @@ double column_distance(const double* a, const double* b, std::int32_t n, double 
     return not_a_number ? std::numeric_limits<double>::quiet_NaN() : largest;
 }
 
+// The distance of two consecutive pieces from theirs: not a number if either
+// is, as column_distance gives for the whole range.
+double combine_distance(double before, double part) {
+    if (std::isnan(before) || std::isnan(part)) return std::numeric_limits<double>::quiet_NaN();
+    return (part > before) ? part : before;
+}
+
 // Current capital of every endogenous point, then value, capital and
 // consumption carried back onto the grid.
 void recover_policies(const EndogenousPoints& endo, Table& value, Table& g_k, Table& g_c, const double* points,
@@ -68,6 +76,34 @@ void recover_policies(const EndogenousPoints& endo, Table& value, Table& g_k, Ta
         interp_linear_many(nodes, endo.value.column(j).data(), points, nk, value.column(j).data());
         interp_linear_many(nodes, points, points, nk, g_k.column(j).data());
         interp_linear_many(nodes, endo.consumption.column(j).data(), points, nk, g_c.column(j).data());
+    }
+}
+
+// recover_policies with the Newton solves split over threads cell by cell and
+// the interpolations column by column.
+void recover_policies_parallel(const EndogenousPoints& endo, Table& value, Table& g_k, Table& g_c, const double* points,
+                               std::int32_t nk, const std::vector<double>& z) {
+    const std::int32_t nz = calibration.nz;
+    Table endo_capital = make_table(nk, nz);
+    const std::size_t cells = endo_capital.data.size();
+    const std::size_t pieces = piece_count(cells, cells_per_piece);
+    SOLVER_OMP(omp parallel)
+    {
+        SOLVER_OMP(omp for schedule(dynamic))
+        for (std::size_t p = 0; p < pieces; ++p) {
+            const PieceRange r = piece_range(cells, cells_per_piece, p);
+            for_each_column_piece(nk, r.begin, r.end, [&](std::int32_t j, std::int32_t first, std::int32_t last) {
+                for (std::int32_t i = first; i < last; ++i)
+                    solve_capital_nolabor(endo_capital(i + 1, j), endo.resources(i + 1, j), z[j - 1], points[i]);
+            });
+        }
+        SOLVER_OMP(omp for schedule(dynamic))
+        for (std::int32_t j = 1; j <= nz; ++j) {
+            const double* nodes = endo_capital.column(j).data();
+            interp_linear_many(nodes, endo.value.column(j).data(), points, nk, value.column(j).data());
+            interp_linear_many(nodes, points, points, nk, g_k.column(j).data());
+            interp_linear_many(nodes, endo.consumption.column(j).data(), points, nk, g_c.column(j).data());
+        }
     }
 }
 
@@ -146,43 +182,89 @@ void iterate_egm_nolabor(TextSink& console, Table& value, Table& g_k, Table& g_c
     std::vector<bool> y_ascending(static_cast<std::size_t>(nz));
     for (std::int32_t j = 1; j <= nz; ++j) y_ascending[j - 1] = queries_ascending(y.column(j).data(), nk);
 
+    // Cells of the endogenous points, columns of the interpolation, rows of the
+    // expectation: each a result of its own. The distance is combined from the
+    // row pieces; not a number if any is, else the largest, in any order.
+    const std::size_t cells = value.data.size();
+    const std::size_t cell_pieces = piece_count(cells, cells_per_piece);
+    const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), rows_per_piece);
+    std::vector<double> distance_parts(row_pieces);
+    const ShockTerms terms = make_shock_terms(transition);
+
     double distance = 1.0;
     std::int32_t counter = 0;
-    while (egm_iteration_continues(distance, counter)) {
-        counter = counter + 1;
-        // Column by column: the derivative, the consumption, value and
-        // resources of the endogenous points, and the value on the grid.
-        for (std::int32_t j = 1; j <= nz; ++j) {
-            const double* w = value.column(j).data();
-            double* c = endo.consumption.column(j).data();
-            double* v = endo.value.column(j).data();
-            double* r = endo.resources.column(j).data();
-            c[0] = (w[1] - w[0]) / h;
-            c[nk - 1] = (w[nk - 1] - w[nk - 2]) / h;
-            for (std::int32_t i = 1; i < nk - 1; ++i) c[i] = (w[i + 1] - w[i - 1]) / two_h;
-            for (std::int32_t i = 0; i < nk; ++i) c[i] = std::pow(c[i], derived::minus_inv_tau);
-            bool increasing = true;
-            for (std::int32_t i = 0; i < nk; ++i) {
-                v[i] = 1.0 / c[i] * derived::inv_one_minus_tau + w[i];
-                r[i] = c[i] + points[i];
-                increasing &= (r[i] - r[i] == 0.0);
-            }
-            for (std::int32_t i = 1; i < nk; ++i) increasing &= (r[i - 1] < r[i]);
-            if (increasing && y_ascending[j - 1])
-                interp_linear_many_walk(r, v, y.column(j).data(), nk, value_on_grid.column(j).data());
-            else
-                interp_linear_many(r, v, y.column(j).data(), nk, value_on_grid.column(j).data());
-        }
-        expectation_over_shocks(value_on_grid, transition, beta, new_w);
-        double new_distance = 0.0;
-        for (std::int32_t j = 1; j <= nz; ++j)
-            new_distance = column_distance(new_w.column(j).data(), value.column(j).data(), nk, new_distance);
-        std::swap(value.data, new_w.data);
-        distance = new_distance;
-        report_progress(console, counter, distance);
+    if (!egm_iteration_continues(distance, counter)) {
+        recover_policies_parallel(endo, value, g_k, g_c, points, nk, z);
+        return;
     }
+    run_team([&](Team& team) {
+        while (!team.stop) {
+            // The derivative, the consumption, value and resources of the
+            // endogenous points.
+            SOLVER_OMP(omp for schedule(dynamic) nowait)
+            for (std::size_t p = 0; p < cell_pieces; ++p) {
+                const PieceRange r = piece_range(cells, cells_per_piece, p);
+                for_each_column_piece(nk, r.begin, r.end, [&](std::int32_t j, std::int32_t first, std::int32_t last) {
+                    const double* w = value.column(j).data();
+                    double* c = endo.consumption.column(j).data();
+                    double* v = endo.value.column(j).data();
+                    double* res = endo.resources.column(j).data();
+                    // The differences first and the rest after the powers, so
+                    // that the loops without calls vectorize.
+                    const std::int32_t inner_first = std::max(first, std::int32_t{1});
+                    const std::int32_t inner_last = std::min(last, nk - 1);
+                    for (std::int32_t i = inner_first; i < inner_last; ++i) c[i] = (w[i + 1] - w[i - 1]) / two_h;
+                    if (first == 0) c[0] = (w[1] - w[0]) / h;
+                    if (last == nk) c[nk - 1] = (w[nk - 1] - w[nk - 2]) / h;
+                    for (std::int32_t i = first; i < last; ++i) c[i] = std::pow(c[i], derived::minus_inv_tau);
+                    for (std::int32_t i = first; i < last; ++i) {
+                        v[i] = 1.0 / c[i] * derived::inv_one_minus_tau + w[i];
+                        res[i] = c[i] + points[i];
+                    }
+                });
+            }
+            team_barrier(team);
+            // The value on the grid, column by column.
+            SOLVER_OMP(omp for schedule(dynamic) nowait)
+            for (std::int32_t j = 1; j <= nz; ++j) {
+                const double* v = endo.value.column(j).data();
+                const double* res = endo.resources.column(j).data();
+                bool increasing = true;
+                for (std::int32_t i = 0; i < nk; ++i) increasing &= (res[i] - res[i] == 0.0);
+                for (std::int32_t i = 1; i < nk; ++i) increasing &= (res[i - 1] < res[i]);
+                if (increasing && y_ascending[j - 1])
+                    interp_linear_many_walk(res, v, y.column(j).data(), nk, value_on_grid.column(j).data());
+                else
+                    interp_linear_many(res, v, y.column(j).data(), nk, value_on_grid.column(j).data());
+            }
+            team_barrier(team);
+            // The new continuation value and its distance, rows at a time.
+            SOLVER_OMP(omp for schedule(dynamic) nowait)
+            for (std::size_t p = 0; p < row_pieces; ++p) {
+                const PieceRange r = piece_range(static_cast<std::size_t>(nk), rows_per_piece, p);
+                const auto first = static_cast<std::int32_t>(r.begin);
+                const auto last = static_cast<std::int32_t>(r.end);
+                expectation_over_shocks_rows(value_on_grid, terms, beta, new_w, first, last);
+                double part = 0.0;
+                for (std::int32_t j = 1; j <= nz; ++j)
+                    part = column_distance(new_w.column(j).data() + first, value.column(j).data() + first, last - first,
+                                           part);
+                distance_parts[p] = part;
+            }
+            team_barrier(team);
+            team_master(team, [&] {
+                counter = counter + 1;
+                double new_distance = 0.0;
+                for (const double part : distance_parts) new_distance = combine_distance(new_distance, part);
+                std::swap(value.data, new_w.data);
+                distance = new_distance;
+                report_progress(console, counter, distance);
+                team.stop = !egm_iteration_continues(distance, counter);
+            });
+        }
+    });
 
-    recover_policies(endo, value, g_k, g_c, points, nk, z);
+    recover_policies_parallel(endo, value, g_k, g_c, points, nk, z);
 }
 
 }  // namespace growth

@@ -9,6 +9,7 @@
 #include "common/calibration.hpp"
 #include "common/formatted.hpp"
 #include "common/free_form.hpp"
+#include "common/parallel_loops.hpp"
 #include "common/record_layout.hpp"
 #include "common/solver_error.hpp"
 #include "nolabor/resources_nolabor.hpp"
@@ -16,6 +17,42 @@
 namespace growth {
 
 namespace {
+
+// One step of the sup norm: the first difference that is not a number ends
+// it, a strictly greater difference replaces it.
+inline bool sup_norm_step(double& norm, double d) {
+    if (d > norm || std::isnan(d)) norm = d;
+    return !std::isnan(norm);
+}
+
+// The end of a sweep: the sup norm of the change, then the new values and the
+// new policy taken over, entry by entry.
+double take_sweep(const Table& new_value, Table& value, const Table& new_policy, Table& g_k) {
+    const double norm = sup_norm(new_value, value);
+    std::copy(new_value.data.begin(), new_value.data.end(), value.data.begin());
+    std::copy(new_policy.data.begin(), new_policy.data.end(), g_k.data.begin());
+    return norm;
+}
+
+// The progress record of a sweep; whether the iteration ends with it. Throws
+// SolverDiverged when the sup norm is not a number.
+bool sweep_ends_iteration(TextSink& console, const RecordLayout& progress, std::int32_t sweep, double norm) {
+    write_formatted(console, progress, {"Iteration =", sweep, "with sup_norm =", norm});
+    if (std::isnan(norm))
+        throw SolverDiverged("iterate_value_nolabor: the sup norm of sweep " + std::to_string(sweep) +
+                             " is not a number; the iteration cannot converge");
+    return norm < calibration.tolerance;
+}
+
+// The closing records and the consumption policy.
+void finish_iteration(TextSink& console, double norm, const Table& g_k, Table& g_c, const double* grid, std::int32_t nk,
+                      const std::vector<double>& z) {
+    blank_record(console);
+    write_free_form(console, {"Successfully converged with sup_norm ", norm});
+    for (std::int32_t i = 1; i <= nk; ++i)
+        for (std::int32_t j = 1; j <= calibration.nz; ++j)
+            g_c(i, j) = resources_nolabor(grid[i - 1], z[j - 1]) - g_k(i, j);
+}
 
 template <class Sweep>
 void iterate(TextSink& console, Table& value, Table& g_k, Table& g_c, const double* grid, std::int32_t nk,
@@ -30,21 +67,56 @@ void iterate(TextSink& console, Table& value, Table& g_k, Table& g_c, const doub
     double norm = 0.0;
     for (std::int32_t sweep = 1;; ++sweep) {
         sweep_once(sweep, value, new_value, new_policy);
-        norm = sup_norm(new_value, value);
-        std::copy(new_value.data.begin(), new_value.data.end(), value.data.begin());
-        std::copy(new_policy.data.begin(), new_policy.data.end(), g_k.data.begin());
-        write_formatted(console, progress, {"Iteration =", sweep, "with sup_norm =", norm});
-        if (std::isnan(norm))
-            throw SolverDiverged("iterate_value_nolabor: the sup norm of sweep " + std::to_string(sweep) +
-                                 " is not a number; the iteration cannot converge");
-        if (norm < calibration.tolerance) break;
+        norm = take_sweep(new_value, value, new_policy, g_k);
+        if (sweep_ends_iteration(console, progress, sweep, norm)) break;
     }
+    finish_iteration(console, norm, g_k, g_c, grid, nk, z);
+}
 
-    blank_record(console);
-    write_free_form(console, {"Successfully converged with sup_norm ", norm});
+// iterate with the fast sweep, all sweeps in one team of threads. The end of a
+// sweep is split in pieces of entries: a piece's sup norm (from 0, as the
+// whole one) is the first difference in it that is not a number, or else its
+// largest; taken piece after piece in order, with the same step, they give the
+// whole table's.
+void iterate_in_team(TextSink& console, ValueSweepWork& work, Table& value, Table& g_k, Table& g_c, const double* grid,
+                     std::int32_t nk, const std::vector<double>& z, const Matrix& transition) {
+    const std::int32_t nz = calibration.nz;
+    const RecordLayout progress = parse_layout("A11,I4,A18,F16.13");
+    Table new_value = make_table(nk, nz);
+    Table new_policy = make_table(nk, nz);
+    const ShockTerms terms = make_shock_terms(transition);
+    const std::size_t n = value.data.size();
+    const std::size_t pieces = piece_count(n, cells_per_piece);
+    std::vector<double> parts(pieces);
 
-    for (std::int32_t i = 1; i <= nk; ++i)
-        for (std::int32_t j = 1; j <= nz; ++j) g_c(i, j) = resources_nolabor(grid[i - 1], z[j - 1]) - g_k(i, j);
+    double norm = 0.0;
+    std::int32_t sweep = 1;
+    run_team([&](Team& team) {
+        while (!team.stop) {
+            value_sweep_team(team, work, terms, sweep, value, new_value, new_policy, grid, transition);
+            SOLVER_OMP(omp for schedule(static) nowait)
+            for (std::size_t p = 0; p < pieces; ++p) {
+                const PieceRange r = piece_range(n, cells_per_piece, p);
+                double part = 0.0;
+                for (std::size_t e = r.begin; e < r.end; ++e)
+                    if (!sup_norm_step(part, std::fabs(new_value.data[e] - value.data[e]))) break;
+                parts[p] = part;
+                std::copy(new_value.data.begin() + r.begin, new_value.data.begin() + r.end,
+                          value.data.begin() + r.begin);
+                std::copy(new_policy.data.begin() + r.begin, new_policy.data.begin() + r.end,
+                          g_k.data.begin() + r.begin);
+            }
+            team_barrier(team);
+            team_master(team, [&] {
+                norm = 0.0;
+                for (const double part : parts)
+                    if (!sup_norm_step(norm, part)) break;
+                team.stop = sweep_ends_iteration(console, progress, sweep, norm);
+                ++sweep;
+            });
+        }
+    });
+    finish_iteration(console, norm, g_k, g_c, grid, nk, z);
 }
 
 }  // namespace
@@ -62,6 +134,10 @@ double sup_norm(const Table& a, const Table& b) {
 void iterate_value_nolabor(TextSink& console, Table& value, Table& g_k, Table& g_c, const double* grid, std::int32_t nk,
                            const std::vector<double>& z, const Matrix& transition) {
     ValueSweepWork work = make_value_sweep_work(grid, nk, z);
+    if (work.grid_increasing && nk >= 2) {
+        iterate_in_team(console, work, value, g_k, g_c, grid, nk, z, transition);
+        return;
+    }
     iterate(console, value, g_k, g_c, grid, nk, z,
             [&](std::int32_t sweep, const Table& v, Table& new_value, Table& new_policy) {
                 value_sweep_nolabor(work, sweep, v, new_value, new_policy, grid, nk, z, transition);

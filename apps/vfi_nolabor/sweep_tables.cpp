@@ -24,56 +24,82 @@ SweepTables make_sweep_tables(std::int32_t nk) {
     return t;
 }
 
-void fill_sweep_tables(SweepTables& t, const Table& value, const double* grid, const Matrix& transition) {
+SweepRowsScan fill_sweep_rows(SweepTables& t, const Table& value, const double* grid, const ShockTerms& terms,
+                              std::int32_t first, std::int32_t last) {
     const std::int32_t nk = t.nk;
     const std::int32_t nz = t.nz;
 
-    expectation_over_shocks(value, transition, calibration.beta, t.discounted_expectation);
+    expectation_over_shocks_rows(value, terms, calibration.beta, t.discounted_expectation, first, last);
 
+    const std::int32_t slope_last = std::min(last, nk - 1);
     for (std::int32_t s = 1; s <= nz; ++s) {
         const double* v = value.column(s).data();
-        for (std::int32_t l = 0; l < nk; ++l) t.value_rows[static_cast<std::size_t>(l) * nz + (s - 1)] = v[l];
-        for (std::int32_t l = 0; l + 1 < nk; ++l)
+        for (std::int32_t l = first; l < last; ++l) t.value_rows[static_cast<std::size_t>(l) * nz + (s - 1)] = v[l];
+        for (std::int32_t l = first; l < slope_last; ++l)
             t.slopes[static_cast<std::size_t>(l) * nz + (s - 1)] = (v[l + 1] - v[l]) / (grid[l + 1] - grid[l]);
     }
 
     // Branch-free so that the scans vectorize; a not-a-number entry clears
-    // `finite`, so the maxima may pass over it.
+    // `finite`, so the maxima may pass over it (and are then not used).
     double largest_value = 0.0, largest_slope = 0.0, largest_step = 0.0;
     bool finite = true;
-    for (const double v : value.data) {
-        finite &= (v - v == 0.0);
-        const double a = std::fabs(v);
-        largest_value = a > largest_value ? a : largest_value;
+    for (std::int32_t s = 1; s <= nz; ++s) {
+        const double* v = value.column(s).data();
+        for (std::int32_t l = first; l < last; ++l) {
+            finite &= (v[l] - v[l] == 0.0);
+            const double a = std::fabs(v[l]);
+            largest_value = a > largest_value ? a : largest_value;
+        }
     }
-    for (const double v : t.slopes) {
+    const std::size_t slopes_begin = static_cast<std::size_t>(first) * nz;
+    const std::size_t slopes_end = static_cast<std::size_t>(std::max(slope_last, first)) * nz;
+    for (std::size_t e = slopes_begin; e < slopes_end; ++e) {
+        const double v = t.slopes[e];
         finite &= (v - v == 0.0);
         const double a = std::fabs(v);
         largest_slope = a > largest_slope ? a : largest_slope;
     }
-    for (std::int32_t l = 0; l + 1 < nk; ++l) {
+    for (std::int32_t l = first; l < slope_last; ++l) {
         const double step = std::fabs(grid[l + 1] - grid[l]);
         finite &= (step - step == 0.0);
         largest_step = step > largest_step ? step : largest_step;
     }
-    t.zero_terms_vanish = finite && largest_slope * (2.0 * largest_step) + largest_value < 1e300;
+    return {finite, largest_value, largest_slope, largest_step};
+}
 
-    for (std::int32_t j = 1; j <= nz; ++j) {
-        double* level0 = t.window_column(0, j);
-        const double* e = t.expectation_column(j);
-        for (std::int32_t l = 0; l < nk; ++l) level0[l] = (e[l] == e[l]) ? e[l] : -HUGE_VAL;
-        for (std::int32_t q = 1; q < t.levels; ++q) {
-            const double* below = t.window_column(q - 1, j);
-            double* here = t.window_column(q, j);
-            const std::int32_t half = std::int32_t{1} << (q - 1);
-            const std::int32_t both = std::max(nk - half, 0);
-            for (std::int32_t l = 0; l < both; ++l) {
-                const double left = below[l], right = below[l + half];
-                here[l] = (right > left) ? right : left;
-            }
-            for (std::int32_t l = both; l < nk; ++l) here[l] = below[l];
-        }
+void set_zero_terms_vanish(SweepTables& t, const std::vector<SweepRowsScan>& pieces) {
+    // The largest of non-negative numbers, whatever the order they come in.
+    SweepRowsScan all;
+    for (const SweepRowsScan& p : pieces) {
+        all.finite &= p.finite;
+        all.largest_value = p.largest_value > all.largest_value ? p.largest_value : all.largest_value;
+        all.largest_slope = p.largest_slope > all.largest_slope ? p.largest_slope : all.largest_slope;
+        all.largest_step = p.largest_step > all.largest_step ? p.largest_step : all.largest_step;
     }
+    t.zero_terms_vanish = all.finite && all.largest_slope * (2.0 * all.largest_step) + all.largest_value < 1e300;
+}
+
+void fill_sweep_windows(SweepTables& t, std::int32_t j) {
+    const std::int32_t nk = t.nk;
+    double* level0 = t.window_column(0, j);
+    const double* e = t.expectation_column(j);
+    for (std::int32_t l = 0; l < nk; ++l) level0[l] = (e[l] == e[l]) ? e[l] : -HUGE_VAL;
+    for (std::int32_t q = 1; q < t.levels; ++q) {
+        const double* below = t.window_column(q - 1, j);
+        double* here = t.window_column(q, j);
+        const std::int32_t half = std::int32_t{1} << (q - 1);
+        const std::int32_t both = std::max(nk - half, 0);
+        for (std::int32_t l = 0; l < both; ++l) {
+            const double left = below[l], right = below[l + half];
+            here[l] = (right > left) ? right : left;
+        }
+        for (std::int32_t l = both; l < nk; ++l) here[l] = below[l];
+    }
+}
+
+void fill_sweep_tables(SweepTables& t, const Table& value, const double* grid, const Matrix& transition) {
+    set_zero_terms_vanish(t, {fill_sweep_rows(t, value, grid, make_shock_terms(transition), 0, t.nk)});
+    for (std::int32_t j = 1; j <= t.nz; ++j) fill_sweep_windows(t, j);
 }
 
 }  // namespace growth

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/table.hpp"
+#include "nolabor/expectation_over_shocks.hpp"
 
 namespace growth {
 
@@ -55,5 +56,21 @@ struct SweepTables {
 SweepTables make_sweep_tables(std::int32_t nk);
 
 void fill_sweep_tables(SweepTables& tables, const Table& value, const double* grid, const Matrix& transition);
+
+// fill_sweep_tables in parts that can run on several threads: the rows of the
+// expectation, the table by rows and the slopes, piece by piece (each returns
+// what its rows add to the test of zero terms); then the test from the pieces
+// of all rows; the window maxima of each state once its expectation column is
+// complete.
+struct SweepRowsScan {
+    bool finite = true;
+    double largest_value = 0.0;
+    double largest_slope = 0.0;
+    double largest_step = 0.0;
+};
+SweepRowsScan fill_sweep_rows(SweepTables& tables, const Table& value, const double* grid, const ShockTerms& terms,
+                              std::int32_t first, std::int32_t last);
+void set_zero_terms_vanish(SweepTables& tables, const std::vector<SweepRowsScan>& pieces);
+void fill_sweep_windows(SweepTables& tables, std::int32_t j);
 
 }  // namespace growth

@@ -7,6 +7,7 @@
 #include "apps/vfi_nolabor/value_sweep_literal.hpp"
 #include "common/calibration.hpp"
 #include "common/interpolation.hpp"
+#include "common/parallel_loops.hpp"
 #include "nolabor/resources_nolabor.hpp"
 
 namespace growth {
@@ -82,7 +83,91 @@ ValueSweepWork make_value_sweep_work(const double* grid, std::int32_t nk, const 
     // The window bound needs consumption to fall along the candidates, and the
     // end of the search at the first infeasible candidate to stay an end.
     work.grid_increasing = nodes_increasing(grid, nk);
+    work.row_scans.resize(piece_count(static_cast<std::size_t>(nk), rows_per_piece));
     return work;
+}
+
+namespace {
+
+// The capital points i0 .. i0+count-1, every shock state in order: the
+// carry-over index links the states of one point only, so a block needs
+// nothing from any other.
+void sweep_block(const ValueSweepWork& work, std::int32_t sweep, Table& new_value, Table& new_policy,
+                 const double* grid, const Matrix& transition, std::int32_t i0, std::int32_t count) {
+    const SweepTables& t = work.tables;
+    const std::int32_t nk = t.nk;
+    const std::int32_t nz = t.nz;
+    std::int32_t carry[refine_lanes];
+    std::fill(carry, carry + refine_lanes, 1);
+    for (std::int32_t j = 1; j <= nz; ++j) {
+        const double* expectation = t.expectation_column(j);
+        PointSearch ps[refine_lanes];
+        std::int32_t trigger[refine_lanes] = {};
+        double resources[refine_lanes] = {};
+        bool any_trigger = false;
+        for (std::int32_t q = 0; q < count; ++q) {
+            resources[q] = work.resources(i0 + q, j);
+            const std::int32_t start = (j == 1) ? 1 : carry[q];
+            ps[q].carry = carry[q];
+            if (sweep >= 2) {
+                trigger[q] = search_until_no_improvement(ps[q], grid, expectation, nk, resources[q], start);
+                any_trigger = any_trigger || trigger[q] > 0;
+            } else {
+                search_without_refinement(ps[q], t, grid, j, resources[q], start);
+            }
+        }
+        if (any_trigger) {
+            RefinedChoice refined[refine_lanes];
+            refine_choices_lanes(t, grid, transition, j, trigger, resources, refined);
+            for (std::int32_t q = 0; q < count; ++q) {
+                if (trigger[q] < 1) continue;
+                // The carry-over index stays with the grid search.
+                if (refined[q].value > ps[q].best) {
+                    ps[q].best = refined[q].value;
+                    ps[q].policy = refined[q].k_next;
+                    ps[q].has_policy = true;
+                }
+                search_without_refinement(ps[q], t, grid, j, resources[q], trigger[q] + 1);
+            }
+        }
+        for (std::int32_t q = 0; q < count; ++q) {
+            new_value(i0 + q, j) = ps[q].best;
+            if (ps[q].has_policy) new_policy(i0 + q, j) = ps[q].policy;
+            carry[q] = ps[q].carry;
+        }
+    }
+}
+
+}  // namespace
+
+void value_sweep_team(Team& team, ValueSweepWork& work, const ShockTerms& terms, std::int32_t sweep, const Table& value,
+                      Table& new_value, Table& new_policy, const double* grid, const Matrix& transition) {
+    SweepTables& t = work.tables;
+    const std::int32_t nk = t.nk;
+    const std::int32_t nz = t.nz;
+    const std::size_t row_pieces = work.row_scans.size();
+    const std::int32_t blocks = (nk + refine_lanes - 1) / refine_lanes;
+
+    // The tables by pieces of rows, then by states, then the blocks of capital
+    // points, which share nothing but the tables read: any split of them over
+    // threads gives the same bits.
+    SOLVER_OMP(omp for schedule(dynamic) nowait)
+    for (std::size_t p = 0; p < row_pieces; ++p) {
+        const PieceRange r = piece_range(static_cast<std::size_t>(nk), rows_per_piece, p);
+        work.row_scans[p] = fill_sweep_rows(t, value, grid, terms, static_cast<std::int32_t>(r.begin),
+                                            static_cast<std::int32_t>(r.end));
+    }
+    team_barrier(team);
+    if (team_rank() == 0) set_zero_terms_vanish(t, work.row_scans);
+    SOLVER_OMP(omp for schedule(dynamic) nowait)
+    for (std::int32_t j = 1; j <= nz; ++j) fill_sweep_windows(t, j);
+    team_barrier(team);
+    SOLVER_OMP(omp for schedule(dynamic) nowait)
+    for (std::int32_t b = 0; b < blocks; ++b) {
+        const std::int32_t i0 = 1 + b * refine_lanes;
+        sweep_block(work, sweep, new_value, new_policy, grid, transition, i0, std::min(refine_lanes, nk - i0 + 1));
+    }
+    team_barrier(team);
 }
 
 void value_sweep_nolabor(ValueSweepWork& work, std::int32_t sweep, const Table& value, Table& new_value,
@@ -92,57 +177,10 @@ void value_sweep_nolabor(ValueSweepWork& work, std::int32_t sweep, const Table& 
         value_sweep_nolabor_literal(sweep, value, new_value, new_policy, grid, nk, z, transition);
         return;
     }
-    SweepTables& t = work.tables;
-    fill_sweep_tables(t, value, grid, transition);
-    const std::int32_t nz = calibration.nz;
-
-    // Blocks of capital points share nothing but the tables read: any split of
-    // them over threads gives the same bits.
-#ifdef SOLVER_OPENMP
-#pragma omp parallel for schedule(dynamic)
-#endif
-    for (std::int32_t i0 = 1; i0 <= nk; i0 += refine_lanes) {
-        const std::int32_t count = std::min(refine_lanes, nk - i0 + 1);
-        std::int32_t carry[refine_lanes];
-        std::fill(carry, carry + refine_lanes, 1);
-        for (std::int32_t j = 1; j <= nz; ++j) {
-            const double* expectation = t.expectation_column(j);
-            PointSearch ps[refine_lanes];
-            std::int32_t trigger[refine_lanes] = {};
-            double resources[refine_lanes] = {};
-            bool any_trigger = false;
-            for (std::int32_t q = 0; q < count; ++q) {
-                resources[q] = work.resources(i0 + q, j);
-                const std::int32_t start = (j == 1) ? 1 : carry[q];
-                ps[q].carry = carry[q];
-                if (sweep >= 2) {
-                    trigger[q] = search_until_no_improvement(ps[q], grid, expectation, nk, resources[q], start);
-                    any_trigger = any_trigger || trigger[q] > 0;
-                } else {
-                    search_without_refinement(ps[q], t, grid, j, resources[q], start);
-                }
-            }
-            if (any_trigger) {
-                RefinedChoice refined[refine_lanes];
-                refine_choices_lanes(t, grid, transition, j, trigger, resources, refined);
-                for (std::int32_t q = 0; q < count; ++q) {
-                    if (trigger[q] < 1) continue;
-                    // The carry-over index stays with the grid search.
-                    if (refined[q].value > ps[q].best) {
-                        ps[q].best = refined[q].value;
-                        ps[q].policy = refined[q].k_next;
-                        ps[q].has_policy = true;
-                    }
-                    search_without_refinement(ps[q], t, grid, j, resources[q], trigger[q] + 1);
-                }
-            }
-            for (std::int32_t q = 0; q < count; ++q) {
-                new_value(i0 + q, j) = ps[q].best;
-                if (ps[q].has_policy) new_policy(i0 + q, j) = ps[q].policy;
-                carry[q] = ps[q].carry;
-            }
-        }
-    }
+    const ShockTerms terms = make_shock_terms(transition);
+    run_team([&](Team& team) {
+        value_sweep_team(team, work, terms, sweep, value, new_value, new_policy, grid, transition);
+    });
 }
 
 }  // namespace growth

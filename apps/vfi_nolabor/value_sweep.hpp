@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "apps/vfi_nolabor/sweep_tables.hpp"
+#include "common/parallel_loops.hpp"
 #include "common/table.hpp"
 
 namespace growth {
@@ -25,6 +26,7 @@ struct ValueSweepWork {
     SweepTables tables;
     Table resources;               // (i, j): resources of grid point i in state j, fixed for the run
     bool grid_increasing = false;  // else every sweep is the literal one
+    std::vector<SweepRowsScan> row_scans;  // one per piece of rows of the tables
 };
 
 ValueSweepWork make_value_sweep_work(const double* grid, std::int32_t nk, const std::vector<double>& z);
@@ -32,5 +34,11 @@ ValueSweepWork make_value_sweep_work(const double* grid, std::int32_t nk, const 
 void value_sweep_nolabor(ValueSweepWork& work, std::int32_t sweep, const Table& value, Table& new_value,
                          Table& new_policy, const double* grid, std::int32_t nk, const std::vector<double>& z,
                          const Matrix& transition);
+
+// The same sweep done by every thread of a team, for a work whose grid is
+// increasing and has at least 2 points; `terms` are those of the transition
+// matrix. It ends with a barrier.
+void value_sweep_team(Team& team, ValueSweepWork& work, const ShockTerms& terms, std::int32_t sweep, const Table& value,
+                      Table& new_value, Table& new_policy, const double* grid, const Matrix& transition);
 
 }  // namespace growth

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+#include "common/parallel_loops.hpp"
+
 namespace growth::testing {
 
 inline constexpr int timed_out = -1;
@@ -19,6 +21,7 @@ int status_within(unsigned seconds, Body body) {
     const pid_t pid = fork();
     if (pid == 0) {
         alarm(seconds);
+        use_one_thread_after_fork();
         const int status = body();
         std::fflush(nullptr);
         _exit(status);

@@ -72,6 +72,8 @@ ProgramRun run_program(const std::string& executable, const std::string& directo
             constexpr uid_t nobody = 65534;
             if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(126);
         }
+        for (const auto& [name, value] : options.env)
+            if (setenv(name.c_str(), value.c_str(), 1) != 0) _exit(127);
         alarm(static_cast<unsigned>(options.timeout_seconds));
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(executable.c_str()));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace growth::testing {
@@ -21,6 +22,9 @@ struct RunOptions {
     // permissions apply to the program (root writes into read-only folders).
     bool drop_root = false;
     int timeout_seconds = 1800;    // the child is killed after this
+    // Environment variables set for the child (name, value), on top of the
+    // test's own environment.
+    std::vector<std::pair<std::string, std::string>> env;
 };
 
 // A temporary directory removed (with its content) on destruction.

@@ -13,6 +13,7 @@
 
 #include "common/calibration.hpp"
 #include "common/capital_grid.hpp"
+#include "common/parallel_loops.hpp"
 #include "common/shock_chain.hpp"
 #include "common/table.hpp"
 
@@ -45,6 +46,7 @@ inline bool finishes_within(unsigned seconds, const std::function<void()>& call)
     const pid_t child = fork();
     if (child == 0) {
         alarm(seconds);
+        use_one_thread_after_fork();
         call();
         _exit(0);
     }

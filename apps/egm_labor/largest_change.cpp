@@ -1,0 +1,46 @@
+#include "apps/egm_labor/largest_change.hpp"
+
+#include <cmath>
+
+#include "common/parallel_loops.hpp"
+
+namespace growth {
+
+double largest_change(const Table& a, const Table& b) {
+    double largest = std::fabs(a.data[0] - b.data[0]);
+    for (std::size_t q = 1; q < a.data.size(); ++q) {
+        const double d = std::fabs(a.data[q] - b.data[q]);
+        if (d > largest) largest = d;
+    }
+    return largest;
+}
+
+double largest_change_part(const Table& a, const Table& b, std::size_t begin, std::size_t end) {
+    double largest = -HUGE_VAL;
+    for (std::size_t q = begin; q < end; ++q) {
+        const double d = std::fabs(a.data[q] - b.data[q]);
+        largest = (d > largest) ? d : largest;
+    }
+    return largest;
+}
+
+double combine_largest_change(const Table& a, const Table& b, const std::vector<double>& parts) {
+    double largest = std::fabs(a.data[0] - b.data[0]);
+    for (const double part : parts)
+        if (part > largest) largest = part;
+    return largest;
+}
+
+double largest_change_parallel(const Table& a, const Table& b) {
+    const std::size_t n = a.data.size();
+    const std::size_t pieces = piece_count(n, cells_per_piece);
+    std::vector<double> parts(pieces);
+    SOLVER_OMP(omp parallel for schedule(static))
+    for (std::size_t p = 0; p < pieces; ++p) {
+        const PieceRange r = piece_range(n, cells_per_piece, p);
+        parts[p] = largest_change_part(a, b, r.begin, r.end);
+    }
+    return combine_largest_change(a, b, parts);
+}
+
+}  // namespace growth

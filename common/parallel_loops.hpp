@@ -1,0 +1,141 @@
+// Loops that the OpenMP build splits over threads. A loop is split into pieces
+// of whole results (cells, columns, rows of cells, capital points); each result
+// is computed by the same operations in the same order wherever it runs, so the
+// results are the same bits with any number of threads. Reductions combine
+// per-piece results in piece order.
+//
+// An iteration of many short phases runs in one team of threads (run_team) that
+// meets at team_barrier between phases: a thread that arrives early spins only
+// briefly and then sleeps, where OpenMP's own barriers and the wait between
+// parallel regions spin for milliseconds. On a machine that other programs
+// share, spinning threads take the processors from the threads still working,
+// and the run can take many times its time.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+
+#ifdef SOLVER_OPENMP
+#include <omp.h>
+// An OpenMP directive in the OpenMP build, nothing in the single-threaded one
+// (which then sees no unknown pragma).
+#define SOLVER_OMP(directive) _Pragma(#directive)
+#else
+#define SOLVER_OMP(directive)
+#endif
+
+namespace growth {
+
+// Cells per piece of the loops whose cells cost a few real powers each: small
+// enough to balance the threads, large enough to cost far more than a piece's
+// hand-out.
+inline constexpr std::size_t cells_per_piece = 512;
+// Rows per piece of the loops over table rows (each row is nz cells).
+inline constexpr std::int32_t rows_per_piece = 32;
+
+// Number of pieces of `per_piece` items that cover n items.
+constexpr std::size_t piece_count(std::size_t n, std::size_t per_piece) {
+    return (n + per_piece - 1) / per_piece;
+}
+
+// Items [begin, end) of piece p.
+struct PieceRange {
+    std::size_t begin;
+    std::size_t end;
+};
+constexpr PieceRange piece_range(std::size_t n, std::size_t per_piece, std::size_t p) {
+    return {p * per_piece, std::min(n, (p + 1) * per_piece)};
+}
+
+// Calls f(j, first, last) for the cells [begin, end) of a table of nk rows
+// stored by columns: j the 1-based column, [first, last) the 0-based rows of
+// column j inside the range, columns in increasing order.
+template <class F>
+void for_each_column_piece(std::int32_t nk, std::size_t begin, std::size_t end, F&& f) {
+    const auto rows = static_cast<std::size_t>(nk);
+    std::size_t q = begin;
+    while (q < end) {
+        const std::size_t column = q / rows;
+        const std::size_t column_end = std::min(end, (column + 1) * rows);
+        f(static_cast<std::int32_t>(column + 1), static_cast<std::int32_t>(q - column * rows),
+          static_cast<std::int32_t>(column_end - column * rows));
+        q = column_end;
+    }
+}
+
+// Number of threads of the innermost parallel region (1 outside any) and the
+// calling thread's number in it.
+inline int team_threads() {
+#ifdef SOLVER_OPENMP
+    return omp_get_num_threads();
+#else
+    return 1;
+#endif
+}
+inline int team_rank() {
+#ifdef SOLVER_OPENMP
+    return omp_get_thread_num();
+#else
+    return 0;
+#endif
+}
+
+// A child process made by fork has only the thread that called fork: its
+// parallel regions must not wait for the parent's other threads.
+inline void use_one_thread_after_fork() {
+#ifdef SOLVER_OPENMP
+    omp_set_num_threads(1);
+#endif
+}
+
+// The threads of one parallel region and what they share besides the tables.
+struct Team {
+    // Apart, so that the arrivals do not disturb the threads that watch the
+    // generation.
+    alignas(64) std::atomic<std::int32_t> arrived{0};
+    alignas(64) std::atomic<std::uint32_t> generation{0};
+    std::int32_t size = 1;
+    // Written by the master step before a barrier, read by all after it.
+    bool stop = false;
+    std::exception_ptr failure;
+};
+
+// Returns once every thread of the team has called it; what each thread wrote
+// before it is visible to all after it.
+void team_barrier(Team& team);
+
+// Runs body(team) on every thread of a new parallel region (on the one thread
+// of the single-threaded build), then rethrows what a master step caught.
+// Inside, loops are split with `omp for nowait` and separated by team_barrier.
+template <class Body>
+void run_team(Body&& body) {
+    Team team;
+    SOLVER_OMP(omp parallel)
+    {
+        SOLVER_OMP(omp single)
+        team.size = team_threads();
+        body(team);
+    }
+    if (team.failure) std::rethrow_exception(team.failure);
+}
+
+// The step of an iteration that one thread does alone (combining the pieces'
+// results, the console, the test that ends the iteration), then a barrier. An
+// exception it throws sets `stop` and is rethrown by run_team.
+template <class Step>
+void team_master(Team& team, Step&& step) {
+    if (team_rank() == 0 && !team.stop) {
+        try {
+            step();
+        } catch (...) {
+            team.failure = std::current_exception();
+            team.stop = true;
+        }
+    }
+    team_barrier(team);
+}
+
+}  // namespace growth
