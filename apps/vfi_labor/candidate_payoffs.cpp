@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/calibration.hpp"
+#include "common/parallel_loops.hpp"
 #include "labor/period_payoff.hpp"
 
 namespace growth {
@@ -39,9 +40,7 @@ CandidatePayoffs build_candidate_payoffs(const double* grid, std::int32_t nk, co
     table.fine_max.reset(new double[static_cast<std::size_t>(nk) * fine_slice]);
     table.coarse_max.reset(new double[static_cast<std::size_t>(nk) * coarse_slice]);
 
-#ifdef SOLVER_OPENMP
-#pragma omp parallel for schedule(dynamic)
-#endif
+    SOLVER_OMP(omp parallel for schedule(dynamic))
     for (std::int32_t i = 1; i <= nk; ++i) {
         const double k = grid[i - 1];
         std::size_t next = static_cast<std::size_t>(i - 1) * slice;

@@ -8,6 +8,7 @@
 #include "apps/vfi_labor/sweep_end.hpp"
 #include "apps/vfi_labor/sweep_expectations.hpp"
 #include "common/calibration.hpp"
+#include "common/parallel_loops.hpp"
 #include "labor/labor_choice.hpp"
 #include "labor/refine_choice_labor.hpp"
 
@@ -181,15 +182,33 @@ double grid_labor(GridLaborMemory& memory, const CandidatePayoffs& t, std::int32
     return memory.labor[p];
 }
 
+// Capital points per group of sweep_capital_points.
+constexpr std::int32_t points_per_group = 4;
+
+// What a group's searches keep until the group's deferred refinements are
+// done; one per thread.
+struct GroupScratch {
+    std::vector<PointResult> results;
+    std::vector<RefineRequest> pending;
+    std::vector<RefinedChoiceLabor> refined;
+
+    explicit GroupScratch(std::int32_t nz) : results(static_cast<std::size_t>(points_per_group) * nz) {
+        pending.reserve(results.size());
+        refined.reserve(results.size());
+    }
+};
+
 // Capital points first..last of a sweep: the searches of each point's shock
 // states in order (the carry-over index links them), then the deferred
 // refinements of all of them together, so that enough run side by side.
 // Points do not depend on one another: how they are grouped changes nothing.
 void sweep_capital_points(const Context& ctx, std::int32_t first, std::int32_t last, GridLaborMemory& labor_memory,
-                          Table& new_value, Table& new_capital, Table& new_labor, std::vector<PointResult>& results,
-                          std::vector<RefineRequest>& pending, std::vector<RefinedChoiceLabor>& refined) {
+                          Table& new_value, Table& new_capital, Table& new_labor, GroupScratch& scratch) {
     const std::int32_t nz = ctx.expectations.nz;
     const CandidatePayoffs& t = ctx.candidates;
+    std::vector<PointResult>& results = scratch.results;
+    std::vector<RefineRequest>& pending = scratch.pending;
+    std::vector<RefinedChoiceLabor>& refined = scratch.refined;
     pending.clear();
     for (std::int32_t i = first; i <= last; ++i) {
         std::int32_t carry = 1;
@@ -229,9 +248,6 @@ void sweep_capital_points(const Context& ctx, std::int32_t first, std::int32_t l
     }
 }
 
-// Capital points per group of sweep_capital_points.
-constexpr std::int32_t points_per_group = 4;
-
 }  // namespace
 
 void iterate_value_labor(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l, const double* grid,
@@ -246,31 +262,44 @@ void iterate_value_labor(TextSink& console, Table& value, Table& g_k, Table& g_c
     TrialMemory trial_memory = make_trial_memory(nk * nz);
     GridLaborMemory labor_memory{std::vector<std::int32_t>(static_cast<std::size_t>(nk) * nz, 0),
                                  std::vector<double>(static_cast<std::size_t>(nk) * nz, 0.0)};
-    std::vector<PointResult> results(static_cast<std::size_t>(points_per_group) * nz);
-    std::vector<RefineRequest> pending;
-    std::vector<RefinedChoiceLabor> refined;
-    pending.reserve(static_cast<std::size_t>(points_per_group) * nz);
+    ChangeParts change_parts = make_change_parts(new_value.data.size());
+    const std::int32_t groups = (nk + points_per_group - 1) / points_per_group;
+    SweepChange last_change{};
 
-    std::int32_t sweep = 1;
-    for (;;) {
+    // One team of threads for the whole iteration, each thread running every
+    // sweep. The threads meet after the searches, after the change is
+    // measured and the next sweep's expectations are formed (from the new
+    // values, which is what the value table then holds), and after the record.
+    // A point's searches, refinements and memories belong to that point
+    // alone, so which thread runs a group changes no bit; groups go to the
+    // threads as they come free, so that a thread the system holds back (or
+    // a stretch of the grid whose refinements cost more) does not hold back
+    // the others.
+    run_team([&](Team& team) {
+        GroupScratch scratch(nz);
         fill_sweep_expectations(expectations, value, grid, transition);
-        const Context ctx{grid,         nk,           z,
-                          transition,   value,        candidates,
-                          expectations, trial_memory, sweep >= 2 && nk > refine_min_points};
-        for (std::int32_t first = 1; first <= nk; first += points_per_group)
-            sweep_capital_points(ctx, first, std::min(first + points_per_group - 1, nk), labor_memory, new_value,
-                                 new_capital, new_labor, results, pending, refined);
-
-        const SweepChange change = sweep_change(new_value, value, new_labor, g_l);
-        value.data = new_value.data;
-        g_l.data = new_labor.data;
-        g_k.data = new_capital.data;
-        if (report_sweep(console, sweep, change)) {
-            finish_value_labor(console, change.sup_norm, g_c, g_k, g_l, grid, nk, z);
-            return;
+        team_barrier(team);
+        for (std::int32_t sweep = 1; !team.stop; ++sweep) {
+            const Context ctx{grid,         nk,           z,
+                              transition,   value,        candidates,
+                              expectations, trial_memory, sweep >= 2 && nk > refine_min_points};
+            SOLVER_OMP(omp for schedule(dynamic) nowait)
+            for (std::int32_t g = 0; g < groups; ++g) {
+                const std::int32_t first = 1 + g * points_per_group;
+                sweep_capital_points(ctx, first, std::min(first + points_per_group - 1, nk), labor_memory, new_value,
+                                     new_capital, new_labor, scratch);
+            }
+            team_barrier(team);
+            take_sweep_pieces(change_parts, new_value, value, new_labor, g_l, new_capital, g_k);
+            fill_sweep_expectations(expectations, new_value, grid, transition);
+            team_barrier(team);
+            team_master(team, [&] {
+                last_change = combine_change(change_parts);
+                team.stop = report_sweep(console, sweep, last_change);
+            });
         }
-        ++sweep;
-    }
+    });
+    finish_value_labor(console, last_change.sup_norm, g_c, g_k, g_l, grid, nk, z);
 }
 
 }  // namespace growth

@@ -1,20 +1,20 @@
 #include "apps/vfi_labor/sweep_end.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "common/calibration.hpp"
 #include "common/free_form.hpp"
+#include "common/parallel_loops.hpp"
 #include "common/solver_error.hpp"
 #include "labor/period_payoff.hpp"
 
 namespace growth {
 
-namespace {
-
-double largest_difference(const Table& a, const Table& b) {
+double largest_difference(const Table& a, const Table& b, std::size_t begin, std::size_t end) {
     double largest = 0.0;
-    for (std::size_t q = 0; q < a.data.size(); ++q) {
+    for (std::size_t q = begin; q < end; ++q) {
         const double d = std::fabs(a.data[q] - b.data[q]);
         if (std::isnan(d)) return d;
         if (d > largest) largest = d;
@@ -22,10 +22,42 @@ double largest_difference(const Table& a, const Table& b) {
     return largest;
 }
 
-}  // namespace
+double combine_largest_differences(const std::vector<double>& parts) {
+    double largest = 0.0;
+    for (const double d : parts) {
+        if (std::isnan(d)) return d;
+        if (d > largest) largest = d;
+    }
+    return largest;
+}
 
 SweepChange sweep_change(const Table& new_value, const Table& value, const Table& new_labor, const Table& g_l) {
-    return SweepChange{largest_difference(new_value, value), largest_difference(new_labor, g_l)};
+    return SweepChange{largest_difference(new_value, value, 0, value.data.size()),
+                       largest_difference(new_labor, g_l, 0, g_l.data.size())};
+}
+
+ChangeParts make_change_parts(std::size_t entries) {
+    const std::size_t pieces = piece_count(entries, cells_per_piece);
+    return ChangeParts{std::vector<double>(pieces), std::vector<double>(pieces)};
+}
+
+void take_sweep_pieces(ChangeParts& parts, const Table& new_value, Table& value, const Table& new_labor, Table& g_l,
+                       const Table& new_capital, Table& g_k) {
+    const std::size_t n = value.data.size();
+    const auto pieces = static_cast<std::int64_t>(parts.value.size());
+    SOLVER_OMP(omp for schedule(dynamic) nowait)
+    for (std::int64_t p = 0; p < pieces; ++p) {
+        const PieceRange r = piece_range(n, cells_per_piece, static_cast<std::size_t>(p));
+        parts.value[p] = largest_difference(new_value, value, r.begin, r.end);
+        parts.labor[p] = largest_difference(new_labor, g_l, r.begin, r.end);
+        std::copy(new_value.data.begin() + r.begin, new_value.data.begin() + r.end, value.data.begin() + r.begin);
+        std::copy(new_labor.data.begin() + r.begin, new_labor.data.begin() + r.end, g_l.data.begin() + r.begin);
+        std::copy(new_capital.data.begin() + r.begin, new_capital.data.begin() + r.end, g_k.data.begin() + r.begin);
+    }
+}
+
+SweepChange combine_change(const ChangeParts& parts) {
+    return SweepChange{combine_largest_differences(parts.value), combine_largest_differences(parts.labor)};
 }
 
 bool report_sweep(TextSink& console, std::int32_t sweep, const SweepChange& change) {

@@ -3,6 +3,7 @@
 // literal form so that both print and store the same.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +20,36 @@ struct SweepChange {
 // Largest absolute differences; a not-a-number difference makes the result
 // not a number, so a table that went bad cannot look converged.
 SweepChange sweep_change(const Table& new_value, const Table& value, const Table& new_labor, const Table& g_l);
+
+// The scan of sweep_change over the entries [begin, end) in storage order: the
+// first difference that is not a number, else the largest one (0 if none is
+// above 0).
+double largest_difference(const Table& a, const Table& b, std::size_t begin, std::size_t end);
+
+// The scan of the whole table from the scans of consecutive pieces that cover
+// it, taken in piece order by the same step: the first piece that met a
+// difference that is not a number holds the first such difference, and
+// otherwise the largest of the pieces' largest is the same double.
+double combine_largest_differences(const std::vector<double>& parts);
+
+// A sweep's change measured in pieces of entries, so that the threads of the
+// OpenMP build share the measuring and the taking over of the new tables.
+struct ChangeParts {
+    std::vector<double> value;
+    std::vector<double> labor;
+};
+
+ChangeParts make_change_parts(std::size_t entries);
+
+// Measures the change of every piece, then takes the piece's new entries over
+// into value, g_l and g_k. Inside a parallel region the threads share the
+// pieces (each piece read and written by one thread only) and leave WITHOUT a
+// barrier: the caller must pass one before reading the parts or the tables.
+// Outside one it runs all pieces.
+void take_sweep_pieces(ChangeParts& parts, const Table& new_value, Table& value, const Table& new_labor, Table& g_l,
+                       const Table& new_capital, Table& g_k);
+
+SweepChange combine_change(const ChangeParts& parts);
 
 // Progress record of sweep `sweep`; throws SolverDiverged after printing it if
 // the sup norm is not a number. Returns whether the iteration has converged.

@@ -4,8 +4,16 @@
 
 #include "apps/vfi_labor/candidate_payoffs.hpp"
 #include "common/calibration.hpp"
+#include "common/parallel_loops.hpp"
 
 namespace growth {
+
+namespace {
+
+// Candidates per piece of the expectations: whole coarse blocks.
+constexpr std::int32_t candidates_per_piece = 2 * coarse_block;
+
+}  // namespace
 
 SweepExpectations make_sweep_expectations(std::int32_t nk, const Matrix& transition) {
     SweepExpectations e;
@@ -27,22 +35,34 @@ SweepExpectations make_sweep_expectations(std::int32_t nk, const Matrix& transit
 void fill_sweep_expectations(SweepExpectations& e, const Table& value, const double* grid, const Matrix& transition) {
     const std::int32_t nk = e.nk;
     const std::int32_t nz = e.nz;
-    for (std::int32_t j = 1; j <= nz; ++j) {
+    // Pieces of whole candidate blocks of one shock state, so that every
+    // block maximum is taken over the same candidates in the same order
+    // wherever the piece runs.
+    const std::int32_t pieces_per_state = block_count(nk, candidates_per_piece);
+    const std::int32_t pieces = nz * pieces_per_state;
+    SOLVER_OMP(omp for schedule(dynamic) nowait)
+    for (std::int32_t piece = 0; piece < pieces; ++piece) {
+        const std::int32_t j = 1 + piece / pieces_per_state;
+        const std::int32_t begin = (piece % pieces_per_state) * candidates_per_piece;
+        const std::int32_t end = std::min(nk, begin + candidates_per_piece);
         double* d = e.discounted.data() + static_cast<std::size_t>(j - 1) * nk;
         // One running sum per candidate, each over m in increasing order; the
         // loop over candidates runs inside so that independent sums vectorise.
-        std::fill(d, d + nk, 0.0);
+        std::fill(d + begin, d + end, 0.0);
         for (std::int32_t m = 1; m <= nz; ++m) {
             const double p = transition(j, m);
             const double* v = value.column(m).data();
-            for (std::int32_t l = 0; l < nk; ++l) d[l] = d[l] + p * v[l];
+            for (std::int32_t l = begin; l < end; ++l) d[l] = d[l] + p * v[l];
         }
-        for (std::int32_t l = 0; l < nk; ++l) d[l] = calibration.beta * d[l];
+        for (std::int32_t l = begin; l < end; ++l) d[l] = calibration.beta * d[l];
 
-        block_maxima(d, nk, fine_block, e.fine_max.data() + static_cast<std::size_t>(j - 1) * e.fine_blocks);
-        block_maxima(d, nk, coarse_block, e.coarse_max.data() + static_cast<std::size_t>(j - 1) * e.coarse_blocks);
+        block_maxima(d + begin, end - begin, fine_block,
+                     e.fine_max.data() + static_cast<std::size_t>(j - 1) * e.fine_blocks + begin / fine_block);
+        block_maxima(d + begin, end - begin, coarse_block,
+                     e.coarse_max.data() + static_cast<std::size_t>(j - 1) * e.coarse_blocks + begin / coarse_block);
     }
 
+    SOLVER_OMP(omp for schedule(dynamic, rows_per_piece) nowait)
     for (std::int32_t l = 1; l <= nk; ++l) {
         double* row = e.rows.data() + static_cast<std::size_t>(l - 1) * 2 * nz;
         for (std::int32_t s = 1; s <= nz; ++s) row[s - 1] = value(l, s);

@@ -31,6 +31,9 @@ struct SweepExpectations {
 };
 
 SweepExpectations make_sweep_expectations(std::int32_t nk, const Matrix& transition);
+// Inside a parallel region the threads share the work and leave WITHOUT a
+// barrier: the caller must pass one before the expectations are read. Outside
+// one it does all the work.
 void fill_sweep_expectations(SweepExpectations& e, const Table& value, const double* grid, const Matrix& transition);
 
 }  // namespace growth

@@ -13,6 +13,7 @@
 #include "apps/vfi_labor/iterate_value_labor.hpp"
 #include "common/calibration.hpp"
 #include "common/capital_grid.hpp"
+#include "common/parallel_loops.hpp"
 #include "common/shock_chain.hpp"
 #include "common/solver_error.hpp"
 #include "common/table.hpp"
@@ -68,6 +69,55 @@ void expect_same(const Solution& fast, const Solution& literal) {
     EXPECT_EQ(fast.transcript, literal.transcript);
 }
 
+// Thread counts the fast form is held against its one-thread run with, in the
+// OpenMP build: one that splits the groups of capital points unevenly, one
+// that splits them evenly.
+#ifdef SOLVER_OPENMP
+const std::vector<int> several_threads = {3, 4};
+#else
+const std::vector<int> several_threads = {};
+#endif
+
+// Runs the OpenMP build's parallel regions with `threads` threads while it
+// lives.
+class ThreadsForRegions {
+public:
+    explicit ThreadsForRegions([[maybe_unused]] int threads) {
+#ifdef SOLVER_OPENMP
+        omp_set_num_threads(threads);
+#endif
+    }
+    ~ThreadsForRegions() {
+#ifdef SOLVER_OPENMP
+        omp_set_num_threads(before_);
+#endif
+    }
+    ThreadsForRegions(const ThreadsForRegions&) = delete;
+    ThreadsForRegions& operator=(const ThreadsForRegions&) = delete;
+
+private:
+#ifdef SOLVER_OPENMP
+    int before_ = omp_get_max_threads();
+#endif
+};
+
+Solution solve_with_threads(int threads, const Problem& problem) {
+    const ThreadsForRegions use(threads);
+    return solve(iterate_value_labor, problem);
+}
+
+TEST(IterateValueLabor, SameBitsWithAnyNumberOfThreads) {
+#ifndef SOLVER_OPENMP
+    GTEST_SKIP() << "the single-threaded build has no threads to compare";
+#endif
+    const Problem problem(150);
+    const Solution one = solve_with_threads(1, problem);
+    for (const int threads : several_threads) {
+        SCOPED_TRACE(threads);
+        expect_same(solve_with_threads(threads, problem), one);
+    }
+}
+
 TEST(IterateValueLabor, FastFormEqualsLiteralFormBitForBit) {
     // Fine enough for the refinement to settle (a 21-point grid cycles forever).
     const Problem problem(150);
@@ -97,14 +147,22 @@ TEST(IterateValueLabor, CoarseGridUsesGridPointsOnly) {
 TEST(IterateValueLabor, ValueThatIsNotANumberEndsTheRunAfterOneSweep) {
     alarm(120);  // a sweep loop that never ends kills the test
     const Problem problem(150);
-    for (Solver solver : {Solver(iterate_value_labor), Solver(iterate_value_labor_literal)}) {
+    struct Run {
+        Solver solver;
+        int threads;
+    };
+    std::vector<Run> runs = {{iterate_value_labor_literal, 1}, {iterate_value_labor, 1}};
+    for (const int threads : several_threads) runs.push_back({iterate_value_labor, threads});
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.threads);
+        const ThreadsForRegions use(run.threads);
         Table value = make_table(problem.nk, calibration.nz, initial_value_vfi_labor);
         value(5, 3) = std::numeric_limits<double>::quiet_NaN();
         Table g_k = make_table(problem.nk, calibration.nz), g_c = g_k, g_l = g_k;
         std::string transcript;
         TextSink console = memory_sink(transcript);
-        EXPECT_THROW(solver(console, value, g_k, g_c, g_l, problem.grid.points.data(), problem.nk, problem.chain.z,
-                            problem.chain.transition),
+        EXPECT_THROW(run.solver(console, value, g_k, g_c, g_l, problem.grid.points.data(), problem.nk, problem.chain.z,
+                                problem.chain.transition),
                      SolverDiverged);
         // The sweep's progress record is printed before the run ends.
         EXPECT_EQ(transcript.rfind(" Iteration =           1 sup_norm =", 0), 0u) << transcript;
