@@ -2,7 +2,7 @@
 // of whole results (cells, columns, rows of cells, capital points); each result
 // is computed by the same operations in the same order wherever it runs, so the
 // results are the same bits with any number of threads. Reductions combine
-// per-piece results in piece order.
+// per-piece results so that the double the serial scan finds wins.
 //
 // An iteration of many short phases runs in one team of threads (run_team) that
 // meets at team_barrier between phases: a thread that arrives early spins only
@@ -102,6 +102,25 @@ struct Team {
     bool stop = false;
     std::exception_ptr failure;
 };
+
+// Most threads a team can have (1 in the single-threaded build): the size of
+// arrays of per-thread results.
+inline int max_team_threads() {
+#ifdef SOLVER_OPENMP
+    return omp_get_max_threads();
+#else
+    return 1;
+#endif
+}
+
+// The calling thread's share of n items, [n*r/size, n*(r+1)/size) for rank
+// r: contiguous and in rank order, so that a reduction over the shares taken
+// in rank order is one over the items in order.
+inline PieceRange team_share(const Team& team, std::size_t n) {
+    const auto size = static_cast<std::size_t>(team.size);
+    const auto r = static_cast<std::size_t>(team_rank());
+    return {n * r / size, n * (r + 1) / size};
+}
 
 // Returns once every thread of the team has called it; what each thread wrote
 // before it is visible to all after it.

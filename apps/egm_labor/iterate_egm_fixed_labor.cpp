@@ -62,10 +62,9 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
 
     // Every column of the endogenous points and their interpolation, and every
     // row of the expectation, is a result of its own; the distance is combined
-    // from the row pieces (largest_change.hpp). The endogenous points of a
+    // from the threads' rows (largest_change.hpp). The endogenous points of a
     // column are interpolated by the thread that computed them, from its cache.
-    const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), rows_per_piece);
-    std::vector<double> distance_parts(row_pieces);
+    std::vector<double> distance_parts(static_cast<std::size_t>(max_team_threads()), -HUGE_VAL);
 
     double distance = 1.0;
     std::int32_t counter = 0;
@@ -86,11 +85,10 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
                 interp_linear_many_hinted(er, ev, resources.column(j).data(), nk, value_on_grid.column(j).data());
             }
             team_barrier(team);
-            SOLVER_OMP(omp for schedule(static) nowait)
-            for (std::size_t p = 0; p < row_pieces; ++p) {
-                const PieceRange r = piece_range(static_cast<std::size_t>(nk), rows_per_piece, p);
-                const auto first = static_cast<std::int32_t>(r.begin);
-                const auto last = static_cast<std::int32_t>(r.end);
+            {
+                const PieceRange rows = team_share(team, static_cast<std::size_t>(nk));
+                const auto first = static_cast<std::int32_t>(rows.begin);
+                const auto last = static_cast<std::int32_t>(rows.end);
                 expected_value_rows(value_on_grid, transition, new_w, first, last);
                 double largest = -HUGE_VAL;
                 for (std::int32_t j = 1; j <= nz; ++j) {
@@ -102,7 +100,7 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
                         largest = (d > largest) ? d : largest;
                     }
                 }
-                distance_parts[p] = largest;
+                distance_parts[static_cast<std::size_t>(team_rank())] = largest;
             }
             team_barrier(team);
             team_master(team, [&] {

@@ -62,10 +62,9 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
     Table endo_value = make_table(nk, nz);
     Table new_value = make_table(nk, nz);
 
-    // Rows of the expectation, then columns of everything else: each a result
+    // The threads' rows of the expectation, then columns of everything else: each a result
     // of its own. The distance is combined from the columns' (in any order:
     // see largest_change.hpp).
-    const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), rows_per_piece);
     std::vector<double> distance_parts(static_cast<std::size_t>(nz));
 
     double distance = 1.0;
@@ -76,11 +75,10 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
     }
     run_team([&](Team& team) {
         while (!team.stop) {
-            SOLVER_OMP(omp for schedule(static) nowait)
-            for (std::size_t p = 0; p < row_pieces; ++p) {
-                const PieceRange r = piece_range(static_cast<std::size_t>(nk), rows_per_piece, p);
-                const auto first = static_cast<std::int32_t>(r.begin);
-                const auto last = static_cast<std::int32_t>(r.end);
+            {
+                const PieceRange rows = team_share(team, static_cast<std::size_t>(nk));
+                const auto first = static_cast<std::int32_t>(rows.begin);
+                const auto last = static_cast<std::int32_t>(rows.end);
                 expected_value_rows(previous, transition, value, first, last);
                 for (std::int32_t j = 1; j <= nz; ++j) {
                     double* w = value.column(j).data();

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "common/parallel_loops.hpp"
-
 namespace growth {
 
 double largest_change(const Table& a, const Table& b) {
@@ -29,18 +27,6 @@ double combine_largest_change(const Table& a, const Table& b, const std::vector<
     for (const double part : parts)
         if (part > largest) largest = part;
     return largest;
-}
-
-double largest_change_parallel(const Table& a, const Table& b) {
-    const std::size_t n = a.data.size();
-    const std::size_t pieces = piece_count(n, cells_per_piece);
-    std::vector<double> parts(pieces);
-    SOLVER_OMP(omp parallel for schedule(static))
-    for (std::size_t p = 0; p < pieces; ++p) {
-        const PieceRange r = piece_range(n, cells_per_piece, p);
-        parts[p] = largest_change_part(a, b, r.begin, r.end);
-    }
-    return combine_largest_change(a, b, parts);
 }
 
 }  // namespace growth

@@ -27,7 +27,4 @@ double largest_change_part(const Table& a, const Table& b, std::size_t begin, st
 // largest_change(a, b) from the parts of pieces that cover all entries.
 double combine_largest_change(const Table& a, const Table& b, const std::vector<double>& parts);
 
-// largest_change over the threads of the OpenMP build.
-double largest_change_parallel(const Table& a, const Table& b);
-
 }  // namespace growth

@@ -184,9 +184,8 @@ void iterate_egm_nolabor(TextSink& console, Table& value, Table& g_k, Table& g_c
 
     // Columns of the endogenous points and their interpolation, rows of the
     // expectation: each a result of its own. The distance is combined from the
-    // row pieces; not a number if any is, else the largest, in any order.
-    const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), rows_per_piece);
-    std::vector<double> distance_parts(row_pieces);
+    // threads' rows; not a number if any is, else the largest, in any order.
+    std::vector<double> distance_parts(static_cast<std::size_t>(max_team_threads()), 0.0);
     const ShockTerms terms = make_shock_terms(transition);
 
     double distance = 1.0;
@@ -224,17 +223,16 @@ void iterate_egm_nolabor(TextSink& console, Table& value, Table& g_k, Table& g_c
             }
             team_barrier(team);
             // The new continuation value and its distance, rows at a time.
-            SOLVER_OMP(omp for schedule(static) nowait)
-            for (std::size_t p = 0; p < row_pieces; ++p) {
-                const PieceRange r = piece_range(static_cast<std::size_t>(nk), rows_per_piece, p);
-                const auto first = static_cast<std::int32_t>(r.begin);
-                const auto last = static_cast<std::int32_t>(r.end);
+            {
+                const PieceRange rows = team_share(team, static_cast<std::size_t>(nk));
+                const auto first = static_cast<std::int32_t>(rows.begin);
+                const auto last = static_cast<std::int32_t>(rows.end);
                 expectation_over_shocks_rows(value_on_grid, terms, beta, new_w, first, last);
                 double part = 0.0;
                 for (std::int32_t j = 1; j <= nz; ++j)
                     part = column_distance(new_w.column(j).data() + first, value.column(j).data() + first, last - first,
                                            part);
-                distance_parts[p] = part;
+                distance_parts[static_cast<std::size_t>(team_rank())] = part;
             }
             team_barrier(team);
             team_master(team, [&] {

@@ -74,10 +74,10 @@ void iterate(TextSink& console, Table& value, Table& g_k, Table& g_c, const doub
 }
 
 // iterate with the fast sweep, all sweeps in one team of threads. The end of a
-// sweep is split in pieces of entries: a piece's sup norm (from 0, as the
-// whole one) is the first difference in it that is not a number, or else its
-// largest; taken piece after piece in order, with the same step, they give the
-// whole table's.
+// sweep is split in the threads' shares of entries: a share's sup norm (from
+// 0, as the whole one) is the first difference in it that is not a number, or
+// else its largest; taken share after share in order, with the same step,
+// they give the whole table's.
 void iterate_in_team(TextSink& console, ValueSweepWork& work, Table& value, Table& g_k, Table& g_c, const double* grid,
                      std::int32_t nk, const std::vector<double>& z, const Matrix& transition) {
     const std::int32_t nz = calibration.nz;
@@ -86,21 +86,19 @@ void iterate_in_team(TextSink& console, ValueSweepWork& work, Table& value, Tabl
     Table new_policy = make_table(nk, nz);
     const ShockTerms terms = make_shock_terms(transition);
     const std::size_t n = value.data.size();
-    const std::size_t pieces = piece_count(n, cells_per_piece);
-    std::vector<double> parts(pieces);
+    std::vector<double> parts(static_cast<std::size_t>(max_team_threads()));
 
     double norm = 0.0;
     std::int32_t sweep = 1;
     run_team([&](Team& team) {
         while (!team.stop) {
             value_sweep_team(team, work, terms, sweep, value, new_value, new_policy, grid, transition);
-            SOLVER_OMP(omp for schedule(static) nowait)
-            for (std::size_t p = 0; p < pieces; ++p) {
-                const PieceRange r = piece_range(n, cells_per_piece, p);
+            {
+                const PieceRange r = team_share(team, n);
                 double part = 0.0;
                 for (std::size_t e = r.begin; e < r.end; ++e)
                     if (!sup_norm_step(part, std::fabs(new_value.data[e] - value.data[e]))) break;
-                parts[p] = part;
+                parts[static_cast<std::size_t>(team_rank())] = part;
                 std::copy(new_value.data.begin() + r.begin, new_value.data.begin() + r.end,
                           value.data.begin() + r.begin);
                 std::copy(new_policy.data.begin() + r.begin, new_policy.data.begin() + r.end,
@@ -109,8 +107,8 @@ void iterate_in_team(TextSink& console, ValueSweepWork& work, Table& value, Tabl
             team_barrier(team);
             team_master(team, [&] {
                 norm = 0.0;
-                for (const double part : parts)
-                    if (!sup_norm_step(norm, part)) break;
+                for (std::int32_t rank = 0; rank < team.size; ++rank)
+                    if (!sup_norm_step(norm, parts[static_cast<std::size_t>(rank)])) break;
                 team.stop = sweep_ends_iteration(console, progress, sweep, norm);
                 ++sweep;
             });

@@ -83,7 +83,7 @@ ValueSweepWork make_value_sweep_work(const double* grid, std::int32_t nk, const 
     // The window bound needs consumption to fall along the candidates, and the
     // end of the search at the first infeasible candidate to stay an end.
     work.grid_increasing = nodes_increasing(grid, nk);
-    work.row_scans.resize(piece_count(static_cast<std::size_t>(nk), rows_per_piece));
+    work.row_scans.resize(static_cast<std::size_t>(max_team_threads()));
     return work;
 }
 
@@ -145,20 +145,18 @@ void value_sweep_team(Team& team, ValueSweepWork& work, const ShockTerms& terms,
     SweepTables& t = work.tables;
     const std::int32_t nk = t.nk;
     const std::int32_t nz = t.nz;
-    const std::size_t row_pieces = work.row_scans.size();
     const std::int32_t blocks = (nk + refine_lanes - 1) / refine_lanes;
 
-    // The tables by pieces of rows, then by states, then the blocks of capital
+    // The tables by the threads' rows, then by states, then the blocks of capital
     // points, which share nothing but the tables read: any split of them over
     // threads gives the same bits.
-    SOLVER_OMP(omp for schedule(dynamic) nowait)
-    for (std::size_t p = 0; p < row_pieces; ++p) {
-        const PieceRange r = piece_range(static_cast<std::size_t>(nk), rows_per_piece, p);
-        work.row_scans[p] = fill_sweep_rows(t, value, grid, terms, static_cast<std::int32_t>(r.begin),
-                                            static_cast<std::int32_t>(r.end));
+    {
+        const PieceRange rows = team_share(team, static_cast<std::size_t>(nk));
+        work.row_scans[static_cast<std::size_t>(team_rank())] = fill_sweep_rows(
+            t, value, grid, terms, static_cast<std::int32_t>(rows.begin), static_cast<std::int32_t>(rows.end));
     }
     team_barrier(team);
-    if (team_rank() == 0) set_zero_terms_vanish(t, work.row_scans);
+    if (team_rank() == 0) set_zero_terms_vanish(t, {work.row_scans.begin(), work.row_scans.begin() + team.size});
     SOLVER_OMP(omp for schedule(dynamic) nowait)
     for (std::int32_t j = 1; j <= nz; ++j) fill_sweep_windows(t, j);
     team_barrier(team);

@@ -26,7 +26,7 @@ struct ValueSweepWork {
     SweepTables tables;
     Table resources;               // (i, j): resources of grid point i in state j, fixed for the run
     bool grid_increasing = false;  // else every sweep is the literal one
-    std::vector<SweepRowsScan> row_scans;  // one per piece of rows of the tables
+    std::vector<SweepRowsScan> row_scans;  // one per thread: its rows of the tables
 };
 
 ValueSweepWork make_value_sweep_work(const double* grid, std::int32_t nk, const std::vector<double>& z);
