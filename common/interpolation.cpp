@@ -5,17 +5,12 @@
 
 namespace growth {
 
-namespace {
-
-// Segment on the query's side of nearest node b (0-based), clamped to the ends.
-std::int32_t segment_beside(const double* x, double t, std::int32_t b, std::int32_t n) {
+std::int32_t segment_beside_node(const double* x, double t, std::int32_t b, std::int32_t n) {
     std::int32_t j = (t < x[b]) ? b - 1 : b;  // an unordered comparison keeps b
     j = std::max(j, std::int32_t{0});
     j = std::min(j, n - 2);
     return j;
 }
-
-}  // namespace
 
 std::int32_t segment_scan(const double* x, double t, std::int32_t n) {
     std::int32_t b = 0;
@@ -27,7 +22,7 @@ std::int32_t segment_scan(const double* x, double t, std::int32_t n) {
             b = i;
         }
     }
-    return segment_beside(x, t, b, n);
+    return segment_beside_node(x, t, b, n);
 }
 
 bool nodes_increasing(const double* x, std::int32_t n) {
@@ -42,30 +37,27 @@ bool nodes_increasing(const double* x, std::int32_t n) {
 // it is the first node of the run of equal distances that ends at the last node
 // below t, unless the first node at or above t is strictly nearer. Equal
 // distances arise from rounding when t is far outside the nodes.
-std::int32_t segment_increasing(const double* x, double t, std::int32_t n) {
-    if (std::isnan(t)) return segment_beside(x, t, 0, n);
-    const std::int32_t k = static_cast<std::int32_t>(std::lower_bound(x, x + n, t) - x);
-    std::int32_t b;
-    if (k == 0) {
-        b = 0;
-    } else {
-        const double d_left = std::fabs(x[k - 1] - t);
-        if (k < n && std::fabs(x[k] - t) < d_left) {
-            b = k;
-        } else {
-            // Smallest i in [0, k-1] with |x(i) - t| <= d_left.
-            std::int32_t lo = 0, hi = k - 1;
-            while (lo < hi) {
-                const std::int32_t mid = lo + (hi - lo) / 2;
-                if (std::fabs(x[mid] - t) <= d_left)
-                    hi = mid;
-                else
-                    lo = mid + 1;
-            }
-            b = lo;
-        }
+std::int32_t nearest_node_increasing(const double* x, double t, std::int32_t k, std::int32_t n) {
+    if (k == 0) return 0;
+    const double d_left = std::fabs(x[k - 1] - t);
+    if (k < n && std::fabs(x[k] - t) < d_left) return k;
+    if (k == 1 || std::fabs(x[k - 2] - t) > d_left) return k - 1;
+    // Equal distances: the smallest i in [0, k-1] with |x(i) - t| <= d_left.
+    std::int32_t lo = 0, hi = k - 1;
+    while (lo < hi) {
+        const std::int32_t mid = lo + (hi - lo) / 2;
+        if (std::fabs(x[mid] - t) <= d_left)
+            hi = mid;
+        else
+            lo = mid + 1;
     }
-    return segment_beside(x, t, b, n);
+    return lo;
+}
+
+std::int32_t segment_increasing(const double* x, double t, std::int32_t n) {
+    if (std::isnan(t)) return segment_beside_node(x, t, 0, n);
+    const auto k = static_cast<std::int32_t>(std::lower_bound(x, x + n, t) - x);
+    return segment_beside_node(x, t, nearest_node_increasing(x, t, k, n), n);
 }
 
 double interp_linear_scan(const double* x, const double* y, double t, std::int32_t n) {

@@ -27,6 +27,12 @@ std::int32_t segment_scan(const double* x, double t, std::int32_t n);
 // The same for finite, strictly increasing nodes, by bisection.
 std::int32_t segment_increasing(const double* x, double t, std::int32_t n);
 
+// For finite, strictly increasing nodes and a query t that is not NaN, with k the first node at or above t
+// (n when there is none): the node the literal scan finds nearest.
+std::int32_t nearest_node_increasing(const double* x, double t, std::int32_t k, std::int32_t n);
+// The segment on the query's side of nearest node b, clamped to the end segments.
+std::int32_t segment_beside_node(const double* x, double t, std::int32_t b, std::int32_t n);
+
 // The value on segment [x(j), x(j+1)] (0-based j), in the fixed operation order.
 inline double interp_on_segment(const double* x, const double* y, double t, std::int32_t j) {
     return y[j] + (t - x[j]) * ((y[j + 1] - y[j]) / (x[j + 1] - x[j]));

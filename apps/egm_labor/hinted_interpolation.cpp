@@ -46,25 +46,7 @@ std::int32_t lower_bound_from(const double* x, std::int32_t n, double t, std::in
 std::int32_t segment_hinted(const double* x, double t, std::int32_t n, std::int32_t& hint) {
     if (!(t >= x[0] && t <= x[n - 1])) return segment_increasing(x, t, n);
     const std::int32_t k = lower_bound_from(x, n, t, hint);
-    std::int32_t b;
-    if (k == 0) {
-        b = 0;
-    } else {
-        const double d_left = std::fabs(x[k - 1] - t);
-        if (k < n && std::fabs(x[k] - t) < d_left) {
-            b = k;
-        } else if (k >= 2 && std::fabs(x[k - 2] - t) <= d_left) {
-            // The distances below k-1 may round to d_left; the bisection of the
-            // general search finds the first of them.
-            return segment_increasing(x, t, n);
-        } else {
-            b = k - 1;
-        }
-    }
-    std::int32_t j = (t < x[b]) ? b - 1 : b;
-    j = std::max(j, std::int32_t{0});
-    j = std::min(j, n - 2);
-    return j;
+    return segment_beside_node(x, t, nearest_node_increasing(x, t, k, n), n);
 }
 
 double interp_linear_hinted(const double* x, const double* y, double t, std::int32_t n, std::int32_t& hint) {
