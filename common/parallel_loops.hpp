@@ -36,6 +36,13 @@ inline constexpr std::size_t cells_per_piece = 512;
 // Rows per piece of the loops over table rows (each row is nz cells).
 inline constexpr std::int32_t rows_per_piece = 32;
 
+// The pieces of the iterations that split their phases dynamically, so that
+// a thread that runs slower (a processor shared with another thread or
+// program) takes fewer of them: cells whose work is a few real powers each,
+// and rows of an expectation, 16 rows being one register block of it.
+inline constexpr std::size_t point_cells_per_piece = 256;
+inline constexpr std::size_t expectation_rows_per_piece = 16;
+
 // Number of pieces of `per_piece` items that cover n items.
 constexpr std::size_t piece_count(std::size_t n, std::size_t per_piece) {
     return (n + per_piece - 1) / per_piece;

@@ -60,33 +60,45 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
     Table value_on_grid = make_table(nk, nz);
     Table new_w = make_table(nk, nz);
 
-    // Every column of the endogenous points and their interpolation, and every
-    // row of the expectation, is a result of its own; the distance is combined
-    // from the threads' rows (largest_change.hpp). The endogenous points of a
-    // column are interpolated by the thread that computed them, from its cache.
-    std::vector<double> distance_parts(static_cast<std::size_t>(max_team_threads()), -HUGE_VAL);
+    // Every cell of the endogenous points, every column of their interpolation
+    // and every row of the expectation is a result of its own; the distance is
+    // combined from the pieces of rows (largest_change.hpp).
+    const std::size_t cells = value.data.size();
+    const std::size_t cell_pieces = piece_count(cells, point_cells_per_piece);
+    const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), expectation_rows_per_piece);
+    std::vector<double> distance_parts(row_pieces);
 
     double distance = 1.0;
     std::int32_t counter = 0;
     run_team([&](Team& team) {
         while (!team.stop) {
-            SOLVER_OMP(omp for schedule(static) nowait)
-            for (std::int32_t j = 1; j <= nz; ++j) {
-                const double* w = value.column(j).data();
-                double* ev = endo_value.column(j).data();
-                double* er = endo_resources.column(j).data();
-                for (std::int32_t i = 0; i < nk; ++i) {
-                    const double d = slope_at(w, i, nk, h);
-                    const double c = std::pow(d * derived::inv_theta * leisure_marginal, derived::inv_mu_c_exponent);
-                    ev[i] =
-                        leisure_utility * std::pow(c, derived::theta_one_minus_tau) * derived::inv_one_minus_tau + w[i];
-                    er[i] = c + points[i];
-                }
-                interp_linear_many_hinted(er, ev, resources.column(j).data(), nk, value_on_grid.column(j).data());
+            SOLVER_OMP(omp for schedule(dynamic) nowait)
+            for (std::size_t p = 0; p < cell_pieces; ++p) {
+                const PieceRange r = piece_range(cells, point_cells_per_piece, p);
+                for_each_column_piece(nk, r.begin, r.end, [&](std::int32_t j, std::int32_t first, std::int32_t last) {
+                    const double* w = value.column(j).data();
+                    double* ev = endo_value.column(j).data();
+                    double* er = endo_resources.column(j).data();
+                    for (std::int32_t i = first; i < last; ++i) {
+                        const double d = slope_at(w, i, nk, h);
+                        const double c =
+                            std::pow(d * derived::inv_theta * leisure_marginal, derived::inv_mu_c_exponent);
+                        ev[i] =
+                            leisure_utility * std::pow(c, derived::theta_one_minus_tau) * derived::inv_one_minus_tau +
+                            w[i];
+                        er[i] = c + points[i];
+                    }
+                });
             }
             team_barrier(team);
-            {
-                const PieceRange rows = team_share(team, static_cast<std::size_t>(nk));
+            SOLVER_OMP(omp for schedule(dynamic) nowait)
+            for (std::int32_t j = 1; j <= nz; ++j)
+                interp_linear_many_hinted(endo_resources.column(j).data(), endo_value.column(j).data(),
+                                          resources.column(j).data(), nk, value_on_grid.column(j).data());
+            team_barrier(team);
+            SOLVER_OMP(omp for schedule(dynamic) nowait)
+            for (std::size_t p = 0; p < row_pieces; ++p) {
+                const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows_per_piece, p);
                 const auto first = static_cast<std::int32_t>(rows.begin);
                 const auto last = static_cast<std::int32_t>(rows.end);
                 expected_value_rows(value_on_grid, transition, new_w, first, last);
@@ -100,7 +112,7 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
                         largest = (d > largest) ? d : largest;
                     }
                 }
-                distance_parts[static_cast<std::size_t>(team_rank())] = largest;
+                distance_parts[p] = largest;
             }
             team_barrier(team);
             team_master(team, [&] {

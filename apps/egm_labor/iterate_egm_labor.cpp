@@ -62,9 +62,13 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
     Table endo_value = make_table(nk, nz);
     Table new_value = make_table(nk, nz);
 
-    // The threads' rows of the expectation, then columns of everything else: each a result
-    // of its own. The distance is combined from the columns' (in any order:
-    // see largest_change.hpp).
+    // Rows of the expectation, cells of the consumption and the Newton solves,
+    // columns of the fits and the interpolations: each a result of its own.
+    // The distance is combined from the columns' (in any order: see
+    // largest_change.hpp).
+    const std::size_t cells = value.data.size();
+    const std::size_t cell_pieces = piece_count(cells, point_cells_per_piece);
+    const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), expectation_rows_per_piece);
     std::vector<double> distance_parts(static_cast<std::size_t>(nz));
 
     double distance = 1.0;
@@ -75,8 +79,9 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
     }
     run_team([&](Team& team) {
         while (!team.stop) {
-            {
-                const PieceRange rows = team_share(team, static_cast<std::size_t>(nk));
+            SOLVER_OMP(omp for schedule(dynamic) nowait)
+            for (std::size_t p = 0; p < row_pieces; ++p) {
+                const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows_per_piece, p);
                 const auto first = static_cast<std::int32_t>(rows.begin);
                 const auto last = static_cast<std::int32_t>(rows.end);
                 expected_value_rows(previous, transition, value, first, last);
@@ -86,29 +91,41 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
                 }
             }
             team_barrier(team);
-            // Column by column, on the thread's own data: the slope, the
-            // consumption, the endogenous value and capital, the value and the
-            // labor interpolated back, and the column's largest change.
-            SOLVER_OMP(omp for schedule(static) nowait)
-            for (std::int32_t j = 1; j <= nz; ++j) {
-                const double* w = value.column(j).data();
-                double* d = slope.column(j).data();
-                cubic_fit_slope(inverse, points, w, nk, d);
-                const double* l = labor.column(j).data();
-                double* ev = endo_value.column(j).data();
-                double* ek = endo_capital.column(j).data();
-                for (std::int32_t i = 0; i < nk; ++i) {
-                    const double leisure_marginal = std::pow(1.0 - l[i], derived::minus_leisure_exponent);
-                    const double c =
-                        std::pow(leisure_marginal * (d[i] * derived::inv_theta), derived::inv_mu_c_exponent);
-                    const double leisure_utility = std::pow(1.0 - l[i], derived::leisure_exponent);
-                    ev[i] = leisure_utility * (std::pow(c, derived::theta_one_minus_tau) * derived::inv_one_minus_tau) +
+            // The slope of each column, then the consumption, endogenous value
+            // and capital of every cell, then the value and the labor
+            // interpolated back and the largest change of each column.
+            SOLVER_OMP(omp for schedule(dynamic) nowait)
+            for (std::int32_t j = 1; j <= nz; ++j)
+                cubic_fit_slope(inverse, points, value.column(j).data(), nk, slope.column(j).data());
+            team_barrier(team);
+            SOLVER_OMP(omp for schedule(dynamic) nowait)
+            for (std::size_t p = 0; p < cell_pieces; ++p) {
+                const PieceRange r = piece_range(cells, point_cells_per_piece, p);
+                for_each_column_piece(nk, r.begin, r.end, [&](std::int32_t j, std::int32_t first, std::int32_t last) {
+                    const double* w = value.column(j).data();
+                    const double* d = slope.column(j).data();
+                    const double* l = labor.column(j).data();
+                    double* ev = endo_value.column(j).data();
+                    double* ek = endo_capital.column(j).data();
+                    for (std::int32_t i = first; i < last; ++i) {
+                        const double leisure_marginal = std::pow(1.0 - l[i], derived::minus_leisure_exponent);
+                        const double c =
+                            std::pow(leisure_marginal * (d[i] * derived::inv_theta), derived::inv_mu_c_exponent);
+                        const double leisure_utility = std::pow(1.0 - l[i], derived::leisure_exponent);
+                        ev[i] =
+                            leisure_utility * (std::pow(c, derived::theta_one_minus_tau) * derived::inv_one_minus_tau) +
                             w[i];
-                    ek[i] = solve_capital_labor_from(exp_z[j - 1], alpha_exp_z[j - 1],
-                                                     std::pow(l[i], derived::one_minus_alpha), c, points[i],
-                                                     k_pow_alpha[i], k_pow_alpha_minus_one[i]);
-                }
-                interp_linear_many_hinted(ek, ev, points, nk, new_value.column(j).data());
+                        ek[i] = solve_capital_labor_from(exp_z[j - 1], alpha_exp_z[j - 1],
+                                                         std::pow(l[i], derived::one_minus_alpha), c, points[i],
+                                                         k_pow_alpha[i], k_pow_alpha_minus_one[i]);
+                    }
+                });
+            }
+            team_barrier(team);
+            SOLVER_OMP(omp for schedule(dynamic) nowait)
+            for (std::int32_t j = 1; j <= nz; ++j) {
+                const double* ek = endo_capital.column(j).data();
+                interp_linear_many_hinted(ek, endo_value.column(j).data(), points, nk, new_value.column(j).data());
                 interp_linear_many_hinted(points, g_l.column(j).data(), ek, nk, labor.column(j).data());
                 const std::size_t column_start = static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nk);
                 distance_parts[static_cast<std::size_t>(j - 1)] =

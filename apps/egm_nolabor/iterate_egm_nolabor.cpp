@@ -182,10 +182,14 @@ void iterate_egm_nolabor(TextSink& console, Table& value, Table& g_k, Table& g_c
     std::vector<bool> y_ascending(static_cast<std::size_t>(nz));
     for (std::int32_t j = 1; j <= nz; ++j) y_ascending[j - 1] = queries_ascending(y.column(j).data(), nk);
 
-    // Columns of the endogenous points and their interpolation, rows of the
-    // expectation: each a result of its own. The distance is combined from the
-    // threads' rows; not a number if any is, else the largest, in any order.
-    std::vector<double> distance_parts(static_cast<std::size_t>(max_team_threads()), 0.0);
+    // Cells of the endogenous points, columns of the interpolation, rows of
+    // the expectation: each a result of its own. The distance is combined from
+    // the pieces of rows: not a number if any is, else the largest, in any
+    // order.
+    const std::size_t cells = value.data.size();
+    const std::size_t cell_pieces = piece_count(cells, point_cells_per_piece);
+    const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), expectation_rows_per_piece);
+    std::vector<double> distance_parts(row_pieces);
     const ShockTerms terms = make_shock_terms(transition);
 
     double distance = 1.0;
@@ -196,25 +200,37 @@ void iterate_egm_nolabor(TextSink& console, Table& value, Table& g_k, Table& g_c
     }
     run_team([&](Team& team) {
         while (!team.stop) {
-            // Column by column: the derivative, the consumption, value and
-            // resources of the endogenous points, and the value on the grid,
-            // interpolated by the thread that computed its nodes.
-            SOLVER_OMP(omp for schedule(static) nowait)
+            // The derivative, the consumption, value and resources of the
+            // endogenous points, then the value on the grid of each column.
+            SOLVER_OMP(omp for schedule(dynamic) nowait)
+            for (std::size_t p = 0; p < cell_pieces; ++p) {
+                const PieceRange r = piece_range(cells, point_cells_per_piece, p);
+                for_each_column_piece(nk, r.begin, r.end, [&](std::int32_t j, std::int32_t first, std::int32_t last) {
+                    const double* w = value.column(j).data();
+                    double* c = endo.consumption.column(j).data();
+                    double* v = endo.value.column(j).data();
+                    double* res = endo.resources.column(j).data();
+                    // The differences first and the rest after the powers, so
+                    // that the loops without calls vectorize.
+                    const std::int32_t inner_first = std::max(first, std::int32_t{1});
+                    const std::int32_t inner_last = std::min(last, nk - 1);
+                    for (std::int32_t i = inner_first; i < inner_last; ++i) c[i] = (w[i + 1] - w[i - 1]) / two_h;
+                    if (first == 0) c[0] = (w[1] - w[0]) / h;
+                    if (last == nk) c[nk - 1] = (w[nk - 1] - w[nk - 2]) / h;
+                    for (std::int32_t i = first; i < last; ++i) c[i] = std::pow(c[i], derived::minus_inv_tau);
+                    for (std::int32_t i = first; i < last; ++i) {
+                        v[i] = 1.0 / c[i] * derived::inv_one_minus_tau + w[i];
+                        res[i] = c[i] + points[i];
+                    }
+                });
+            }
+            team_barrier(team);
+            SOLVER_OMP(omp for schedule(dynamic) nowait)
             for (std::int32_t j = 1; j <= nz; ++j) {
-                const double* w = value.column(j).data();
-                double* c = endo.consumption.column(j).data();
-                double* v = endo.value.column(j).data();
-                double* res = endo.resources.column(j).data();
-                c[0] = (w[1] - w[0]) / h;
-                c[nk - 1] = (w[nk - 1] - w[nk - 2]) / h;
-                for (std::int32_t i = 1; i < nk - 1; ++i) c[i] = (w[i + 1] - w[i - 1]) / two_h;
-                for (std::int32_t i = 0; i < nk; ++i) c[i] = std::pow(c[i], derived::minus_inv_tau);
+                const double* v = endo.value.column(j).data();
+                const double* res = endo.resources.column(j).data();
                 bool increasing = true;
-                for (std::int32_t i = 0; i < nk; ++i) {
-                    v[i] = 1.0 / c[i] * derived::inv_one_minus_tau + w[i];
-                    res[i] = c[i] + points[i];
-                    increasing &= (res[i] - res[i] == 0.0);
-                }
+                for (std::int32_t i = 0; i < nk; ++i) increasing &= (res[i] - res[i] == 0.0);
                 for (std::int32_t i = 1; i < nk; ++i) increasing &= (res[i - 1] < res[i]);
                 if (increasing && y_ascending[j - 1])
                     interp_linear_many_walk(res, v, y.column(j).data(), nk, value_on_grid.column(j).data());
@@ -223,8 +239,9 @@ void iterate_egm_nolabor(TextSink& console, Table& value, Table& g_k, Table& g_c
             }
             team_barrier(team);
             // The new continuation value and its distance, rows at a time.
-            {
-                const PieceRange rows = team_share(team, static_cast<std::size_t>(nk));
+            SOLVER_OMP(omp for schedule(dynamic) nowait)
+            for (std::size_t p = 0; p < row_pieces; ++p) {
+                const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows_per_piece, p);
                 const auto first = static_cast<std::int32_t>(rows.begin);
                 const auto last = static_cast<std::int32_t>(rows.end);
                 expectation_over_shocks_rows(value_on_grid, terms, beta, new_w, first, last);
@@ -232,7 +249,7 @@ void iterate_egm_nolabor(TextSink& console, Table& value, Table& g_k, Table& g_c
                 for (std::int32_t j = 1; j <= nz; ++j)
                     part = column_distance(new_w.column(j).data() + first, value.column(j).data() + first, last - first,
                                            part);
-                distance_parts[static_cast<std::size_t>(team_rank())] = part;
+                distance_parts[p] = part;
             }
             team_barrier(team);
             team_master(team, [&] {

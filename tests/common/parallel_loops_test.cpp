@@ -1,0 +1,115 @@
+#include "common/parallel_loops.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <stdexcept>
+#include <vector>
+
+namespace growth {
+namespace {
+
+TEST(ColumnPieces, CoverTheRangeColumnByColumn) {
+    struct Piece {
+        std::int32_t j, first, last;
+        bool operator==(const Piece&) const = default;
+    };
+    struct Case {
+        const char* name;
+        std::size_t begin, end;
+        std::vector<Piece> expected;
+    };
+    const std::vector<Case> cases = {
+        {"inside one column", 12, 17, {{2, 2, 7}}},
+        {"a whole column", 10, 20, {{2, 0, 10}}},
+        {"across two columns", 7, 13, {{1, 7, 10}, {2, 0, 3}}},
+        {"across three columns", 9, 31, {{1, 9, 10}, {2, 0, 10}, {3, 0, 10}, {4, 0, 1}}},
+        {"empty", 5, 5, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Piece> seen;
+        for_each_column_piece(10, c.begin, c.end, [&](std::int32_t j, std::int32_t first, std::int32_t last) {
+            seen.push_back({j, first, last});
+        });
+        EXPECT_EQ(seen, c.expected) << c.name;
+    }
+}
+
+TEST(PieceRanges, CoverEveryItemOnce) {
+    for (const std::size_t n : {1, 15, 16, 17, 1000}) {
+        for (const std::size_t per : {1, 16, 256}) {
+            std::vector<int> hits(n, 0);
+            for (std::size_t p = 0; p < piece_count(n, per); ++p) {
+                const PieceRange r = piece_range(n, per, p);
+                EXPECT_LT(r.begin, r.end);
+                for (std::size_t q = r.begin; q < r.end; ++q) ++hits[q];
+            }
+            EXPECT_EQ(std::count(hits.begin(), hits.end(), 1), static_cast<long>(n)) << n << " by " << per;
+        }
+    }
+}
+
+// Phases of a team that each read what the one before wrote everywhere: a
+// missing or leaky barrier shows as a wrong sum.
+TEST(TeamThreads, BarriersSeparateThePhasesOfEveryRound) {
+    const std::size_t n = 4096;
+    std::vector<std::int64_t> a(n, 1), b(n, 0);
+    std::vector<std::int64_t> totals;
+    std::vector<std::int64_t> parts(static_cast<std::size_t>(max_team_threads()), 0);
+    int rounds = 0;
+    run_team([&](Team& team) {
+        while (!team.stop) {
+            SOLVER_OMP(omp for schedule(dynamic, 7) nowait)
+            for (std::size_t q = 0; q < n; ++q) b[q] = a[q] + a[(q + 1) % n];
+            team_barrier(team);
+            const PieceRange share = team_share(team, n);
+            std::int64_t part = 0;
+            for (std::size_t q = share.begin; q < share.end; ++q) {
+                a[q] = b[(q + n - 1) % n];
+                part += a[q];
+            }
+            parts[static_cast<std::size_t>(team_rank())] = part;
+            team_barrier(team);
+            team_master(team, [&] {
+                totals.push_back(std::accumulate(parts.begin(), parts.begin() + team.size, std::int64_t{0}));
+                team.stop = ++rounds == 20;
+            });
+        }
+    });
+    // Every round doubles the sum of the table.
+    ASSERT_EQ(totals.size(), 20u);
+    for (std::size_t r = 0; r < totals.size(); ++r) EXPECT_EQ(totals[r], static_cast<std::int64_t>(n) << (r + 1));
+}
+
+TEST(TeamThreads, AnExceptionOfTheMasterStepEndsTheTeamAndIsRethrown) {
+    int rounds = 0;
+    EXPECT_THROW(run_team([&](Team& team) {
+                     while (!team.stop) {
+                         team_barrier(team);
+                         team_master(team, [&] {
+                             if (++rounds == 3) throw std::runtime_error("third round");
+                         });
+                     }
+                 }),
+                 std::runtime_error);
+    EXPECT_EQ(rounds, 3);
+}
+
+TEST(TeamThreads, SharesAreContiguousInRankOrder) {
+    const std::size_t n = 1003;
+    std::vector<PieceRange> shares(static_cast<std::size_t>(max_team_threads()), PieceRange{0, 0});
+    int size = 0;
+    run_team([&](Team& team) {
+        shares[static_cast<std::size_t>(team_rank())] = team_share(team, n);
+        if (team_rank() == 0) size = team.size;
+    });
+    ASSERT_GE(size, 1);
+    EXPECT_EQ(shares[0].begin, 0u);
+    for (int r = 1; r < size; ++r) EXPECT_EQ(shares[r].begin, shares[r - 1].end);
+    EXPECT_EQ(shares[size - 1].end, n);
+}
+
+}  // namespace
+}  // namespace growth
