@@ -4,36 +4,39 @@
 
 namespace growth {
 
-// Rows a block of sums kept in registers while the columns are added.
-constexpr std::int32_t block_rows = 16;
+// The sums of `rows` consecutive rows from i0 are kept in registers while the
+// columns are added.
+template <std::int32_t rows>
+__attribute__((always_inline)) inline void expected_value_block(const Table& v, const Matrix& transition, Table& out,
+                                                                std::int32_t i0) {
+    for (std::int32_t j = 1; j <= v.nz; ++j) {
+        double acc[rows] = {};
+        for (std::int32_t m = 1; m <= v.nz; ++m) {
+            const double p = transition(j, m);
+            const double* col = v.column(m).data() + i0;
+            for (std::int32_t r = 0; r < rows; ++r) acc[r] = acc[r] + p * col[r];
+        }
+        std::copy(acc, acc + rows, out.column(j).data() + i0);
+    }
+}
 
 // Four-wide where the processor has it: the same additions and products, lane
-// by lane.
+// by lane. Blocks of 16 rows, then of 8, 4 and 1 for the rest, so that a short
+// range of rows costs little more per row than a long one.
 __attribute__((target_clones("avx2", "default"))) void expected_value_rows(const Table& v, const Matrix& transition,
                                                                            Table& out, std::int32_t first,
                                                                            std::int32_t last) {
-    const std::int32_t nz = v.nz;
     std::int32_t i0 = first;
-    for (; i0 + block_rows <= last; i0 += block_rows) {
-        for (std::int32_t j = 1; j <= nz; ++j) {
-            double acc[block_rows] = {};
-            for (std::int32_t m = 1; m <= nz; ++m) {
-                const double p = transition(j, m);
-                const double* col = v.column(m).data() + i0;
-                for (std::int32_t r = 0; r < block_rows; ++r) acc[r] = acc[r] + p * col[r];
-            }
-            std::copy(acc, acc + block_rows, out.column(j).data() + i0);
-        }
+    for (; i0 + 16 <= last; i0 += 16) expected_value_block<16>(v, transition, out, i0);
+    if (i0 + 8 <= last) {
+        expected_value_block<8>(v, transition, out, i0);
+        i0 += 8;
     }
-    for (std::int32_t j = 1; j <= nz; ++j) {
-        double* acc = out.column(j).data();
-        std::fill(acc + i0, acc + last, 0.0);
-        for (std::int32_t m = 1; m <= nz; ++m) {
-            const double p = transition(j, m);
-            const double* col = v.column(m).data();
-            for (std::int32_t i = i0; i < last; ++i) acc[i] = acc[i] + p * col[i];
-        }
+    if (i0 + 4 <= last) {
+        expected_value_block<4>(v, transition, out, i0);
+        i0 += 4;
     }
+    for (; i0 < last; ++i0) expected_value_block<1>(v, transition, out, i0);
 }
 
 void expected_value_table(const Table& v, const Matrix& transition, Table& out) {

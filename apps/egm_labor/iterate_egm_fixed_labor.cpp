@@ -1,6 +1,9 @@
 #include "apps/egm_labor/iterate_egm_fixed_labor.hpp"
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 #include "apps/egm_labor/expected_value.hpp"
 #include "apps/egm_labor/hinted_interpolation.hpp"
@@ -30,16 +33,93 @@ void check_distance(double distance) {
         throw SolverDiverged("iterate_egm_fixed_labor: the distance of the iteration is not a number");
 }
 
-// Resources (1-delta) k_i + exp(z_j) k_i^alpha l^(1-alpha) of every grid state.
-Table grid_resources(const double* points, std::int32_t nk, const std::vector<double>& z, double labor_power) {
-    Table resources = make_table(nk, calibration.nz);
-    for (std::int32_t i = 1; i <= nk; ++i) {
+// Resources (1-delta) k_i + exp(z_j) k_i^alpha l^(1-alpha) of the grid states
+// of rows [first, last).
+void grid_resources_rows(const double* points, const std::vector<double>& z, double labor_power, Table& resources,
+                         std::int32_t first, std::int32_t last) {
+    for (std::int32_t i = first + 1; i <= last; ++i) {
         const double k = points[i - 1];
         for (std::int32_t j = 1; j <= calibration.nz; ++j)
             resources(i, j) =
                 derived::one_minus_delta * k + std::exp(z[j - 1]) * std::pow(k, calibration.alpha) * labor_power;
     }
-    return resources;
+}
+
+// The stage's constants: the grid and the fixed labor's factors of marginal
+// utility and of utility.
+struct FixedLaborStage {
+    const double* points;
+    std::int32_t nk;
+    double h;
+    double leisure_marginal;
+    double leisure_utility;
+};
+
+inline double consumption_at(const FixedLaborStage& s, const double* w, std::int32_t i) {
+    const double d = slope_at(w, i, s.nk, s.h);
+    return std::pow(d * derived::inv_theta * s.leisure_marginal, derived::inv_mu_c_exponent);
+}
+
+// Bit j-1 set: column j of the endogenous resources fails the test of
+// nodes_increasing.
+using ColumnMask = std::uint64_t;
+static_assert(calibration.nz <= 64, "one bit per shock column");
+
+// The endogenous value and resources of rows [first, last) of column j (w its
+// column of the continuation value). Returns whether those resources are
+// finite and strictly increasing, up to the resources of row `last`, which are
+// computed again here in the same operations as by that row's piece, so that
+// no piece waits for another.
+bool endogenous_points(const FixedLaborStage& s, const double* w, double* ev, double* er, std::int32_t first,
+                       std::int32_t last) {
+    bool increasing = true;
+    for (std::int32_t i = first; i < last; ++i) {
+        const double c = consumption_at(s, w, i);
+        ev[i] = s.leisure_utility * std::pow(c, derived::theta_one_minus_tau) * derived::inv_one_minus_tau + w[i];
+        er[i] = c + s.points[i];
+        increasing &= static_cast<bool>(std::isfinite(er[i]));
+    }
+    for (std::int32_t i = first; i + 1 < last; ++i) increasing &= er[i] < er[i + 1];
+    if (first < last && last < s.nk) increasing &= er[last - 1] < consumption_at(s, w, last) + s.points[last];
+    return increasing;
+}
+
+// The value at the resources of rows [first, last) of every column,
+// interpolated on the column's endogenous points: by the hinted search, or by
+// the full scan on the columns whose points are not increasing.
+void value_on_grid_rows(const Table& endo_value, const Table& endo_resources, const Table& resources,
+                        ColumnMask not_increasing, Table& value_on_grid, std::int32_t first, std::int32_t last) {
+    const std::int32_t nk = endo_value.nk;
+    for (std::int32_t j = 1; j <= calibration.nz; ++j) {
+        const double* x = endo_resources.column(j).data();
+        const double* y = endo_value.column(j).data();
+        const double* t = resources.column(j).data();
+        double* out = value_on_grid.column(j).data();
+        if ((not_increasing >> (j - 1)) & 1U) {
+            for (std::int32_t i = first; i < last; ++i) out[i] = interp_linear_scan(x, y, t[i], nk);
+        } else {
+            std::int32_t hint = first;
+            for (std::int32_t i = first; i < last; ++i) out[i] = interp_linear_hinted(x, y, t[i], nk, hint);
+        }
+    }
+}
+
+// new_w = beta * E[value_on_grid] on rows [first, last); returns their largest
+// |new_w - w| (as largest_change_part).
+double continuation_rows(const Table& value_on_grid, const Matrix& transition, const Table& w, Table& new_w,
+                         std::int32_t first, std::int32_t last) {
+    expected_value_rows(value_on_grid, transition, new_w, first, last);
+    double largest = -HUGE_VAL;
+    for (std::int32_t j = 1; j <= calibration.nz; ++j) {
+        double* nw = new_w.column(j).data();
+        const double* wj = w.column(j).data();
+        for (std::int32_t i = first; i < last; ++i) {
+            nw[i] = calibration.beta * nw[i];
+            const double d = std::fabs(nw[i] - wj[i]);
+            largest = (d > largest) ? d : largest;
+        }
+    }
+    return largest;
 }
 
 }  // namespace
@@ -47,83 +127,81 @@ Table grid_resources(const double* points, std::int32_t nk, const std::vector<do
 std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const CapitalGrid& grid, std::int32_t nk,
                                      const std::vector<double>& z, const Matrix& transition, double labor) {
     const std::int32_t nz = calibration.nz;
-    const double* points = grid.points.data();
-    const double h = grid.step;
     const double labor_power = std::pow(labor, derived::one_minus_alpha);
-    // The labor factors of marginal utility and of utility, fixed for the stage.
-    const double leisure_marginal = std::pow(1.0 - labor, derived::minus_leisure_exponent);
-    const double leisure_utility = std::pow(1.0 - labor, derived::leisure_exponent);
+    const FixedLaborStage stage{grid.points.data(), nk, grid.step,
+                                std::pow(1.0 - labor, derived::minus_leisure_exponent),
+                                std::pow(1.0 - labor, derived::leisure_exponent)};
 
-    const Table resources = grid_resources(points, nk, z, labor_power);
+    Table resources = make_table(nk, nz);
     Table endo_value = make_table(nk, nz);
     Table endo_resources = make_table(nk, nz);
     Table value_on_grid = make_table(nk, nz);
     Table new_w = make_table(nk, nz);
 
-    // Every cell of the endogenous points, every column of their interpolation
-    // and every row of the expectation is a result of its own; the distance is
-    // combined from the pieces of rows (largest_change.hpp).
+    // Two phases an iteration, each in small pieces handed to the threads as
+    // they become free: the endogenous points, cell by cell; then rows of the
+    // value interpolated back, column by column, and of its expectation, which
+    // needs the rows' interpolated value in every column. The pieces of the
+    // first phase collect which columns are not increasing (for the iteration
+    // after next, the other mask is cleared in between); those of the second
+    // phase leave the largest change of their rows, which every thread
+    // combines into the same distance (largest_change.hpp).
     const std::size_t cells = value.data.size();
     const std::size_t cell_pieces = piece_count(cells, point_cells_per_piece);
     const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), expectation_rows_per_piece);
-    std::vector<double> distance_parts(row_pieces);
-
-    double distance = 1.0;
+    std::vector<double> distance_parts(row_pieces, -HUGE_VAL);
+    std::atomic<ColumnMask> not_increasing[2] = {0, 0};
     std::int32_t counter = 0;
     run_team([&](Team& team) {
-        while (!team.stop) {
+        SOLVER_OMP(omp for schedule(dynamic) nowait)
+        for (std::size_t p = 0; p < row_pieces; ++p) {
+            const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows_per_piece, p);
+            grid_resources_rows(stage.points, z, labor_power, resources, static_cast<std::int32_t>(rows.begin),
+                                static_cast<std::int32_t>(rows.end));
+        }
+        Table* w = &value;
+        Table* next_w = &new_w;
+        for (std::size_t parity = 0;; parity ^= 1) {
             SOLVER_OMP(omp for schedule(dynamic) nowait)
             for (std::size_t p = 0; p < cell_pieces; ++p) {
                 const PieceRange r = piece_range(cells, point_cells_per_piece, p);
                 for_each_column_piece(nk, r.begin, r.end, [&](std::int32_t j, std::int32_t first, std::int32_t last) {
-                    const double* w = value.column(j).data();
-                    double* ev = endo_value.column(j).data();
-                    double* er = endo_resources.column(j).data();
-                    for (std::int32_t i = first; i < last; ++i) {
-                        const double d = slope_at(w, i, nk, h);
-                        const double c =
-                            std::pow(d * derived::inv_theta * leisure_marginal, derived::inv_mu_c_exponent);
-                        ev[i] =
-                            leisure_utility * std::pow(c, derived::theta_one_minus_tau) * derived::inv_one_minus_tau +
-                            w[i];
-                        er[i] = c + points[i];
-                    }
+                    if (!endogenous_points(stage, w->column(j).data(), endo_value.column(j).data(),
+                                           endo_resources.column(j).data(), first, last))
+                        not_increasing[parity].fetch_or(ColumnMask{1} << (j - 1), std::memory_order_relaxed);
                 });
             }
             team_barrier(team);
-            SOLVER_OMP(omp for schedule(dynamic) nowait)
-            for (std::int32_t j = 1; j <= nz; ++j)
-                interp_linear_many_hinted(endo_resources.column(j).data(), endo_value.column(j).data(),
-                                          resources.column(j).data(), nk, value_on_grid.column(j).data());
-            team_barrier(team);
+            // Set by the master step of the iteration before.
+            if (team.stop) break;
+            const ColumnMask columns_not_increasing = not_increasing[parity].load(std::memory_order_relaxed);
+            if (team_rank() == 0) not_increasing[parity ^ 1].store(0, std::memory_order_relaxed);
             SOLVER_OMP(omp for schedule(dynamic) nowait)
             for (std::size_t p = 0; p < row_pieces; ++p) {
                 const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows_per_piece, p);
                 const auto first = static_cast<std::int32_t>(rows.begin);
                 const auto last = static_cast<std::int32_t>(rows.end);
-                expected_value_rows(value_on_grid, transition, new_w, first, last);
-                double largest = -HUGE_VAL;
-                for (std::int32_t j = 1; j <= nz; ++j) {
-                    double* nw = new_w.column(j).data();
-                    const double* w = value.column(j).data();
-                    for (std::int32_t i = first; i < last; ++i) {
-                        nw[i] = calibration.beta * nw[i];
-                        const double d = std::fabs(nw[i] - w[i]);
-                        largest = (d > largest) ? d : largest;
-                    }
-                }
-                distance_parts[p] = largest;
+                value_on_grid_rows(endo_value, endo_resources, resources, columns_not_increasing, value_on_grid, first,
+                                   last);
+                distance_parts[p] = continuation_rows(value_on_grid, transition, *w, *next_w, first, last);
             }
             team_barrier(team);
-            team_master(team, [&] {
-                ++counter;
-                distance = combine_largest_change(new_w, value, distance_parts);
-                check_distance(distance);
-                value.data.swap(new_w.data);
-                if (counter % report_every == 0)
-                    write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
-                team.stop = distance <= calibration.tolerance;
-            });
+            // Every thread finds the same distance. The master step's failure
+            // reaches the others at the next meeting.
+            const double distance = combine_largest_change(*next_w, *w, distance_parts);
+            std::swap(w, next_w);
+            if (team_rank() == 0) {
+                try {
+                    ++counter;
+                    check_distance(distance);
+                    if (counter % report_every == 0)
+                        write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
+                } catch (...) {
+                    team.failure = std::current_exception();
+                    team.stop = true;
+                }
+            }
+            if (!(distance > calibration.tolerance)) break;
         }
     });
     for (std::size_t q = 0; q < value.data.size(); ++q) value.data[q] = value_on_grid.data[q] * derived::one_minus_beta;
@@ -137,7 +215,8 @@ std::int32_t iterate_egm_fixed_labor_literal(TextSink& console, Table& value, co
     const double h = grid.step;
     const double labor_power = std::pow(labor, derived::one_minus_alpha);
 
-    const Table resources = grid_resources(points, nk, z, labor_power);
+    Table resources = make_table(nk, nz);
+    grid_resources_rows(points, z, labor_power, resources, 0, nk);
     Table derivative = make_table(nk, nz);
     Table consumption = make_table(nk, nz);
     Table endo_value = make_table(nk, nz);

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "apps/egm_labor/expected_value.hpp"
 #include "common/solver_error.hpp"
 #include "tests/apps/egm_labor/stage_pipeline.hpp"
+#include "tests/support/threads_for_regions.hpp"
 
 namespace growth {
 namespace {
@@ -47,6 +51,69 @@ TEST(IterateEgmFixedLabor, FastStageGivesTheLiteralBits) {
     EXPECT_EQ(fast_text.empty(), n_fast < 100);
 }
 
+std::vector<int> one_and_several_threads() {
+    std::vector<int> counts = {1};
+    counts.insert(counts.end(), testing::several_threads.begin(), testing::several_threads.end());
+    return counts;
+}
+
+struct StageRun {
+    Table value;
+    std::int32_t iterations = 0;
+    std::string transcript;
+};
+
+template <class Stage>
+StageRun run_stage(Stage stage, const Model& m, const Table& start) {
+    StageRun run{start, 0, {}};
+    TextSink sink = memory_sink(run.transcript);
+    run.iterations = stage(sink, run.value, m.grid, m.nk, m.chain.z, m.chain.transition, steady_state_labor.l_ss);
+    return run;
+}
+
+// Lifts the odd rows of column 2 from row 97 (0-based) on: by 0.85 of the
+// rise from row 95 to 97, then by less and less, down to nothing over 20 more
+// odd rows. A central difference spans two odd rows or two even ones, so only
+// the slopes at the even rows from 96 on change. The one at row 96 steepens by
+// 85%, which drops the endogenous resources of row 96 several grid steps below
+// those of row 95; the later ones flatten too little to break the increase.
+// Rows 95 and 96 are the last cell of one piece of the endogenous points and
+// the first of the next: only the test of the pair across the pieces finds
+// the fold, and only the full scan may interpolate on that column.
+Table with_a_fold_across_pieces(const Model& m) {
+    Table w = near_fixed_point(m);
+    double* column = w.column(2).data();
+    const double lift = 0.85 * (column[97] - column[95]);
+    const std::int32_t taper = 20;
+    for (std::int32_t n = 0; n <= taper; ++n) column[97 + 2 * n] += lift * (taper - n) / taper;
+    return w;
+}
+
+TEST(IterateEgmFixedLabor, SameBitsAsTheLiteralFormWithAnyNumberOfThreads) {
+    const Model& m = egm_labor_test::pass_inputs().model;
+    ASSERT_EQ(m.nk, 160);
+    struct Case {
+        const char* name;
+        Table start;
+    };
+    const Case cases[] = {
+        {"near the fixed point", near_fixed_point(m)},
+        {"a column folded across two pieces", with_a_fold_across_pieces(m)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StageRun literal = run_stage(iterate_egm_fixed_labor_literal, m, c.start);
+        for (const int threads : one_and_several_threads()) {
+            SCOPED_TRACE(threads);
+            const testing::ThreadsForRegions use(threads);
+            const StageRun fast = run_stage(iterate_egm_fixed_labor, m, c.start);
+            EXPECT_EQ(fast.iterations, literal.iterations);
+            EXPECT_TRUE(same_bits(fast.value, literal.value));
+            EXPECT_EQ(fast.transcript, literal.transcript);
+        }
+    }
+}
+
 TEST(IterateEgmFixedLabor, ReturnsTheScaledValueOnTheGrid) {
     // From the driver's starting value: the value rises in capital and
     // productivity and is about (1-beta) times the unscaled level of -100.
@@ -57,18 +124,41 @@ TEST(IterateEgmFixedLabor, ReturnsTheScaledValueOnTheGrid) {
     EXPECT_NEAR(v(80, 21), -100.0 * derived::one_minus_beta, 0.3);
 }
 
-TEST(IterateEgmFixedLabor, DistanceThatIsNotANumberIsReportedAsDivergence) {
+// A failure inside the iteration must end the stage on every thread and reach
+// the caller, not leave threads waiting for one that has left.
+TEST(IterateEgmFixedLabor, FailuresEndTheStageWithAnyNumberOfThreads) {
     const Model m(150);
     Table start = m.table();
     fill_initial_value(start);
-    start(1, 1) = std::numeric_limits<double>::quiet_NaN();
+    Table not_a_number_start = start;
+    not_a_number_start(1, 1) = std::numeric_limits<double>::quiet_NaN();
+    for (const int threads : one_and_several_threads()) {
+        SCOPED_TRACE(threads);
+        const testing::ThreadsForRegions use(threads);
+        std::string text;
+        TextSink sink = memory_sink(text);
+        Table fast = not_a_number_start;
+        EXPECT_THROW(
+            iterate_egm_fixed_labor(sink, fast, m.grid, m.nk, m.chain.z, m.chain.transition, steady_state_labor.l_ss),
+            SolverDiverged);
+
+        // The first progress record, at iteration 100, cannot be written.
+        std::FILE* full = std::fopen("/dev/full", "w");
+        ASSERT_NE(full, nullptr);
+        std::setvbuf(full, nullptr, _IONBF, 0);
+        TextSink console;
+        console.kind = TextSink::Kind::Console;
+        console.stream = full;
+        console.name = "/dev/full";
+        Table value = start;
+        EXPECT_THROW(iterate_egm_fixed_labor(console, value, m.grid, m.nk, m.chain.z, m.chain.transition,
+                                             steady_state_labor.l_ss),
+                     OutputError);
+        std::fclose(full);
+    }
     std::string text;
     TextSink sink = memory_sink(text);
-    Table fast = start;
-    EXPECT_THROW(
-        iterate_egm_fixed_labor(sink, fast, m.grid, m.nk, m.chain.z, m.chain.transition, steady_state_labor.l_ss),
-        SolverDiverged);
-    Table literal = start;
+    Table literal = not_a_number_start;
     EXPECT_THROW(iterate_egm_fixed_labor_literal(sink, literal, m.grid, m.nk, m.chain.z, m.chain.transition,
                                                  steady_state_labor.l_ss),
                  SolverDiverged);
@@ -82,6 +172,32 @@ TEST(ExpectedValue, ColumnFormGivesTheLiteralBits) {
     expected_value_table(v, m.chain.transition, fast);
     expected_value_table_literal(v, m.chain.transition, literal);
     EXPECT_TRUE(same_bits(fast, literal));
+}
+
+// Ranges of rows as the pieces of the stages ask for them: every block size of
+// the kernel, alone and after one another, at offsets that are not multiples
+// of a block.
+TEST(ExpectedValue, AnyRangeOfRowsGivesTheLiteralBitsOfThoseRows) {
+    const Model& m = egm_labor_test::pass_inputs().model;
+    const Table& v = egm_labor_test::pass_inputs().value;
+    Table literal = m.table();
+    expected_value_table_literal(v, m.chain.transition, literal);
+    const struct {
+        std::int32_t first, last;
+    } ranges[] = {{0, 0}, {5, 6}, {3, 6}, {7, 11}, {9, 17}, {1, 16}, {2, 19}, {13, 42}, {17, 48}, {0, 160}, {149, 160}};
+    for (const auto& r : ranges) {
+        SCOPED_TRACE(::testing::Message() << "rows " << r.first << " to " << r.last);
+        const double untouched = -12345.0;
+        Table fast = m.table(untouched);
+        expected_value_rows(v, m.chain.transition, fast, r.first, r.last);
+        for (std::int32_t j = 1; j <= calibration.nz; ++j) {
+            for (std::int32_t i = 1; i <= m.nk; ++i) {
+                const bool inside = i > r.first && i <= r.last;
+                const double expected = inside ? literal(i, j) : untouched;
+                ASSERT_EQ(std::memcmp(&fast(i, j), &expected, sizeof(double)), 0) << i << ", " << j;
+            }
+        }
+    }
 }
 
 }  // namespace

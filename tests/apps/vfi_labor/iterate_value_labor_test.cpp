@@ -20,6 +20,7 @@
 #include "common/text_sink.hpp"
 #include "labor/labor_choice.hpp"
 #include "labor/period_payoff.hpp"
+#include "tests/support/threads_for_regions.hpp"
 
 namespace growth {
 namespace {
@@ -69,37 +70,8 @@ void expect_same(const Solution& fast, const Solution& literal) {
     EXPECT_EQ(fast.transcript, literal.transcript);
 }
 
-// Thread counts the fast form is held against its one-thread run with, in the
-// OpenMP build: one that splits the groups of capital points unevenly, one
-// that splits them evenly.
-#ifdef SOLVER_OPENMP
-const std::vector<int> several_threads = {3, 4};
-#else
-const std::vector<int> several_threads = {};
-#endif
-
-// Runs the OpenMP build's parallel regions with `threads` threads while it
-// lives.
-class ThreadsForRegions {
-public:
-    explicit ThreadsForRegions([[maybe_unused]] int threads) {
-#ifdef SOLVER_OPENMP
-        omp_set_num_threads(threads);
-#endif
-    }
-    ~ThreadsForRegions() {
-#ifdef SOLVER_OPENMP
-        omp_set_num_threads(before_);
-#endif
-    }
-    ThreadsForRegions(const ThreadsForRegions&) = delete;
-    ThreadsForRegions& operator=(const ThreadsForRegions&) = delete;
-
-private:
-#ifdef SOLVER_OPENMP
-    int before_ = omp_get_max_threads();
-#endif
-};
+using testing::several_threads;
+using testing::ThreadsForRegions;
 
 Solution solve_with_threads(int threads, const Problem& problem) {
     const ThreadsForRegions use(threads);
