@@ -1,6 +1,7 @@
 // Value and policy tables to their result files.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "common/record_layout.hpp"
@@ -11,5 +12,18 @@ namespace growth {
 // Opens `name`, writes all rows of `table` (row 1 first, each row in shock
 // order) in one formatted write under `layout`, closes the file.
 void write_table_file(const std::string& name, const Table& table, const RecordLayout& layout);
+
+struct TableFile {
+    std::string name;
+    const Table* table;
+    RecordLayout layout;
+};
+
+// write_table_file for each file in turn, as far as the files can tell: a file
+// replaces its target only after every file before it in the list did, and
+// the first file that fails ends the run with its error, leaving itself and
+// the files after it as they were. In the OpenMP build the files are
+// formatted and flushed to the disk at the same time.
+void write_table_files(std::span<const TableFile> files);
 
 }  // namespace growth

@@ -127,8 +127,8 @@ TextSink open_result_file(const std::string& name) {
     return sink;
 }
 
-void close_result_file(TextSink& sink) {
-    if (sink.kind != TextSink::Kind::File) return;
+void finish_result_file(TextSink& sink) {
+    if (sink.kind != TextSink::Kind::File || sink.stream == nullptr) return;
     errno = 0;
     if (std::fflush(sink.stream) != 0 || std::ferror(sink.stream) != 0) {
         const int error = errno;
@@ -148,6 +148,11 @@ void close_result_file(TextSink& sink) {
         discard_file(sink);
         fail(sink.name, error);
     }
+}
+
+void commit_result_file(TextSink& sink) {
+    if (sink.kind != TextSink::Kind::File) return;
+    finish_result_file(sink);
     if (std::rename(sink.temp_name.c_str(), sink.name.c_str()) != 0) {
         const int error = errno;
         discard_file(sink);
@@ -157,6 +162,8 @@ void close_result_file(TextSink& sink) {
     sink.buffer.reset();
     sink.kind = TextSink::Kind::Closed;
 }
+
+void close_result_file(TextSink& sink) { commit_result_file(sink); }
 
 void write_record(TextSink& sink, std::string_view text) {
     switch (sink.kind) {

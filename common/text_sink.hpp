@@ -52,6 +52,14 @@ TextSink open_result_file(const std::string& name);
 // OutputError is thrown. Does nothing to a sink that is not an open file.
 void close_result_file(TextSink& sink);
 
+// The two halves of close_result_file, for files written side by side and
+// renamed in order: finish_result_file flushes the temporary file to the disk
+// and closes it (the sink keeps it until commit_result_file renames it over
+// `name`, or until the sink is destroyed, which removes it). Both fail as
+// close_result_file does.
+void finish_result_file(TextSink& sink);
+void commit_result_file(TextSink& sink);
+
 // Appends one record (the text without its line end) and CR LF. A failed write
 // throws OutputError; on a file sink it first removes the temporary file.
 void write_record(TextSink& sink, std::string_view text);

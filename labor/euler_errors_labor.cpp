@@ -4,6 +4,7 @@
 
 #include "common/calibration.hpp"
 #include "common/interpolation.hpp"
+#include "common/parallel_loops.hpp"
 #include "common/record_layout.hpp"
 #include "common/solution_files.hpp"
 
@@ -18,35 +19,42 @@ void compute_euler_errors_labor(Table& euler_errors, const Table& g_k, const Tab
     Table marginal = make_table(nk, nz);
     Table c_implied = make_table(nk, nz);
 
-    // Tomorrow's consumption and labor at the capital chosen today.
-    for (std::int32_t j = 1; j <= nz; ++j) {
-        interp_linear_many(points, g_c.column(j).data(), g_k.column(j).data(), nk, c_next.column(j).data());
-        interp_linear_many(points, g_l.column(j).data(), g_k.column(j).data(), nk, l_next.column(j).data());
-    }
-
-    for (std::int32_t i = 1; i <= nk; ++i) {
+    // Every entry of each table on its own, so the OpenMP build splits the
+    // loops over threads with the same bits.
+    SOLVER_OMP(omp parallel)
+    {
+        // Tomorrow's consumption and labor at the capital chosen today.
+        SOLVER_OMP(omp for schedule(dynamic))
         for (std::int32_t j = 1; j <= nz; ++j) {
-            const double a = (std::exp(z[j - 1]) * calibration.alpha) * std::pow(g_k(i, j), derived::alpha_minus_one);
-            const double gross_return =
-                (std::pow(l_next(i, j), derived::one_minus_alpha) * a + 1.0) - calibration.delta;
-            const double leisure = std::pow(1.0 - l_next(i, j), derived::leisure_exponent);
-            marginal(i, j) = (std::pow(c_next(i, j), derived::mu_c_exponent) * leisure) * gross_return;
+            interp_linear_many(points, g_c.column(j).data(), g_k.column(j).data(), nk, c_next.column(j).data());
+            interp_linear_many(points, g_l.column(j).data(), g_k.column(j).data(), nk, l_next.column(j).data());
+        }
+
+        SOLVER_OMP(omp for schedule(static))
+        for (std::int32_t i = 1; i <= nk; ++i) {
+            for (std::int32_t j = 1; j <= nz; ++j) {
+                const double a =
+                    (std::exp(z[j - 1]) * calibration.alpha) * std::pow(g_k(i, j), derived::alpha_minus_one);
+                const double gross_return =
+                    (std::pow(l_next(i, j), derived::one_minus_alpha) * a + 1.0) - calibration.delta;
+                const double leisure = std::pow(1.0 - l_next(i, j), derived::leisure_exponent);
+                marginal(i, j) = (std::pow(c_next(i, j), derived::mu_c_exponent) * leisure) * gross_return;
+            }
+        }
+
+        // The term for next state m uses the policies chosen at (k_i, z_m), as the
+        // marginal table is indexed; today's labor comes from g_l itself.
+        SOLVER_OMP(omp for schedule(static))
+        for (std::int32_t i = 1; i <= nk; ++i) {
+            for (std::int32_t j = 1; j <= nz; ++j) {
+                double sum = 0.0;
+                for (std::int32_t m = 1; m <= nz; ++m) sum = sum + transition(j, m) * marginal(i, m);
+                const double q = (calibration.beta * sum) / std::pow(1.0 - g_l(i, j), derived::leisure_exponent);
+                c_implied(i, j) = std::pow(q, derived::inv_mu_c_exponent);
+                euler_errors(i, j) = 1.0 - c_implied(i, j) / g_c(i, j);
+            }
         }
     }
-
-    // The term for next state m uses the policies chosen at (k_i, z_m), as the
-    // marginal table is indexed; today's labor comes from g_l itself.
-    for (std::int32_t i = 1; i <= nk; ++i) {
-        for (std::int32_t j = 1; j <= nz; ++j) {
-            double sum = 0.0;
-            for (std::int32_t m = 1; m <= nz; ++m) sum = sum + transition(j, m) * marginal(i, m);
-            const double q = (calibration.beta * sum) / std::pow(1.0 - g_l(i, j), derived::leisure_exponent);
-            c_implied(i, j) = std::pow(q, derived::inv_mu_c_exponent);
-        }
-    }
-
-    for (std::int32_t j = 1; j <= nz; ++j)
-        for (std::int32_t i = 1; i <= nk; ++i) euler_errors(i, j) = 1.0 - c_implied(i, j) / g_c(i, j);
 }
 
 void euler_errors_labor(Table& euler_errors, const Table& /*value*/, const Table& g_k, const Table& g_c,

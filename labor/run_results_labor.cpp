@@ -20,10 +20,11 @@ void report_accuracy_labor(TextSink& console, const Table& value, const Table& g
 void write_solution_labor(const Table& value, const Table& g_l, const Table& g_k, const Table& g_c) {
     const RecordLayout value_layout = parse_layout("41F20.10");
     const RecordLayout policy_layout = parse_layout("41F14.7");
-    write_table_file("value.txt", value, value_layout);
-    write_table_file("g_l.txt", g_l, policy_layout);
-    write_table_file("g_k.txt", g_k, policy_layout);
-    write_table_file("g_c.txt", g_c, policy_layout);
+    const TableFile files[] = {{"value.txt", &value, value_layout},
+                               {"g_l.txt", &g_l, policy_layout},
+                               {"g_k.txt", &g_k, policy_layout},
+                               {"g_c.txt", &g_c, policy_layout}};
+    write_table_files(files);
 }
 
 }  // namespace growth

@@ -16,9 +16,8 @@ void report_accuracy_nolabor(TextSink& console, const Table& value, const Table&
 }
 
 void write_solution_nolabor(const Table& value, const Table& g_c, const Table& g_k, const RecordLayout& layout) {
-    write_table_file("value.txt", value, layout);
-    write_table_file("g_c.txt", g_c, layout);
-    write_table_file("g_k.txt", g_k, layout);
+    const TableFile files[] = {{"value.txt", &value, layout}, {"g_c.txt", &g_c, layout}, {"g_k.txt", &g_k, layout}};
+    write_table_files(files);
 }
 
 }  // namespace growth

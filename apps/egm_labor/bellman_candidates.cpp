@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/calibration.hpp"
+#include "common/parallel_loops.hpp"
 #include "labor/labor_choice.hpp"
 
 namespace growth {
@@ -50,6 +51,13 @@ BellmanCandidates make_bellman_candidates(std::int32_t nk, std::int32_t nz) {
     store.nz = nz;
     store.states.resize(static_cast<std::size_t>(nk) * static_cast<std::size_t>(nz));
     return store;
+}
+
+void release_bellman_candidates(BellmanCandidates& store) {
+    const auto states = static_cast<std::int64_t>(store.states.size());
+    SOLVER_OMP(omp parallel for schedule(static))
+    for (std::int64_t s = 0; s < states; ++s) store.states[static_cast<std::size_t>(s)] = CandidatePayoffs{};
+    store.states = {};
 }
 
 void bind_bellman_candidates(BellmanCandidates& store, const double* points, std::int32_t nk,

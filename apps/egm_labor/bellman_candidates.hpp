@@ -34,6 +34,11 @@ struct BellmanCandidates {
 
 BellmanCandidates make_bellman_candidates(std::int32_t nk, std::int32_t nz);
 
+// Empties the store. In the OpenMP build the threads share the work: the store
+// holds two vectors per state, tens of thousands in all, and freeing them on
+// one thread takes about as long as a Bellman step on all of them.
+void release_bellman_candidates(BellmanCandidates& store);
+
 // Makes the store belong to this grid and these states: a store filled for
 // others is emptied first, so a mismatched store costs time, never results.
 void bind_bellman_candidates(BellmanCandidates& store, const double* points, std::int32_t nk,

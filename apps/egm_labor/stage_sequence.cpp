@@ -26,6 +26,7 @@ void unscale(Table& value) {
 // The two forms differ only in the stages they call.
 struct FastStages {
     BellmanCandidates candidates;
+    ~FastStages() { release_bellman_candidates(candidates); }
     std::int32_t fixed(TextSink& console, Table& value, const CapitalGrid& grid, std::int32_t nk,
                        const ShockChain& chain) {
         return iterate_egm_fixed_labor(console, value, grid, nk, chain.z, chain.transition, steady_state_labor.l_ss);

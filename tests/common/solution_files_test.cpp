@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "common/number_format.hpp"
 #include "common/text_sink.hpp"
 #include "tests/support/run_program.hpp"
+#include "tests/support/threads_for_regions.hpp"
 
 namespace growth {
 namespace {
@@ -88,6 +92,67 @@ TEST(TableFile, UnwritableNameThrows) {
     TempDir dir;
     const std::string path = dir.file("no/g_l.txt");
     EXPECT_THROW(write_table_file(path, numbered_table(2, 2), parse_layout("41F14.7")), OutputError);
+}
+
+// Several files side by side behave as the same files written one after the
+// other: all written, or those before the first failure written anew and the
+// rest as an earlier run left them, with the first failure's error and no
+// temporary file behind.
+TEST(TableFiles, WriteAsOneAfterTheOtherWithAnyNumberOfThreads) {
+    const Table table = numbered_table(300, 41);
+    const RecordLayout wide = parse_layout("41F20.10");
+    const RecordLayout narrow = parse_layout("41F14.7");
+    const std::string earlier = "earlier run\r\n";
+    const std::vector<std::string> names = {"value.txt", "g_l.txt", "g_k.txt", "g_c.txt"};
+    struct Case {
+        const char* name;
+        int blocked;  // index of the file with a folder in its place, -1 for none
+    };
+    const Case cases[] = {{"all written", -1}, {"the first blocked", 0}, {"one in the middle blocked", 2}};
+    std::vector<int> thread_counts = {1};
+    thread_counts.insert(thread_counts.end(), testing::several_threads.begin(), testing::several_threads.end());
+    for (const Case& c : cases) {
+        for (const int threads : thread_counts) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", " << threads << " threads");
+            const testing::ThreadsForRegions use(threads);
+            TempDir dir;
+            std::vector<TableFile> files;
+            for (std::size_t f = 0; f < names.size(); ++f) {
+                files.push_back({dir.file(names[f]), &table, f == 0 ? wide : narrow});
+                if (static_cast<int>(f) == c.blocked)
+                    std::filesystem::create_directory(dir.file(names[f]));
+                else
+                    std::ofstream(dir.file(names[f]), std::ios::binary) << earlier;
+            }
+            if (c.blocked < 0) {
+                write_table_files(files);
+            } else {
+                try {
+                    write_table_files(files);
+                    ADD_FAILURE() << "no error";
+                } catch (const OutputError& e) {
+                    EXPECT_NE(std::string(e.what()).find(names[static_cast<std::size_t>(c.blocked)]),
+                              std::string::npos)
+                        << e.what();
+                }
+            }
+            for (std::size_t f = 0; f < names.size(); ++f) {
+                const int index = static_cast<int>(f);
+                if (index == c.blocked) {
+                    EXPECT_TRUE(std::filesystem::is_directory(dir.file(names[f])));
+                } else if (c.blocked >= 0 && index > c.blocked) {
+                    EXPECT_EQ(read_file(dir.file(names[f])), earlier) << names[f];
+                } else {
+                    TempDir alone;
+                    write_table_file(alone.file(names[f]), table, files[f].layout);
+                    EXPECT_EQ(read_file(dir.file(names[f])), read_file(alone.file(names[f]))) << names[f];
+                }
+            }
+            std::size_t entries = 0;
+            for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path)) ++entries;
+            EXPECT_EQ(entries, names.size()) << "a temporary file left behind";
+        }
+    }
 }
 
 }  // namespace
