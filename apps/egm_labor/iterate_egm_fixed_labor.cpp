@@ -1,5 +1,6 @@
 #include "apps/egm_labor/iterate_egm_fixed_labor.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -86,10 +87,26 @@ bool endogenous_points(const FixedLaborStage& s, const double* w, double* ev, do
 
 // The value at the resources of rows [first, last) of every column,
 // interpolated on the column's endogenous points: by the hinted search, or by
-// the full scan on the columns whose points are not increasing.
+// the full scan on the columns whose points are not increasing. starts[j-1]
+// is where the search of column j begins, on entry the node found for row
+// `first` the iteration before (any node gives the same segments): the
+// endogenous points around it, written by other threads, are asked for ahead
+// of their use, all columns at once, instead of one miss after another.
 void value_on_grid_rows(const Table& endo_value, const Table& endo_resources, const Table& resources,
-                        ColumnMask not_increasing, Table& value_on_grid, std::int32_t first, std::int32_t last) {
+                        ColumnMask not_increasing, Table& value_on_grid, std::int32_t first, std::int32_t last,
+                        std::int32_t* starts) {
     const std::int32_t nk = endo_value.nk;
+    constexpr std::int32_t ahead = 24;  // nodes asked for from the start on
+    for (std::int32_t j = 1; j <= calibration.nz; ++j) {
+        const std::int32_t from = std::clamp(starts[j - 1] - 1, std::int32_t{0}, nk - 1);
+        const std::int32_t to = std::min(nk, from + ahead);
+        const double* x = endo_resources.column(j).data();
+        const double* y = endo_value.column(j).data();
+        for (std::int32_t i = from; i < to; i += 8) {
+            __builtin_prefetch(x + i);
+            __builtin_prefetch(y + i);
+        }
+    }
     for (std::int32_t j = 1; j <= calibration.nz; ++j) {
         const double* x = endo_resources.column(j).data();
         const double* y = endo_value.column(j).data();
@@ -97,9 +114,11 @@ void value_on_grid_rows(const Table& endo_value, const Table& endo_resources, co
         double* out = value_on_grid.column(j).data();
         if ((not_increasing >> (j - 1)) & 1U) {
             for (std::int32_t i = first; i < last; ++i) out[i] = interp_linear_scan(x, y, t[i], nk);
-        } else {
-            std::int32_t hint = first;
-            for (std::int32_t i = first; i < last; ++i) out[i] = interp_linear_hinted(x, y, t[i], nk, hint);
+        } else if (first < last) {
+            std::int32_t hint = starts[j - 1];
+            out[first] = interp_linear_hinted(x, y, t[first], nk, hint);
+            starts[j - 1] = hint;
+            for (std::int32_t i = first + 1; i < last; ++i) out[i] = interp_linear_hinted(x, y, t[i], nk, hint);
         }
     }
 }
@@ -150,6 +169,10 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
     const std::size_t cell_pieces = piece_count(cells, point_cells_per_piece);
     const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), expectation_rows_per_piece);
     std::vector<double> distance_parts(row_pieces, -HUGE_VAL);
+    std::vector<std::int32_t> search_starts(row_pieces * static_cast<std::size_t>(nz));
+    for (std::size_t p = 0; p < row_pieces; ++p)
+        std::fill_n(&search_starts[p * static_cast<std::size_t>(nz)], nz,
+                    static_cast<std::int32_t>(p * expectation_rows_per_piece));
     std::atomic<ColumnMask> not_increasing[2] = {0, 0};
     std::int32_t counter = 0;
     run_team([&](Team& team) {
@@ -182,7 +205,7 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
                 const auto first = static_cast<std::int32_t>(rows.begin);
                 const auto last = static_cast<std::int32_t>(rows.end);
                 value_on_grid_rows(endo_value, endo_resources, resources, columns_not_increasing, value_on_grid, first,
-                                   last);
+                                   last, &search_starts[p * static_cast<std::size_t>(nz)]);
                 distance_parts[p] = continuation_rows(value_on_grid, transition, *w, *next_w, first, last);
             }
             team_barrier(team);
