@@ -18,6 +18,10 @@ void expected_value_table(const Table& v, const Matrix& transition, Table& out);
 // piece by piece, on any threads, give the bits of the whole table.
 void expected_value_rows(const Table& v, const Matrix& transition, Table& out, std::int32_t first, std::int32_t last);
 
+// The same for the rows [first, last) of column j of out alone.
+void expected_value_column_rows(const Table& v, const Matrix& transition, Table& out, std::int32_t j,
+                                std::int32_t first, std::int32_t last);
+
 // The literal form, one entry at a time. Test oracle.
 void expected_value_table_literal(const Table& v, const Matrix& transition, Table& out);
 

@@ -1,6 +1,9 @@
 #include "apps/egm_labor/iterate_egm_labor.hpp"
 
+#include <atomic>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "apps/egm_labor/cubic_slope_fit.hpp"
 #include "apps/egm_labor/expected_value.hpp"
@@ -20,6 +23,9 @@ namespace {
 constexpr std::int32_t report_every = 10;
 // A double literal, not a single-precision one.
 constexpr double inner_tolerance_factor = 0.1;
+// Rows of one column in a piece of the iteration's phases: a few microseconds
+// of expectation, some tens of the Newton solves.
+constexpr std::size_t column_rows_per_piece = 128;
 
 void check_distance(double distance) {
     if (std::isnan(distance)) throw SolverDiverged("iterate_egm_labor: the distance of the iteration is not a number");
@@ -62,88 +68,98 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
     Table endo_value = make_table(nk, nz);
     Table new_value = make_table(nk, nz);
 
-    // Rows of the expectation, cells of the consumption and the Newton solves,
-    // columns of the fits and the interpolations: each a result of its own.
-    // The distance is combined from the columns' (in any order: see
-    // largest_change.hpp).
-    const std::size_t cells = value.data.size();
-    const std::size_t cell_pieces = piece_count(cells, point_cells_per_piece);
-    const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), expectation_rows_per_piece);
+    // Two phases an iteration, each in pieces of one column's rows handed to
+    // the threads as they become free: the expectation, then the consumption,
+    // endogenous value and capital with their Newton solves. What needs a whole
+    // column is done by the thread that finishes the column's last piece: its
+    // slope after the expectation, its value and labor interpolated back and its
+    // largest change after the solves. Every thread combines the columns'
+    // changes into the same distance (largest_change.hpp).
+    const std::size_t column_pieces = piece_count(static_cast<std::size_t>(nk), column_rows_per_piece);
+    const std::size_t pieces = column_pieces * static_cast<std::size_t>(nz);
+    std::vector<std::atomic<std::size_t>> expected_pieces(static_cast<std::size_t>(nz));
+    std::vector<std::atomic<std::size_t>> solved_pieces(static_cast<std::size_t>(nz));
     std::vector<double> distance_parts(static_cast<std::size_t>(nz));
+    // Pieces of a column finished after iteration n: column_pieces * n.
+    auto last_of_column = [&](std::atomic<std::size_t>& finished, std::size_t iteration) {
+        return finished.fetch_add(1, std::memory_order_acq_rel) + 1 == column_pieces * (iteration + 1);
+    };
 
-    double distance = 1.0;
     std::int32_t counter = 0;
-    if (!(inner_tolerance < distance)) {
+    const double first_distance = 1.0;
+    if (!(inner_tolerance < first_distance)) {
         scale_into(value, previous);
         return counter;
     }
+    const Table* latest = &previous;
     run_team([&](Team& team) {
-        while (!team.stop) {
+        Table* last_value = &previous;
+        Table* next_value = &new_value;
+        for (std::size_t iteration = 0;; ++iteration) {
             SOLVER_OMP(omp for schedule(dynamic) nowait)
-            for (std::size_t p = 0; p < row_pieces; ++p) {
-                const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows_per_piece, p);
+            for (std::size_t p = 0; p < pieces; ++p) {
+                const auto j = static_cast<std::int32_t>(p / column_pieces) + 1;
+                const PieceRange rows = piece_range(static_cast<std::size_t>(nk), column_rows_per_piece, p % column_pieces);
                 const auto first = static_cast<std::int32_t>(rows.begin);
                 const auto last = static_cast<std::int32_t>(rows.end);
-                expected_value_rows(previous, transition, value, first, last);
-                for (std::int32_t j = 1; j <= nz; ++j) {
-                    double* w = value.column(j).data();
-                    for (std::int32_t i = first; i < last; ++i) w[i] = calibration.beta * w[i];
+                expected_value_column_rows(*last_value, transition, value, j, first, last);
+                double* w = value.column(j).data();
+                for (std::int32_t i = first; i < last; ++i) w[i] = calibration.beta * w[i];
+                if (last_of_column(expected_pieces[static_cast<std::size_t>(j - 1)], iteration))
+                    cubic_fit_slope(inverse, points, w, nk, slope.column(j).data());
+            }
+            team_barrier(team);
+            // Set by the master step of the iteration before.
+            if (team.stop) break;
+            SOLVER_OMP(omp for schedule(dynamic) nowait)
+            for (std::size_t p = 0; p < pieces; ++p) {
+                const auto j = static_cast<std::int32_t>(p / column_pieces) + 1;
+                const PieceRange rows = piece_range(static_cast<std::size_t>(nk), column_rows_per_piece, p % column_pieces);
+                const double* w = value.column(j).data();
+                const double* d = slope.column(j).data();
+                const double* l = labor.column(j).data();
+                double* ev = endo_value.column(j).data();
+                double* ek = endo_capital.column(j).data();
+                for (auto i = static_cast<std::int32_t>(rows.begin); i < static_cast<std::int32_t>(rows.end); ++i) {
+                    const double leisure_marginal = std::pow(1.0 - l[i], derived::minus_leisure_exponent);
+                    const double c =
+                        std::pow(leisure_marginal * (d[i] * derived::inv_theta), derived::inv_mu_c_exponent);
+                    const double leisure_utility = std::pow(1.0 - l[i], derived::leisure_exponent);
+                    ev[i] = leisure_utility * (std::pow(c, derived::theta_one_minus_tau) * derived::inv_one_minus_tau) +
+                            w[i];
+                    ek[i] = solve_capital_labor_from(exp_z[j - 1], alpha_exp_z[j - 1],
+                                                     std::pow(l[i], derived::one_minus_alpha), c, points[i],
+                                                     k_pow_alpha[i], k_pow_alpha_minus_one[i]);
+                }
+                if (last_of_column(solved_pieces[static_cast<std::size_t>(j - 1)], iteration)) {
+                    interp_linear_many_hinted(ek, ev, points, nk, next_value->column(j).data());
+                    interp_linear_many_hinted(points, g_l.column(j).data(), ek, nk, labor.column(j).data());
+                    const std::size_t column_start = static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nk);
+                    distance_parts[static_cast<std::size_t>(j - 1)] = largest_change_part(
+                        *next_value, *last_value, column_start, column_start + static_cast<std::size_t>(nk));
                 }
             }
             team_barrier(team);
-            // The slope of each column, then the consumption, endogenous value
-            // and capital of every cell, then the value and the labor
-            // interpolated back and the largest change of each column.
-            SOLVER_OMP(omp for schedule(dynamic) nowait)
-            for (std::int32_t j = 1; j <= nz; ++j)
-                cubic_fit_slope(inverse, points, value.column(j).data(), nk, slope.column(j).data());
-            team_barrier(team);
-            SOLVER_OMP(omp for schedule(dynamic) nowait)
-            for (std::size_t p = 0; p < cell_pieces; ++p) {
-                const PieceRange r = piece_range(cells, point_cells_per_piece, p);
-                for_each_column_piece(nk, r.begin, r.end, [&](std::int32_t j, std::int32_t first, std::int32_t last) {
-                    const double* w = value.column(j).data();
-                    const double* d = slope.column(j).data();
-                    const double* l = labor.column(j).data();
-                    double* ev = endo_value.column(j).data();
-                    double* ek = endo_capital.column(j).data();
-                    for (std::int32_t i = first; i < last; ++i) {
-                        const double leisure_marginal = std::pow(1.0 - l[i], derived::minus_leisure_exponent);
-                        const double c =
-                            std::pow(leisure_marginal * (d[i] * derived::inv_theta), derived::inv_mu_c_exponent);
-                        const double leisure_utility = std::pow(1.0 - l[i], derived::leisure_exponent);
-                        ev[i] =
-                            leisure_utility * (std::pow(c, derived::theta_one_minus_tau) * derived::inv_one_minus_tau) +
-                            w[i];
-                        ek[i] = solve_capital_labor_from(exp_z[j - 1], alpha_exp_z[j - 1],
-                                                         std::pow(l[i], derived::one_minus_alpha), c, points[i],
-                                                         k_pow_alpha[i], k_pow_alpha_minus_one[i]);
-                    }
-                });
+            // Every thread finds the same distance. The master step's failure
+            // reaches the others at the next meeting.
+            const double distance = combine_largest_change(*next_value, *last_value, distance_parts);
+            std::swap(last_value, next_value);
+            if (team_rank() == 0) {
+                latest = last_value;
+                try {
+                    ++counter;
+                    check_distance(distance);
+                    if (counter % report_every == 0)
+                        write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
+                } catch (...) {
+                    team.failure = std::current_exception();
+                    team.stop = true;
+                }
             }
-            team_barrier(team);
-            SOLVER_OMP(omp for schedule(dynamic) nowait)
-            for (std::int32_t j = 1; j <= nz; ++j) {
-                const double* ek = endo_capital.column(j).data();
-                interp_linear_many_hinted(ek, endo_value.column(j).data(), points, nk, new_value.column(j).data());
-                interp_linear_many_hinted(points, g_l.column(j).data(), ek, nk, labor.column(j).data());
-                const std::size_t column_start = static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nk);
-                distance_parts[static_cast<std::size_t>(j - 1)] =
-                    largest_change_part(new_value, previous, column_start, column_start + static_cast<std::size_t>(nk));
-            }
-            team_barrier(team);
-            team_master(team, [&] {
-                ++counter;
-                distance = combine_largest_change(new_value, previous, distance_parts);
-                check_distance(distance);
-                previous.data.swap(new_value.data);
-                if (counter % report_every == 0)
-                    write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
-                team.stop = !(inner_tolerance < distance);
-            });
+            if (!(inner_tolerance < distance)) break;
         }
     });
-    scale_into(value, previous);
+    scale_into(value, *latest);
     return counter;
 }
 

@@ -109,10 +109,8 @@ TEST(TableFiles, WriteAsOneAfterTheOtherWithAnyNumberOfThreads) {
         int blocked;  // index of the file with a folder in its place, -1 for none
     };
     const Case cases[] = {{"all written", -1}, {"the first blocked", 0}, {"one in the middle blocked", 2}};
-    std::vector<int> thread_counts = {1};
-    thread_counts.insert(thread_counts.end(), testing::several_threads.begin(), testing::several_threads.end());
     for (const Case& c : cases) {
-        for (const int threads : thread_counts) {
+        for (const int threads : testing::one_and_several_threads()) {
             SCOPED_TRACE(::testing::Message() << c.name << ", " << threads << " threads");
             const testing::ThreadsForRegions use(threads);
             TempDir dir;

@@ -17,6 +17,13 @@ inline const std::vector<int> several_threads = {3, 4};
 inline const std::vector<int> several_threads = {};
 #endif
 
+// One thread, then several_threads.
+inline std::vector<int> one_and_several_threads() {
+    std::vector<int> counts = {1};
+    counts.insert(counts.end(), several_threads.begin(), several_threads.end());
+    return counts;
+}
+
 class ThreadsForRegions {
 public:
     explicit ThreadsForRegions([[maybe_unused]] int threads) {

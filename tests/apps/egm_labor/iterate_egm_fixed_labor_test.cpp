@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -12,6 +11,7 @@
 #include "apps/egm_labor/expected_value.hpp"
 #include "common/solver_error.hpp"
 #include "tests/apps/egm_labor/stage_pipeline.hpp"
+#include "tests/support/full_console.hpp"
 #include "tests/support/threads_for_regions.hpp"
 
 namespace growth {
@@ -49,12 +49,6 @@ TEST(IterateEgmFixedLabor, FastStageGivesTheLiteralBits) {
     EXPECT_TRUE(same_bits(fast, literal));
     EXPECT_EQ(fast_text, literal_text);
     EXPECT_EQ(fast_text.empty(), n_fast < 100);
-}
-
-std::vector<int> one_and_several_threads() {
-    std::vector<int> counts = {1};
-    counts.insert(counts.end(), testing::several_threads.begin(), testing::several_threads.end());
-    return counts;
 }
 
 struct StageRun {
@@ -103,7 +97,7 @@ TEST(IterateEgmFixedLabor, SameBitsAsTheLiteralFormWithAnyNumberOfThreads) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const StageRun literal = run_stage(iterate_egm_fixed_labor_literal, m, c.start);
-        for (const int threads : one_and_several_threads()) {
+        for (const int threads : testing::one_and_several_threads()) {
             SCOPED_TRACE(threads);
             const testing::ThreadsForRegions use(threads);
             const StageRun fast = run_stage(iterate_egm_fixed_labor, m, c.start);
@@ -132,7 +126,7 @@ TEST(IterateEgmFixedLabor, FailuresEndTheStageWithAnyNumberOfThreads) {
     fill_initial_value(start);
     Table not_a_number_start = start;
     not_a_number_start(1, 1) = std::numeric_limits<double>::quiet_NaN();
-    for (const int threads : one_and_several_threads()) {
+    for (const int threads : testing::one_and_several_threads()) {
         SCOPED_TRACE(threads);
         const testing::ThreadsForRegions use(threads);
         std::string text;
@@ -143,18 +137,12 @@ TEST(IterateEgmFixedLabor, FailuresEndTheStageWithAnyNumberOfThreads) {
             SolverDiverged);
 
         // The first progress record, at iteration 100, cannot be written.
-        std::FILE* full = std::fopen("/dev/full", "w");
-        ASSERT_NE(full, nullptr);
-        std::setvbuf(full, nullptr, _IONBF, 0);
-        TextSink console;
-        console.kind = TextSink::Kind::Console;
-        console.stream = full;
-        console.name = "/dev/full";
+        testing::FullConsole console;
+        ASSERT_TRUE(console.opened());
         Table value = start;
-        EXPECT_THROW(iterate_egm_fixed_labor(console, value, m.grid, m.nk, m.chain.z, m.chain.transition,
+        EXPECT_THROW(iterate_egm_fixed_labor(console.sink, value, m.grid, m.nk, m.chain.z, m.chain.transition,
                                              steady_state_labor.l_ss),
                      OutputError);
-        std::fclose(full);
     }
     std::string text;
     TextSink sink = memory_sink(text);

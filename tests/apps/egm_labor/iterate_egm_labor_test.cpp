@@ -5,9 +5,12 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "common/solver_error.hpp"
 #include "tests/apps/egm_labor/stage_pipeline.hpp"
+#include "tests/support/full_console.hpp"
+#include "tests/support/threads_for_regions.hpp"
 
 namespace growth {
 namespace {
@@ -73,12 +76,44 @@ TEST(IterateEgmLabor, InnerToleranceOfOneOrMoreReturnsTheEntryTableScaled) {
     EXPECT_EQ(run_stage(iterate_egm_labor, entry, 9.99).iterations, 1);
 }
 
-TEST(IterateEgmLabor, DistanceThatIsNotANumberIsReportedAsDivergence) {
+// The 160-point columns come in two pieces each, so the thread that finishes a
+// column's second piece does the column's slope and interpolations.
+TEST(IterateEgmLabor, SameBitsAsTheLiteralFormWithAnyNumberOfThreads) {
     const egm_labor_test::PassInputs& p = egm_labor_test::pass_inputs();
-    Table entry = unscaled(p.value);
-    entry(1, 1) = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_THROW(run_stage(iterate_egm_labor, entry, p.sup_norm), SolverDiverged);
-    EXPECT_THROW(run_stage(iterate_egm_labor_literal, entry, p.sup_norm), SolverDiverged);
+    const Table entry = unscaled(p.value);
+    const StageRun literal = run_stage(iterate_egm_labor_literal, entry, p.sup_norm);
+    for (const int threads : testing::one_and_several_threads()) {
+        SCOPED_TRACE(threads);
+        const testing::ThreadsForRegions use(threads);
+        const StageRun fast = run_stage(iterate_egm_labor, entry, p.sup_norm);
+        EXPECT_EQ(fast.iterations, literal.iterations);
+        EXPECT_TRUE(same_bits(fast.value, literal.value));
+        EXPECT_TRUE(same_bits(fast.endo_capital, literal.endo_capital));
+        EXPECT_EQ(fast.transcript, literal.transcript);
+    }
+}
+
+// A failure inside the iteration must end the stage on every thread and reach
+// the caller, not leave threads waiting for one that has left.
+TEST(IterateEgmLabor, FailuresEndTheStageWithAnyNumberOfThreads) {
+    const egm_labor_test::PassInputs& p = egm_labor_test::pass_inputs();
+    const egm_labor_test::Model& m = p.model;
+    Table not_a_number = unscaled(p.value);
+    not_a_number(1, 1) = std::numeric_limits<double>::quiet_NaN();
+    for (const int threads : testing::one_and_several_threads()) {
+        SCOPED_TRACE(threads);
+        const testing::ThreadsForRegions use(threads);
+        EXPECT_THROW(run_stage(iterate_egm_labor, not_a_number, p.sup_norm), SolverDiverged);
+        // The first progress record, at iteration 10, cannot be written.
+        testing::FullConsole console;
+        ASSERT_TRUE(console.opened());
+        Table value = unscaled(p.value);
+        Table endo_capital = p.endo_capital;
+        EXPECT_THROW(iterate_egm_labor(console.sink, value, m.points(), m.nk, m.chain.z, m.chain.transition,
+                                       endo_capital, p.g_l, p.sup_norm),
+                     OutputError);
+    }
+    EXPECT_THROW(run_stage(iterate_egm_labor_literal, not_a_number, p.sup_norm), SolverDiverged);
 }
 
 }  // namespace
