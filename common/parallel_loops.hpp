@@ -148,19 +148,25 @@ void run_team(Body&& body) {
     if (team.failure) std::rethrow_exception(team.failure);
 }
 
+// The step of an iteration that one thread does alone while the others go on
+// (the count, the console): an exception it throws sets `stop`, which the
+// others see after their next team_barrier, and run_team rethrows it.
+template <class Step>
+void team_master_step(Team& team, Step&& step) {
+    if (team_rank() != 0 || team.stop) return;
+    try {
+        step();
+    } catch (...) {
+        team.failure = std::current_exception();
+        team.stop = true;
+    }
+}
+
 // The step of an iteration that one thread does alone (combining the pieces'
-// results, the console, the test that ends the iteration), then a barrier. An
-// exception it throws sets `stop` and is rethrown by run_team.
+// results, the console, the test that ends the iteration), then a barrier.
 template <class Step>
 void team_master(Team& team, Step&& step) {
-    if (team_rank() == 0 && !team.stop) {
-        try {
-            step();
-        } catch (...) {
-            team.failure = std::current_exception();
-            team.stop = true;
-        }
-    }
+    team_master_step(team, step);
     team_barrier(team);
 }
 

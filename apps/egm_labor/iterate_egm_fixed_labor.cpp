@@ -213,17 +213,12 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
             // reaches the others at the next meeting.
             const double distance = combine_largest_change(*next_w, *w, distance_parts);
             std::swap(w, next_w);
-            if (team_rank() == 0) {
-                try {
-                    ++counter;
-                    check_distance(distance);
-                    if (counter % report_every == 0)
-                        write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
-                } catch (...) {
-                    team.failure = std::current_exception();
-                    team.stop = true;
-                }
-            }
+            team_master_step(team, [&] {
+                ++counter;
+                check_distance(distance);
+                if (counter % report_every == 0)
+                    write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
+            });
             if (!(distance > calibration.tolerance)) break;
         }
     });

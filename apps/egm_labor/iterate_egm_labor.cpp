@@ -144,18 +144,13 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
             // reaches the others at the next meeting.
             const double distance = combine_largest_change(*next_value, *last_value, distance_parts);
             std::swap(last_value, next_value);
-            if (team_rank() == 0) {
+            team_master_step(team, [&] {
                 latest = last_value;
-                try {
-                    ++counter;
-                    check_distance(distance);
-                    if (counter % report_every == 0)
-                        write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
-                } catch (...) {
-                    team.failure = std::current_exception();
-                    team.stop = true;
-                }
-            }
+                ++counter;
+                check_distance(distance);
+                if (counter % report_every == 0)
+                    write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
+            });
             if (!(inner_tolerance < distance)) break;
         }
     });
