@@ -42,6 +42,19 @@ inline constexpr std::int32_t rows_per_piece = 32;
 // and rows of an expectation, 16 rows being one register block of it.
 inline constexpr std::size_t point_cells_per_piece = 256;
 inline constexpr std::size_t expectation_rows_per_piece = 16;
+// Rows of one column in a piece of the phases whose pieces are finished by the
+// column's last one (its interpolations, its fit): a few microseconds of real
+// powers per piece.
+inline constexpr std::size_t column_rows_per_piece = 128;
+
+// For a result made of `pieces` pieces, in every iteration of a team: whether
+// the calling piece, just finished in iteration `iteration` (from 0), is the
+// result's last one, so that its thread goes on with what needs the whole
+// result. What the other pieces wrote is visible to it. `finished` starts at
+// 0 and is never reset.
+inline bool finishes_last(std::atomic<std::size_t>& finished, std::size_t pieces, std::size_t iteration) {
+    return finished.fetch_add(1, std::memory_order_acq_rel) + 1 == pieces * (iteration + 1);
+}
 
 // Number of pieces of `per_piece` items that cover n items.
 constexpr std::size_t piece_count(std::size_t n, std::size_t per_piece) {

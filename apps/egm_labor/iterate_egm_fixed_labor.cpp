@@ -1,6 +1,5 @@
 #include "apps/egm_labor/iterate_egm_fixed_labor.hpp"
 
-#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -61,65 +60,14 @@ inline double consumption_at(const FixedLaborStage& s, const double* w, std::int
     return std::pow(d * derived::inv_theta * s.leisure_marginal, derived::inv_mu_c_exponent);
 }
 
-// Bit j-1 set: column j of the endogenous resources fails the test of
-// nodes_increasing.
-using ColumnMask = std::uint64_t;
-static_assert(calibration.nz <= 64, "one bit per shock column");
-
 // The endogenous value and resources of rows [first, last) of column j (w its
-// column of the continuation value). Returns whether those resources are
-// finite and strictly increasing, up to the resources of row `last`, which are
-// computed again here in the same operations as by that row's piece, so that
-// no piece waits for another.
-bool endogenous_points(const FixedLaborStage& s, const double* w, double* ev, double* er, std::int32_t first,
+// column of the continuation value).
+void endogenous_points(const FixedLaborStage& s, const double* w, double* ev, double* er, std::int32_t first,
                        std::int32_t last) {
-    bool increasing = true;
     for (std::int32_t i = first; i < last; ++i) {
         const double c = consumption_at(s, w, i);
         ev[i] = s.leisure_utility * std::pow(c, derived::theta_one_minus_tau) * derived::inv_one_minus_tau + w[i];
         er[i] = c + s.points[i];
-        increasing &= static_cast<bool>(std::isfinite(er[i]));
-    }
-    for (std::int32_t i = first; i + 1 < last; ++i) increasing &= er[i] < er[i + 1];
-    if (first < last && last < s.nk) increasing &= er[last - 1] < consumption_at(s, w, last) + s.points[last];
-    return increasing;
-}
-
-// The value at the resources of rows [first, last) of every column,
-// interpolated on the column's endogenous points: by the hinted search, or by
-// the full scan on the columns whose points are not increasing. starts[j-1]
-// is where the search of column j begins, on entry the node found for row
-// `first` the iteration before (any node gives the same segments): the
-// endogenous points around it, written by other threads, are asked for ahead
-// of their use, all columns at once, instead of one miss after another.
-void value_on_grid_rows(const Table& endo_value, const Table& endo_resources, const Table& resources,
-                        ColumnMask not_increasing, Table& value_on_grid, std::int32_t first, std::int32_t last,
-                        std::int32_t* starts) {
-    const std::int32_t nk = endo_value.nk;
-    constexpr std::int32_t ahead = 24;  // nodes asked for from the start on
-    for (std::int32_t j = 1; j <= calibration.nz; ++j) {
-        const std::int32_t from = std::clamp(starts[j - 1] - 1, std::int32_t{0}, nk - 1);
-        const std::int32_t to = std::min(nk, from + ahead);
-        const double* x = endo_resources.column(j).data();
-        const double* y = endo_value.column(j).data();
-        for (std::int32_t i = from; i < to; i += 8) {
-            __builtin_prefetch(x + i);
-            __builtin_prefetch(y + i);
-        }
-    }
-    for (std::int32_t j = 1; j <= calibration.nz; ++j) {
-        const double* x = endo_resources.column(j).data();
-        const double* y = endo_value.column(j).data();
-        const double* t = resources.column(j).data();
-        double* out = value_on_grid.column(j).data();
-        if ((not_increasing >> (j - 1)) & 1U) {
-            for (std::int32_t i = first; i < last; ++i) out[i] = interp_linear_scan(x, y, t[i], nk);
-        } else if (first < last) {
-            std::int32_t hint = starts[j - 1];
-            out[first] = interp_linear_hinted(x, y, t[first], nk, hint);
-            starts[j - 1] = hint;
-            for (std::int32_t i = first + 1; i < last; ++i) out[i] = interp_linear_hinted(x, y, t[i], nk, hint);
-        }
     }
 }
 
@@ -157,23 +105,17 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
     Table value_on_grid = make_table(nk, nz);
     Table new_w = make_table(nk, nz);
 
-    // Two phases an iteration, each in small pieces handed to the threads as
-    // they become free: the endogenous points, cell by cell; then rows of the
-    // value interpolated back, column by column, and of its expectation, which
-    // needs the rows' interpolated value in every column. The pieces of the
-    // first phase collect which columns are not increasing (for the iteration
-    // after next, the other mask is cleared in between); those of the second
-    // phase leave the largest change of their rows, which every thread
-    // combines into the same distance (largest_change.hpp).
-    const std::size_t cells = value.data.size();
-    const std::size_t cell_pieces = piece_count(cells, point_cells_per_piece);
+    // Two phases an iteration, each in pieces handed to the threads as they
+    // become free: the endogenous points of one column's rows, the thread that
+    // finishes a column's last piece interpolating the column's value back;
+    // then rows of the expectation, which needs the rows' value in every
+    // column. Those pieces leave the largest change of their rows, which every
+    // thread combines into the same distance (largest_change.hpp).
+    const std::size_t column_pieces = piece_count(static_cast<std::size_t>(nk), column_rows_per_piece);
+    const std::size_t point_pieces = column_pieces * static_cast<std::size_t>(nz);
     const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), expectation_rows_per_piece);
+    std::vector<std::atomic<std::size_t>> finished_pieces(static_cast<std::size_t>(nz));
     std::vector<double> distance_parts(row_pieces, -HUGE_VAL);
-    std::vector<std::int32_t> search_starts(row_pieces * static_cast<std::size_t>(nz));
-    for (std::size_t p = 0; p < row_pieces; ++p)
-        std::fill_n(&search_starts[p * static_cast<std::size_t>(nz)], nz,
-                    static_cast<std::int32_t>(p * expectation_rows_per_piece));
-    std::atomic<ColumnMask> not_increasing[2] = {0, 0};
     std::int32_t counter = 0;
     run_team([&](Team& team) {
         SOLVER_OMP(omp for schedule(dynamic) nowait)
@@ -182,31 +124,31 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
             grid_resources_rows(stage.points, z, labor_power, resources, static_cast<std::int32_t>(rows.begin),
                                 static_cast<std::int32_t>(rows.end));
         }
+        team_barrier(team);
         Table* w = &value;
         Table* next_w = &new_w;
-        for (std::size_t parity = 0;; parity ^= 1) {
+        for (std::size_t iteration = 0;; ++iteration) {
             SOLVER_OMP(omp for schedule(dynamic) nowait)
-            for (std::size_t p = 0; p < cell_pieces; ++p) {
-                const PieceRange r = piece_range(cells, point_cells_per_piece, p);
-                for_each_column_piece(nk, r.begin, r.end, [&](std::int32_t j, std::int32_t first, std::int32_t last) {
-                    if (!endogenous_points(stage, w->column(j).data(), endo_value.column(j).data(),
-                                           endo_resources.column(j).data(), first, last))
-                        not_increasing[parity].fetch_or(ColumnMask{1} << (j - 1), std::memory_order_relaxed);
-                });
+            for (std::size_t p = 0; p < point_pieces; ++p) {
+                const auto j = static_cast<std::int32_t>(p / column_pieces) + 1;
+                const PieceRange rows =
+                    piece_range(static_cast<std::size_t>(nk), column_rows_per_piece, p % column_pieces);
+                double* ev = endo_value.column(j).data();
+                double* er = endo_resources.column(j).data();
+                endogenous_points(stage, w->column(j).data(), ev, er, static_cast<std::int32_t>(rows.begin),
+                                  static_cast<std::int32_t>(rows.end));
+                if (finishes_last(finished_pieces[static_cast<std::size_t>(j - 1)], column_pieces, iteration))
+                    interp_linear_many_hinted(er, ev, resources.column(j).data(), nk, value_on_grid.column(j).data());
             }
             team_barrier(team);
             // Set by the master step of the iteration before.
             if (team.stop) break;
-            const ColumnMask columns_not_increasing = not_increasing[parity].load(std::memory_order_relaxed);
-            if (team_rank() == 0) not_increasing[parity ^ 1].store(0, std::memory_order_relaxed);
             SOLVER_OMP(omp for schedule(dynamic) nowait)
             for (std::size_t p = 0; p < row_pieces; ++p) {
                 const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows_per_piece, p);
-                const auto first = static_cast<std::int32_t>(rows.begin);
-                const auto last = static_cast<std::int32_t>(rows.end);
-                value_on_grid_rows(endo_value, endo_resources, resources, columns_not_increasing, value_on_grid, first,
-                                   last, &search_starts[p * static_cast<std::size_t>(nz)]);
-                distance_parts[p] = continuation_rows(value_on_grid, transition, *w, *next_w, first, last);
+                distance_parts[p] = continuation_rows(value_on_grid, transition, *w, *next_w,
+                                                      static_cast<std::int32_t>(rows.begin),
+                                                      static_cast<std::int32_t>(rows.end));
             }
             team_barrier(team);
             // Every thread finds the same distance. The master step's failure

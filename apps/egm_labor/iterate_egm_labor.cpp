@@ -23,9 +23,6 @@ namespace {
 constexpr std::int32_t report_every = 10;
 // A double literal, not a single-precision one.
 constexpr double inner_tolerance_factor = 0.1;
-// Rows of one column in a piece of the iteration's phases: a few microseconds
-// of expectation, some tens of the Newton solves.
-constexpr std::size_t column_rows_per_piece = 128;
 
 void check_distance(double distance) {
     if (std::isnan(distance)) throw SolverDiverged("iterate_egm_labor: the distance of the iteration is not a number");
@@ -80,10 +77,6 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
     std::vector<std::atomic<std::size_t>> expected_pieces(static_cast<std::size_t>(nz));
     std::vector<std::atomic<std::size_t>> solved_pieces(static_cast<std::size_t>(nz));
     std::vector<double> distance_parts(static_cast<std::size_t>(nz));
-    // Pieces of a column finished after iteration n: column_pieces * n.
-    auto last_of_column = [&](std::atomic<std::size_t>& finished, std::size_t iteration) {
-        return finished.fetch_add(1, std::memory_order_acq_rel) + 1 == column_pieces * (iteration + 1);
-    };
 
     std::int32_t counter = 0;
     const double first_distance = 1.0;
@@ -105,7 +98,7 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
                 expected_value_column_rows(*last_value, transition, value, j, first, last);
                 double* w = value.column(j).data();
                 for (std::int32_t i = first; i < last; ++i) w[i] = calibration.beta * w[i];
-                if (last_of_column(expected_pieces[static_cast<std::size_t>(j - 1)], iteration))
+                if (finishes_last(expected_pieces[static_cast<std::size_t>(j - 1)], column_pieces, iteration))
                     cubic_fit_slope(inverse, points, w, nk, slope.column(j).data());
             }
             team_barrier(team);
@@ -131,7 +124,7 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
                                                      std::pow(l[i], derived::one_minus_alpha), c, points[i],
                                                      k_pow_alpha[i], k_pow_alpha_minus_one[i]);
                 }
-                if (last_of_column(solved_pieces[static_cast<std::size_t>(j - 1)], iteration)) {
+                if (finishes_last(solved_pieces[static_cast<std::size_t>(j - 1)], column_pieces, iteration)) {
                     interp_linear_many_hinted(ek, ev, points, nk, next_value->column(j).data());
                     interp_linear_many_hinted(points, g_l.column(j).data(), ek, nk, labor.column(j).data());
                     const std::size_t column_start = static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nk);

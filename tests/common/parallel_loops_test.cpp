@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <numeric>
 #include <stdexcept>
@@ -95,6 +96,36 @@ TEST(TeamThreads, AnExceptionOfTheMasterStepEndsTheTeamAndIsRethrown) {
                  }),
                  std::runtime_error);
     EXPECT_EQ(rounds, 3);
+}
+
+// Results of several pieces each, round after round: exactly one piece of
+// each result is its last in every round, and it sees what all of them wrote.
+TEST(TeamThreads, TheLastPieceOfAResultSeesAllItsPieces) {
+    constexpr std::size_t results = 7;
+    constexpr std::size_t pieces = 5;
+    constexpr std::size_t rounds = 30;
+    std::vector<std::atomic<std::size_t>> finished(results);
+    std::vector<std::size_t> written(results * pieces, 0);
+    std::vector<int> lasts(results * rounds, 0);
+    std::vector<int> complete(results * rounds, 0);
+    run_team([&](Team& team) {
+        for (std::size_t round = 0; round < rounds; ++round) {
+            SOLVER_OMP(omp for schedule(dynamic) nowait)
+            for (std::size_t p = 0; p < results * pieces; ++p) {
+                const std::size_t result = p / pieces;
+                written[p] = round + 1;
+                if (finishes_last(finished[result], pieces, round)) {
+                    ++lasts[round * results + result];
+                    bool all = true;
+                    for (std::size_t q = result * pieces; q < (result + 1) * pieces; ++q) all &= written[q] == round + 1;
+                    complete[round * results + result] = all;
+                }
+            }
+            team_barrier(team);
+        }
+    });
+    EXPECT_EQ(std::count(lasts.begin(), lasts.end(), 1), static_cast<long>(results * rounds));
+    EXPECT_EQ(std::count(complete.begin(), complete.end(), 1), static_cast<long>(results * rounds));
 }
 
 TEST(TeamThreads, SharesAreContiguousInRankOrder) {

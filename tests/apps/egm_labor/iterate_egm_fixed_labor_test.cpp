@@ -71,9 +71,9 @@ StageRun run_stage(Stage stage, const Model& m, const Table& start) {
 // the slopes at the even rows from 96 on change. The one at row 96 steepens by
 // 85%, which drops the endogenous resources of row 96 several grid steps below
 // those of row 95; the later ones flatten too little to break the increase.
-// Rows 95 and 96 are the last cell of one piece of the endogenous points and
-// the first of the next: only the test of the pair across the pieces finds
-// the fold, and only the full scan may interpolate on that column.
+// Rows 95 and 96 lie in different pieces of the column (128 rows each): only
+// a test of the whole column finds the fold, and only the full scan may
+// interpolate on that column.
 Table with_a_fold_across_pieces(const Model& m) {
     Table w = near_fixed_point(m);
     double* column = w.column(2).data();
