@@ -86,6 +86,24 @@ void for_each_column_piece(std::int32_t nk, std::size_t begin, std::size_t end, 
     }
 }
 
+// The pieces of column_rows_per_piece rows that cover a table of nk rows,
+// column after column: how many one column has, and piece p's 1-based column
+// and 0-based rows [first, last).
+inline std::size_t pieces_per_column(std::int32_t nk) {
+    return piece_count(static_cast<std::size_t>(nk), column_rows_per_piece);
+}
+struct ColumnPiece {
+    std::int32_t j;
+    std::int32_t first;
+    std::int32_t last;
+};
+inline ColumnPiece column_piece(std::int32_t nk, std::size_t p) {
+    const std::size_t per_column = pieces_per_column(nk);
+    const PieceRange rows = piece_range(static_cast<std::size_t>(nk), column_rows_per_piece, p % per_column);
+    return {static_cast<std::int32_t>(p / per_column) + 1, static_cast<std::int32_t>(rows.begin),
+            static_cast<std::int32_t>(rows.end)};
+}
+
 // Number of threads of the innermost parallel region (1 outside any) and the
 // calling thread's number in it.
 inline int team_threads() {

@@ -111,7 +111,7 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
     // then rows of the expectation, which needs the rows' value in every
     // column. Those pieces leave the largest change of their rows, which every
     // thread combines into the same distance (largest_change.hpp).
-    const std::size_t column_pieces = piece_count(static_cast<std::size_t>(nk), column_rows_per_piece);
+    const std::size_t column_pieces = pieces_per_column(nk);
     const std::size_t point_pieces = column_pieces * static_cast<std::size_t>(nz);
     const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), expectation_rows_per_piece);
     std::vector<std::atomic<std::size_t>> finished_pieces(static_cast<std::size_t>(nz));
@@ -130,13 +130,10 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
         for (std::size_t iteration = 0;; ++iteration) {
             SOLVER_OMP(omp for schedule(dynamic) nowait)
             for (std::size_t p = 0; p < point_pieces; ++p) {
-                const auto j = static_cast<std::int32_t>(p / column_pieces) + 1;
-                const PieceRange rows =
-                    piece_range(static_cast<std::size_t>(nk), column_rows_per_piece, p % column_pieces);
+                const auto [j, first, last] = column_piece(nk, p);
                 double* ev = endo_value.column(j).data();
                 double* er = endo_resources.column(j).data();
-                endogenous_points(stage, w->column(j).data(), ev, er, static_cast<std::int32_t>(rows.begin),
-                                  static_cast<std::int32_t>(rows.end));
+                endogenous_points(stage, w->column(j).data(), ev, er, first, last);
                 if (finishes_last(finished_pieces[static_cast<std::size_t>(j - 1)], column_pieces, iteration))
                     interp_linear_many_hinted(er, ev, resources.column(j).data(), nk, value_on_grid.column(j).data());
             }

@@ -72,7 +72,7 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
     // slope after the expectation, its value and labor interpolated back and its
     // largest change after the solves. Every thread combines the columns'
     // changes into the same distance (largest_change.hpp).
-    const std::size_t column_pieces = piece_count(static_cast<std::size_t>(nk), column_rows_per_piece);
+    const std::size_t column_pieces = pieces_per_column(nk);
     const std::size_t pieces = column_pieces * static_cast<std::size_t>(nz);
     std::vector<std::atomic<std::size_t>> expected_pieces(static_cast<std::size_t>(nz));
     std::vector<std::atomic<std::size_t>> solved_pieces(static_cast<std::size_t>(nz));
@@ -91,10 +91,7 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
         for (std::size_t iteration = 0;; ++iteration) {
             SOLVER_OMP(omp for schedule(dynamic) nowait)
             for (std::size_t p = 0; p < pieces; ++p) {
-                const auto j = static_cast<std::int32_t>(p / column_pieces) + 1;
-                const PieceRange rows = piece_range(static_cast<std::size_t>(nk), column_rows_per_piece, p % column_pieces);
-                const auto first = static_cast<std::int32_t>(rows.begin);
-                const auto last = static_cast<std::int32_t>(rows.end);
+                const auto [j, first, last] = column_piece(nk, p);
                 expected_value_column_rows(*last_value, transition, value, j, first, last);
                 double* w = value.column(j).data();
                 for (std::int32_t i = first; i < last; ++i) w[i] = calibration.beta * w[i];
@@ -106,14 +103,13 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
             if (team.stop) break;
             SOLVER_OMP(omp for schedule(dynamic) nowait)
             for (std::size_t p = 0; p < pieces; ++p) {
-                const auto j = static_cast<std::int32_t>(p / column_pieces) + 1;
-                const PieceRange rows = piece_range(static_cast<std::size_t>(nk), column_rows_per_piece, p % column_pieces);
+                const auto [j, first, last] = column_piece(nk, p);
                 const double* w = value.column(j).data();
                 const double* d = slope.column(j).data();
                 const double* l = labor.column(j).data();
                 double* ev = endo_value.column(j).data();
                 double* ek = endo_capital.column(j).data();
-                for (auto i = static_cast<std::int32_t>(rows.begin); i < static_cast<std::int32_t>(rows.end); ++i) {
+                for (std::int32_t i = first; i < last; ++i) {
                     const double leisure_marginal = std::pow(1.0 - l[i], derived::minus_leisure_exponent);
                     const double c =
                         std::pow(leisure_marginal * (d[i] * derived::inv_theta), derived::inv_mu_c_exponent);
