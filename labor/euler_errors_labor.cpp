@@ -1,4 +1,5 @@
 #include "labor/euler_errors_labor.hpp"
+#include "common/real_power.hpp"
 
 #include <cmath>
 
@@ -34,11 +35,11 @@ void compute_euler_errors_labor(Table& euler_errors, const Table& g_k, const Tab
         for (std::int32_t i = 1; i <= nk; ++i) {
             for (std::int32_t j = 1; j <= nz; ++j) {
                 const double a =
-                    (std::exp(z[j - 1]) * calibration.alpha) * std::pow(g_k(i, j), derived::alpha_minus_one);
+                    (std::exp(z[j - 1]) * calibration.alpha) * real_power(g_k(i, j), derived::alpha_minus_one);
                 const double gross_return =
-                    (std::pow(l_next(i, j), derived::one_minus_alpha) * a + 1.0) - calibration.delta;
-                const double leisure = std::pow(1.0 - l_next(i, j), derived::leisure_exponent);
-                marginal(i, j) = (std::pow(c_next(i, j), derived::mu_c_exponent) * leisure) * gross_return;
+                    (real_power(l_next(i, j), derived::one_minus_alpha) * a + 1.0) - calibration.delta;
+                const double leisure = real_power(1.0 - l_next(i, j), derived::leisure_exponent);
+                marginal(i, j) = (real_power(c_next(i, j), derived::mu_c_exponent) * leisure) * gross_return;
             }
         }
 
@@ -49,8 +50,8 @@ void compute_euler_errors_labor(Table& euler_errors, const Table& g_k, const Tab
             for (std::int32_t j = 1; j <= nz; ++j) {
                 double sum = 0.0;
                 for (std::int32_t m = 1; m <= nz; ++m) sum = sum + transition(j, m) * marginal(i, m);
-                const double q = (calibration.beta * sum) / std::pow(1.0 - g_l(i, j), derived::leisure_exponent);
-                c_implied(i, j) = std::pow(q, derived::inv_mu_c_exponent);
+                const double q = (calibration.beta * sum) / real_power(1.0 - g_l(i, j), derived::leisure_exponent);
+                c_implied(i, j) = real_power(q, derived::inv_mu_c_exponent);
                 euler_errors(i, j) = 1.0 - c_implied(i, j) / g_c(i, j);
             }
         }

@@ -1,4 +1,5 @@
 #include "labor/labor_choice.hpp"
+#include "common/real_power.hpp"
 
 #include <cmath>
 
@@ -24,8 +25,8 @@ struct LaborPowers {
 };
 
 LaborPowers labor_powers(double l) {
-    return LaborPowers{std::pow(l, derived::one_minus_alpha), std::pow(l, derived::minus_alpha),
-                       std::pow(l, derived::minus_one_minus_alpha)};
+    return LaborPowers{real_power(l, derived::one_minus_alpha), real_power(l, derived::minus_alpha),
+                       real_power(l, derived::minus_one_minus_alpha)};
 }
 
 // Those of the starting labor are the same in every call.
@@ -40,7 +41,7 @@ double clip_labor(double t) {
 }
 
 LaborCondition labor_condition(double k, double z) {
-    const double capital_power = std::pow(k, calibration.alpha);
+    const double capital_power = real_power(k, calibration.alpha);
     const double e = std::exp(z);
     return LaborCondition{
         .undepreciated = derived::one_minus_delta * k,

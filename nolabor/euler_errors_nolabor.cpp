@@ -1,4 +1,5 @@
 #include "nolabor/euler_errors_nolabor.hpp"
+#include "common/real_power.hpp"
 
 #include <cmath>
 
@@ -25,7 +26,7 @@ void compute_euler_errors_nolabor(Table& euler_errors, const Table& g_k, const T
     Table marginal = make_table(nk, nz);
     for (std::int32_t i = 1; i <= nk; ++i) {
         for (std::int32_t j = 1; j <= nz; ++j) {
-            const double t = std::pow(g_k(i, j), derived::alpha_minus_one);
+            const double t = real_power(g_k(i, j), derived::alpha_minus_one);
             const double gross_return = ((std::exp(z[j - 1]) * alpha) * t + 1.0) - delta;
             const double c = c_next(i, j);
             marginal(i, j) = (1.0 / (c * c)) * gross_return;
@@ -38,7 +39,7 @@ void compute_euler_errors_nolabor(Table& euler_errors, const Table& g_k, const T
         for (std::int32_t j = 1; j <= nz; ++j) {
             double sum = 0.0;
             for (std::int32_t m = 1; m <= nz; ++m) sum = sum + transition(j, m) * marginal(i, m);
-            const double c_implied = std::pow(beta * sum, derived::minus_inv_tau);
+            const double c_implied = real_power(beta * sum, derived::minus_inv_tau);
             euler_errors(i, j) = 1.0 - c_implied / g_c(i, j);
         }
     }

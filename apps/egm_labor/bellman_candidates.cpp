@@ -6,6 +6,7 @@
 
 #include "common/calibration.hpp"
 #include "common/parallel_loops.hpp"
+#include "common/real_power.hpp"
 #include "labor/labor_choice.hpp"
 
 namespace growth {
@@ -73,14 +74,16 @@ void bind_bellman_candidates(BellmanCandidates& store, const double* points, std
 
 CandidatePayoff candidate_payoff(double k_next, double k, double z) {
     const double l = solve_labor(k_next, k, z);
-    const double c = std::pow(l, derived::one_minus_alpha) * (std::exp(z) * std::pow(k, calibration.alpha)) +
+    const double c = real_power(l, derived::one_minus_alpha) * (std::exp(z) * real_power(k, calibration.alpha)) +
                      derived::one_minus_delta * k - k_next;
-    const double kernel = std::pow(c, calibration.theta) * std::pow(1.0 - l, derived::one_minus_theta);
+    const double kernel = real_power(c, calibration.theta) * real_power(1.0 - l, derived::one_minus_theta);
     const double payoff = (1.0 / kernel) * derived::one_minus_beta * derived::inv_one_minus_tau;
     return CandidatePayoff{l, c, payoff};
 }
 
-bool labor_is_interior(double labor) { return labor > labor_low && labor < labor_stop_high; }
+bool labor_is_interior(double labor) {
+    return labor > labor_low && labor < labor_stop_high;
+}
 
 StoredCandidate stored_candidate(CandidatePayoffs& state, std::int32_t m, const double* points, double k, double z) {
     cover(state, m);

@@ -7,6 +7,7 @@
 #include "common/calibration.hpp"
 #include "common/free_form.hpp"
 #include "common/parallel_loops.hpp"
+#include "common/real_power.hpp"
 #include "labor/labor_choice.hpp"
 #include "labor/refine_choice_labor.hpp"
 
@@ -51,10 +52,10 @@ void finish_step(TextSink& console, Table& value, Table& g_k, Table& g_c, Table&
     for (std::int32_t i = 1; i <= nk; ++i) {
         const double k = points[i - 1];
         for (std::int32_t j = 1; j <= value.nz; ++j) {
-            g_c(i, j) =
-                derived::one_minus_delta * k +
-                std::pow(g_l(i, j), derived::one_minus_alpha) * std::pow(k, calibration.alpha) * std::exp(z[j - 1]) -
-                g_k(i, j);
+            g_c(i, j) = derived::one_minus_delta * k +
+                        real_power(g_l(i, j), derived::one_minus_alpha) * real_power(k, calibration.alpha) *
+                            std::exp(z[j - 1]) -
+                        g_k(i, j);
         }
     }
     blank_record(console);
@@ -103,7 +104,7 @@ void finish_step_parallel(TextSink& console, Table& value, Table& g_k, Table& g_
                     l[i] = nl[i];
                     kk[i] = nc[i];
                     c[i] = derived::one_minus_delta * k +
-                           std::pow(l[i], derived::one_minus_alpha) * std::pow(k, calibration.alpha) * e - kk[i];
+                           real_power(l[i], derived::one_minus_alpha) * real_power(k, calibration.alpha) * e - kk[i];
                 }
             });
         }
@@ -117,7 +118,9 @@ void finish_step_parallel(TextSink& console, Table& value, Table& g_k, Table& g_
 // over labor falls; an interior labor attains that best utility for its
 // candidate up to its convergence error. The margin is many orders above that
 // error and above the rounding of the payoff.
-inline double payoff_bound(double payoff) { return payoff + 1e-9 * std::fabs(payoff); }
+inline double payoff_bound(double payoff) {
+    return payoff + 1e-9 * std::fabs(payoff);
+}
 
 // The states of one capital point, shock states in order. `carry` is the
 // carry-over index: set at every strict improvement, read as the first

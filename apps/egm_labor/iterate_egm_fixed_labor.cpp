@@ -12,6 +12,7 @@
 #include "common/free_form.hpp"
 #include "common/interpolation.hpp"
 #include "common/parallel_loops.hpp"
+#include "common/real_power.hpp"
 #include "common/solver_error.hpp"
 
 namespace growth {
@@ -41,7 +42,7 @@ void grid_resources_rows(const double* points, const std::vector<double>& z, dou
         const double k = points[i - 1];
         for (std::int32_t j = 1; j <= calibration.nz; ++j)
             resources(i, j) =
-                derived::one_minus_delta * k + std::exp(z[j - 1]) * std::pow(k, calibration.alpha) * labor_power;
+                derived::one_minus_delta * k + std::exp(z[j - 1]) * real_power(k, calibration.alpha) * labor_power;
     }
 }
 
@@ -57,7 +58,7 @@ struct FixedLaborStage {
 
 inline double consumption_at(const FixedLaborStage& s, const double* w, std::int32_t i) {
     const double d = slope_at(w, i, s.nk, s.h);
-    return std::pow(d * derived::inv_theta * s.leisure_marginal, derived::inv_mu_c_exponent);
+    return real_power(d * derived::inv_theta * s.leisure_marginal, derived::inv_mu_c_exponent);
 }
 
 // The endogenous value and resources of rows [first, last) of column j (w its
@@ -66,7 +67,7 @@ void endogenous_points(const FixedLaborStage& s, const double* w, double* ev, do
                        std::int32_t last) {
     for (std::int32_t i = first; i < last; ++i) {
         const double c = consumption_at(s, w, i);
-        ev[i] = s.leisure_utility * std::pow(c, derived::theta_one_minus_tau) * derived::inv_one_minus_tau + w[i];
+        ev[i] = s.leisure_utility * real_power(c, derived::theta_one_minus_tau) * derived::inv_one_minus_tau + w[i];
         er[i] = c + s.points[i];
     }
 }
@@ -94,10 +95,10 @@ double continuation_rows(const Table& value_on_grid, const Matrix& transition, c
 std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const CapitalGrid& grid, std::int32_t nk,
                                      const std::vector<double>& z, const Matrix& transition, double labor) {
     const std::int32_t nz = calibration.nz;
-    const double labor_power = std::pow(labor, derived::one_minus_alpha);
+    const double labor_power = real_power(labor, derived::one_minus_alpha);
     const FixedLaborStage stage{grid.points.data(), nk, grid.step,
-                                std::pow(1.0 - labor, derived::minus_leisure_exponent),
-                                std::pow(1.0 - labor, derived::leisure_exponent)};
+                                real_power(1.0 - labor, derived::minus_leisure_exponent),
+                                real_power(1.0 - labor, derived::leisure_exponent)};
 
     Table resources = make_table(nk, nz);
     Table endo_value = make_table(nk, nz);
@@ -143,9 +144,9 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
             SOLVER_OMP(omp for schedule(dynamic) nowait)
             for (std::size_t p = 0; p < row_pieces; ++p) {
                 const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows_per_piece, p);
-                distance_parts[p] = continuation_rows(value_on_grid, transition, *w, *next_w,
-                                                      static_cast<std::int32_t>(rows.begin),
-                                                      static_cast<std::int32_t>(rows.end));
+                distance_parts[p] =
+                    continuation_rows(value_on_grid, transition, *w, *next_w, static_cast<std::int32_t>(rows.begin),
+                                      static_cast<std::int32_t>(rows.end));
             }
             team_barrier(team);
             // Every thread finds the same distance. The master step's failure

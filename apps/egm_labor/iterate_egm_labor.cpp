@@ -14,6 +14,7 @@
 #include "common/free_form.hpp"
 #include "common/interpolation.hpp"
 #include "common/parallel_loops.hpp"
+#include "common/real_power.hpp"
 #include "common/solver_error.hpp"
 
 namespace growth {
@@ -57,8 +58,8 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
     std::vector<double> k_pow_alpha(static_cast<std::size_t>(nk));
     std::vector<double> k_pow_alpha_minus_one(static_cast<std::size_t>(nk));
     for (std::int32_t i = 0; i < nk; ++i) {
-        k_pow_alpha[i] = std::pow(points[i], calibration.alpha);
-        k_pow_alpha_minus_one[i] = std::pow(points[i], derived::alpha_minus_one);
+        k_pow_alpha[i] = real_power(points[i], calibration.alpha);
+        k_pow_alpha_minus_one[i] = real_power(points[i], derived::alpha_minus_one);
     }
 
     Table slope = make_table(nk, nz);
@@ -110,14 +111,15 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
                 double* ev = endo_value.column(j).data();
                 double* ek = endo_capital.column(j).data();
                 for (std::int32_t i = first; i < last; ++i) {
-                    const double leisure_marginal = std::pow(1.0 - l[i], derived::minus_leisure_exponent);
+                    const double leisure_marginal = real_power(1.0 - l[i], derived::minus_leisure_exponent);
                     const double c =
-                        std::pow(leisure_marginal * (d[i] * derived::inv_theta), derived::inv_mu_c_exponent);
-                    const double leisure_utility = std::pow(1.0 - l[i], derived::leisure_exponent);
-                    ev[i] = leisure_utility * (std::pow(c, derived::theta_one_minus_tau) * derived::inv_one_minus_tau) +
-                            w[i];
+                        real_power(leisure_marginal * (d[i] * derived::inv_theta), derived::inv_mu_c_exponent);
+                    const double leisure_utility = real_power(1.0 - l[i], derived::leisure_exponent);
+                    ev[i] =
+                        leisure_utility * (real_power(c, derived::theta_one_minus_tau) * derived::inv_one_minus_tau) +
+                        w[i];
                     ek[i] = solve_capital_labor_from(exp_z[j - 1], alpha_exp_z[j - 1],
-                                                     std::pow(l[i], derived::one_minus_alpha), c, points[i],
+                                                     real_power(l[i], derived::one_minus_alpha), c, points[i],
                                                      k_pow_alpha[i], k_pow_alpha_minus_one[i]);
                 }
                 if (finishes_last(solved_pieces[static_cast<std::size_t>(j - 1)], column_pieces, iteration)) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/calibration.hpp"
+#include "common/real_power.hpp"
 
 namespace growth {
 
@@ -20,13 +21,13 @@ inline double newton_step(double k, double k_pow_alpha, double k_pow_alpha_minus
 
 void solve_capital_labor(double& k_out, double z, double l, double c, double k_next) {
     const double exp_z = std::exp(z);
-    const double labor_power = std::pow(l, derived::one_minus_alpha);
+    const double labor_power = real_power(l, derived::one_minus_alpha);
     const double resources = k_next + c;
     const double alpha_exp_z = calibration.alpha * exp_z;
     double k = k_next;
     k_out = k;
     for (;;) {
-        const double k_new = newton_step(k, std::pow(k, calibration.alpha), std::pow(k, derived::alpha_minus_one),
+        const double k_new = newton_step(k, real_power(k, calibration.alpha), real_power(k, derived::alpha_minus_one),
                                          exp_z, alpha_exp_z, labor_power, resources);
         k_out = k_new;
         if (std::fabs(k_new - k) < calibration.newton_tolerance) return;
@@ -45,7 +46,7 @@ double solve_capital_labor_from(double exp_z, double alpha_exp_z, double labor_p
         if (std::fabs(k_new - k) < calibration.newton_tolerance) return k_new;
         if (!std::isfinite(k_new)) return k_new;
         k = k_new;
-        k_new = newton_step(k, std::pow(k, calibration.alpha), std::pow(k, derived::alpha_minus_one), exp_z,
+        k_new = newton_step(k, real_power(k, calibration.alpha), real_power(k, derived::alpha_minus_one), exp_z,
                             alpha_exp_z, labor_power, resources);
     }
 }

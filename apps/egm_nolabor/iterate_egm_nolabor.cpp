@@ -11,6 +11,7 @@
 #include "common/free_form.hpp"
 #include "common/interpolation.hpp"
 #include "common/parallel_loops.hpp"
+#include "common/real_power.hpp"
 #include "common/solver_error.hpp"
 #include "nolabor/expectation_over_shocks.hpp"
 #include "nolabor/resources_nolabor.hpp"
@@ -217,7 +218,7 @@ void iterate_egm_nolabor(TextSink& console, Table& value, Table& g_k, Table& g_c
                     for (std::int32_t i = inner_first; i < inner_last; ++i) c[i] = (w[i + 1] - w[i - 1]) / two_h;
                     if (first == 0) c[0] = (w[1] - w[0]) / h;
                     if (last == nk) c[nk - 1] = (w[nk - 1] - w[nk - 2]) / h;
-                    for (std::int32_t i = first; i < last; ++i) c[i] = std::pow(c[i], derived::minus_inv_tau);
+                    for (std::int32_t i = first; i < last; ++i) c[i] = real_power(c[i], derived::minus_inv_tau);
                     for (std::int32_t i = first; i < last; ++i) {
                         v[i] = 1.0 / c[i] * derived::inv_one_minus_tau + w[i];
                         res[i] = c[i] + points[i];

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/calibration.hpp"
+#include "common/real_power.hpp"
 
 namespace growth {
 
@@ -14,8 +15,8 @@ void solve_capital_nolabor(double& k_out, double amount, double z, double k_star
     double k = k_start;
     k_out = k;
     while (true) {
-        const double f = amount - e_z * std::pow(k, alpha) - one_minus_delta * k;
-        const double f_prime = -one_minus_delta - alpha_e_z * std::pow(k, derived::alpha_minus_one);
+        const double f = amount - e_z * real_power(k, alpha) - one_minus_delta * k;
+        const double f_prime = -one_minus_delta - alpha_e_z * real_power(k, derived::alpha_minus_one);
         const double k_new = k - f / f_prime;
         k_out = k_new;
         if (std::fabs(k_new - k) < calibration.newton_tolerance) break;
