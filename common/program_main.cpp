@@ -6,6 +6,7 @@
 #include <new>
 #include <string_view>
 
+#include "common/heap_growth.hpp"
 #include "common/solver_error.hpp"
 
 #ifndef SOLVER_VERSION
@@ -30,7 +31,9 @@ void print_usage(std::FILE* stream, const ProgramInfo& info) {
 
 // Standard output is the transcript: once a run has failed, get out what was
 // printed so far, but let nothing hide the failure itself.
-void flush_console_quietly() { std::fflush(stdout); }
+void flush_console_quietly() {
+    std::fflush(stdout);
+}
 
 }  // namespace
 
@@ -50,6 +53,7 @@ int program_main(int argc, char** argv, const ProgramInfo& info, void (*run)(Tex
         return exit_usage;
     }
 
+    grow_heaps_in_large_steps();
     try {
         TextSink console = console_sink();
         run(console);
