@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <vector>
 
 #ifdef SOLVER_OPENMP
 #include <omp.h>
@@ -163,6 +164,74 @@ inline PieceRange team_share(const Team& team, std::size_t n) {
 // Returns once every thread of the team has called it; what each thread wrote
 // before it is visible to all after it.
 void team_barrier(Team& team);
+
+// The pieces of a loop that every iteration of a team runs again, each thread
+// taking first the pieces of its own share (team_share of the pieces), from
+// the front: in every iteration mostly the same thread writes the same rows,
+// which then stay in its cache, where pieces handed out in turn land on a
+// different thread each time. A thread done with its share takes the others'
+// remaining pieces from the back, so a thread slowed down by a shared
+// processor holds nobody up.
+class HomeFirstPieces {
+public:
+    // For a team of up to max_threads threads.
+    HomeFirstPieces(std::size_t pieces, int max_threads)
+        : pieces_(pieces), shares_(static_cast<std::size_t>(max_threads)) {}
+
+    // Calls body(p) for every piece p exactly once over the team's threads.
+    // Every thread of the team calls it; a team_barrier must separate it from
+    // the rearm that follows it and that rearm from the next run.
+    template <class Body>
+    void run(const Team& team, Body&& body) {
+        const auto size = static_cast<std::size_t>(team.size);
+        const auto rank = static_cast<std::size_t>(team_rank());
+        for (std::size_t p; take_front(shares_[rank].range, p);) body(p);
+        for (std::size_t k = 1; k < size; ++k)
+            for (std::size_t p; take_back(shares_[(rank + k) % size].range, p);) body(p);
+    }
+
+    // Each thread gives its own share back its pieces for the next run.
+    void rearm(const Team& team) {
+        const PieceRange share = team_share(team, pieces_);
+        shares_[static_cast<std::size_t>(team_rank())].range.store(pack(share.begin, share.end),
+                                                                   std::memory_order_relaxed);
+    }
+
+private:
+    // The pieces [front, back) still to take, in one word so that the owner
+    // and the others cannot both take the last one.
+    struct alignas(64) Share {
+        std::atomic<std::uint64_t> range{0};
+    };
+    static std::uint64_t pack(std::size_t front, std::size_t back) {
+        return (static_cast<std::uint64_t>(front) << 32) | static_cast<std::uint64_t>(back);
+    }
+    static bool take_front(std::atomic<std::uint64_t>& range, std::size_t& p) {
+        std::uint64_t v = range.load(std::memory_order_relaxed);
+        for (;;) {
+            const std::size_t front = v >> 32, back = v & 0xffffffffu;
+            if (front >= back) return false;
+            if (range.compare_exchange_weak(v, pack(front + 1, back), std::memory_order_relaxed)) {
+                p = front;
+                return true;
+            }
+        }
+    }
+    static bool take_back(std::atomic<std::uint64_t>& range, std::size_t& p) {
+        std::uint64_t v = range.load(std::memory_order_relaxed);
+        for (;;) {
+            const std::size_t front = v >> 32, back = v & 0xffffffffu;
+            if (front >= back) return false;
+            if (range.compare_exchange_weak(v, pack(front, back - 1), std::memory_order_relaxed)) {
+                p = back - 1;
+                return true;
+            }
+        }
+    }
+
+    std::size_t pieces_;
+    std::vector<Share> shares_;
+};
 
 // Runs body(team) on every thread of a new parallel region (on the one thread
 // of the single-threaded build), then rethrows what a master step caught.

@@ -86,24 +86,28 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
         return counter;
     }
     const Table* latest = &previous;
+    HomeFirstPieces expectation_loop(pieces, max_team_threads());
+    HomeFirstPieces solve_loop(pieces, max_team_threads());
     run_team([&](Team& team) {
+        expectation_loop.rearm(team);
+        solve_loop.rearm(team);
+        team_barrier(team);
         Table* last_value = &previous;
         Table* next_value = &new_value;
         for (std::size_t iteration = 0;; ++iteration) {
-            SOLVER_OMP(omp for schedule(dynamic) nowait)
-            for (std::size_t p = 0; p < pieces; ++p) {
+            expectation_loop.run(team, [&](std::size_t p) {
                 const auto [j, first, last] = column_piece(nk, p);
                 expected_value_column_rows(*last_value, transition, value, j, first, last);
                 double* w = value.column(j).data();
                 for (std::int32_t i = first; i < last; ++i) w[i] = calibration.beta * w[i];
                 if (finishes_last(expected_pieces[static_cast<std::size_t>(j - 1)], column_pieces, iteration))
                     cubic_fit_slope(inverse, points, w, nk, slope.column(j).data());
-            }
+            });
             team_barrier(team);
+            expectation_loop.rearm(team);
             // Set by the master step of the iteration before.
             if (team.stop) break;
-            SOLVER_OMP(omp for schedule(dynamic) nowait)
-            for (std::size_t p = 0; p < pieces; ++p) {
+            solve_loop.run(team, [&](std::size_t p) {
                 const auto [j, first, last] = column_piece(nk, p);
                 const double* w = value.column(j).data();
                 const double* d = slope.column(j).data();
@@ -129,8 +133,9 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
                     distance_parts[static_cast<std::size_t>(j - 1)] = largest_change_part(
                         *next_value, *last_value, column_start, column_start + static_cast<std::size_t>(nk));
                 }
-            }
+            });
             team_barrier(team);
+            solve_loop.rearm(team);
             // Every thread finds the same distance. The master step's failure
             // reaches the others at the next meeting.
             const double distance = combine_largest_change(*next_value, *last_value, distance_parts);

@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <numeric>
 #include <stdexcept>
+#include <thread>
 #include <vector>
+
+#include "tests/support/threads_for_regions.hpp"
 
 namespace growth {
 namespace {
@@ -117,7 +121,8 @@ TEST(TeamThreads, TheLastPieceOfAResultSeesAllItsPieces) {
                 if (finishes_last(finished[result], pieces, round)) {
                     ++lasts[round * results + result];
                     bool all = true;
-                    for (std::size_t q = result * pieces; q < (result + 1) * pieces; ++q) all &= written[q] == round + 1;
+                    for (std::size_t q = result * pieces; q < (result + 1) * pieces; ++q)
+                        all &= written[q] == round + 1;
                     complete[round * results + result] = all;
                 }
             }
@@ -126,6 +131,51 @@ TEST(TeamThreads, TheLastPieceOfAResultSeesAllItsPieces) {
     });
     EXPECT_EQ(std::count(lasts.begin(), lasts.end(), 1), static_cast<long>(results * rounds));
     EXPECT_EQ(std::count(complete.begin(), complete.end(), 1), static_cast<long>(results * rounds));
+}
+
+// Run after run, with the re-arming between: every piece is taken exactly once
+// per run, and when one thread stalls on its first piece the others take the
+// rest of its share.
+TEST(TeamThreads, HomeFirstPiecesTakesEveryPieceOnceAndTheRestOfAStalledShare) {
+    constexpr std::size_t pieces = 37;
+    constexpr std::size_t runs = 40;
+    constexpr std::size_t stalled_run = 7;
+    for (const int threads : testing::one_and_several_threads()) {
+        SCOPED_TRACE(threads);
+        testing::ThreadsForRegions guard(threads);
+        std::vector<std::atomic<int>> taken(pieces * runs);
+        std::vector<int> taken_by(pieces * runs, -1);
+        std::vector<PieceRange> stalled_share(1, PieceRange{0, 0});
+        HomeFirstPieces loop(pieces, max_team_threads());
+        int size = 0;
+        run_team([&](Team& team) {
+            loop.rearm(team);
+            if (team_rank() == 0) size = team.size;
+            if (team_rank() == 1) stalled_share[0] = team_share(team, pieces);
+            team_barrier(team);
+            for (std::size_t run = 0; run < runs; ++run) {
+                bool stalled = false;
+                loop.run(team, [&](std::size_t p) {
+                    if (run == stalled_run && team_rank() == 1 && !stalled) {
+                        stalled = true;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    }
+                    taken[run * pieces + p].fetch_add(1);
+                    taken_by[run * pieces + p] = team_rank();
+                });
+                team_barrier(team);
+                loop.rearm(team);
+            }
+        });
+        for (std::size_t q = 0; q < taken.size(); ++q) ASSERT_EQ(taken[q].load(), 1) << "run " << q / pieces;
+        if (size > 1) {
+            const PieceRange share = stalled_share[0];
+            ASSERT_GT(share.end - share.begin, 1u);
+            int by_others = 0;
+            for (std::size_t p = share.begin; p < share.end; ++p) by_others += taken_by[stalled_run * pieces + p] != 1;
+            EXPECT_GT(by_others, 0);
+        }
+    }
 }
 
 TEST(TeamThreads, SharesAreContiguousInRankOrder) {
