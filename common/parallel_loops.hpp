@@ -172,66 +172,61 @@ void team_barrier(Team& team);
 // different thread each time. A thread done with its share takes the others'
 // remaining pieces from the back, so a thread slowed down by a shared
 // processor holds nobody up.
-class HomeFirstPieces {
-public:
-    // For a team of up to max_threads threads.
-    HomeFirstPieces(std::size_t pieces, int max_threads)
-        : pieces_(pieces), shares_(static_cast<std::size_t>(max_threads)) {}
-
-    // Calls body(p) for every piece p exactly once over the team's threads.
-    // Every thread of the team calls it; a team_barrier must separate it from
-    // the rearm that follows it and that rearm from the next run.
-    template <class Body>
-    void run(const Team& team, Body&& body) {
-        const auto size = static_cast<std::size_t>(team.size);
-        const auto rank = static_cast<std::size_t>(team_rank());
-        for (std::size_t p; take_front(shares_[rank].range, p);) body(p);
-        for (std::size_t k = 1; k < size; ++k)
-            for (std::size_t p; take_back(shares_[(rank + k) % size].range, p);) body(p);
-    }
-
-    // Each thread gives its own share back its pieces for the next run.
-    void rearm(const Team& team) {
-        const PieceRange share = team_share(team, pieces_);
-        shares_[static_cast<std::size_t>(team_rank())].range.store(pack(share.begin, share.end),
-                                                                   std::memory_order_relaxed);
-    }
-
-private:
-    // The pieces [front, back) still to take, in one word so that the owner
-    // and the others cannot both take the last one.
-    struct alignas(64) Share {
-        std::atomic<std::uint64_t> range{0};
-    };
-    static std::uint64_t pack(std::size_t front, std::size_t back) {
-        return (static_cast<std::uint64_t>(front) << 32) | static_cast<std::uint64_t>(back);
-    }
-    static bool take_front(std::atomic<std::uint64_t>& range, std::size_t& p) {
-        std::uint64_t v = range.load(std::memory_order_relaxed);
-        for (;;) {
-            const std::size_t front = v >> 32, back = v & 0xffffffffu;
-            if (front >= back) return false;
-            if (range.compare_exchange_weak(v, pack(front + 1, back), std::memory_order_relaxed)) {
-                p = front;
-                return true;
-            }
-        }
-    }
-    static bool take_back(std::atomic<std::uint64_t>& range, std::size_t& p) {
-        std::uint64_t v = range.load(std::memory_order_relaxed);
-        for (;;) {
-            const std::size_t front = v >> 32, back = v & 0xffffffffu;
-            if (front >= back) return false;
-            if (range.compare_exchange_weak(v, pack(front, back - 1), std::memory_order_relaxed)) {
-                p = back - 1;
-                return true;
-            }
-        }
-    }
-
-    std::size_t pieces_;
-    std::vector<Share> shares_;
+//
+// One share's pieces [front, back) still to take, in one word so that its
+// owner and the others cannot both take the last one.
+struct alignas(64) PieceShare {
+    std::atomic<std::uint64_t> range{0};
 };
+struct HomeFirstPieces {
+    std::size_t pieces = 0;
+    std::vector<PieceShare> shares;  // one per thread of a team of up to max_team_threads()
+};
+
+inline HomeFirstPieces make_home_first_pieces(std::size_t pieces, int max_threads) {
+    HomeFirstPieces loop;
+    loop.pieces = pieces;
+    loop.shares = std::vector<PieceShare>(static_cast<std::size_t>(max_threads));
+    return loop;
+}
+
+inline std::uint64_t pack_piece_range(std::size_t front, std::size_t back) {
+    return (static_cast<std::uint64_t>(front) << 32) | static_cast<std::uint64_t>(back);
+}
+
+// Takes the first (from_back false) or the last piece left in a share.
+inline bool take_piece(PieceShare& share, bool from_back, std::size_t& p) {
+    std::uint64_t v = share.range.load(std::memory_order_relaxed);
+    for (;;) {
+        const std::size_t front = v >> 32;
+        const std::size_t back = v & 0xffffffffu;
+        if (front >= back) return false;
+        const std::uint64_t rest = from_back ? pack_piece_range(front, back - 1) : pack_piece_range(front + 1, back);
+        if (share.range.compare_exchange_weak(v, rest, std::memory_order_relaxed)) {
+            p = from_back ? back - 1 : front;
+            return true;
+        }
+    }
+}
+
+// Each thread gives its own share back its pieces for the next run. A
+// team_barrier must separate it from the run before and from the next run.
+inline void rearm_home_share(const Team& team, HomeFirstPieces& loop) {
+    const PieceRange share = team_share(team, loop.pieces);
+    loop.shares[static_cast<std::size_t>(team_rank())].range.store(pack_piece_range(share.begin, share.end),
+                                                                   std::memory_order_relaxed);
+}
+
+// Calls body(p) for every piece p exactly once over the team's threads; every
+// thread of the team calls it.
+template <class Body>
+void for_each_piece_home_first(const Team& team, HomeFirstPieces& loop, Body&& body) {
+    const auto size = static_cast<std::size_t>(team.size);
+    const auto rank = static_cast<std::size_t>(team_rank());
+    for (std::size_t p; take_piece(loop.shares[rank], false, p);) body(p);
+    for (std::size_t k = 1; k < size; ++k)
+        for (std::size_t p; take_piece(loop.shares[(rank + k) % size], true, p);) body(p);
+}
 
 // Runs body(team) on every thread of a new parallel region (on the one thread
 // of the single-threaded build), then rethrows what a master step caught.

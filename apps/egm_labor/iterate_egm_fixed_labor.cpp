@@ -117,8 +117,8 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
     const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), expectation_rows_per_piece);
     std::vector<std::atomic<std::size_t>> finished_pieces(static_cast<std::size_t>(nz));
     std::vector<double> distance_parts(row_pieces, -HUGE_VAL);
-    HomeFirstPieces point_loop(point_pieces, max_team_threads());
-    HomeFirstPieces row_loop(row_pieces, max_team_threads());
+    HomeFirstPieces point_loop = make_home_first_pieces(point_pieces, max_team_threads());
+    HomeFirstPieces row_loop = make_home_first_pieces(row_pieces, max_team_threads());
     std::int32_t counter = 0;
     run_team([&](Team& team) {
         SOLVER_OMP(omp for schedule(dynamic) nowait)
@@ -127,13 +127,13 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
             grid_resources_rows(stage.points, z, labor_power, resources, static_cast<std::int32_t>(rows.begin),
                                 static_cast<std::int32_t>(rows.end));
         }
-        point_loop.rearm(team);
-        row_loop.rearm(team);
+        rearm_home_share(team, point_loop);
+        rearm_home_share(team, row_loop);
         team_barrier(team);
         Table* w = &value;
         Table* next_w = &new_w;
         for (std::size_t iteration = 0;; ++iteration) {
-            point_loop.run(team, [&](std::size_t p) {
+            for_each_piece_home_first(team, point_loop, [&](std::size_t p) {
                 const auto [j, first, last] = column_piece(nk, p);
                 double* ev = endo_value.column(j).data();
                 double* er = endo_resources.column(j).data();
@@ -142,17 +142,17 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
                     interp_linear_many_hinted(er, ev, resources.column(j).data(), nk, value_on_grid.column(j).data());
             });
             team_barrier(team);
-            point_loop.rearm(team);
+            rearm_home_share(team, point_loop);
             // Set by the master step of the iteration before.
             if (team.stop) break;
-            row_loop.run(team, [&](std::size_t p) {
+            for_each_piece_home_first(team, row_loop, [&](std::size_t p) {
                 const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows_per_piece, p);
                 distance_parts[p] =
                     continuation_rows(value_on_grid, transition, *w, *next_w, static_cast<std::int32_t>(rows.begin),
                                       static_cast<std::int32_t>(rows.end));
             });
             team_barrier(team);
-            row_loop.rearm(team);
+            rearm_home_share(team, row_loop);
             // Every thread finds the same distance. The master step's failure
             // reaches the others at the next meeting.
             const double distance = combine_largest_change(*next_w, *w, distance_parts);

@@ -86,16 +86,16 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
         return counter;
     }
     const Table* latest = &previous;
-    HomeFirstPieces expectation_loop(pieces, max_team_threads());
-    HomeFirstPieces solve_loop(pieces, max_team_threads());
+    HomeFirstPieces expectation_loop = make_home_first_pieces(pieces, max_team_threads());
+    HomeFirstPieces solve_loop = make_home_first_pieces(pieces, max_team_threads());
     run_team([&](Team& team) {
-        expectation_loop.rearm(team);
-        solve_loop.rearm(team);
+        rearm_home_share(team, expectation_loop);
+        rearm_home_share(team, solve_loop);
         team_barrier(team);
         Table* last_value = &previous;
         Table* next_value = &new_value;
         for (std::size_t iteration = 0;; ++iteration) {
-            expectation_loop.run(team, [&](std::size_t p) {
+            for_each_piece_home_first(team, expectation_loop, [&](std::size_t p) {
                 const auto [j, first, last] = column_piece(nk, p);
                 expected_value_column_rows(*last_value, transition, value, j, first, last);
                 double* w = value.column(j).data();
@@ -104,10 +104,10 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
                     cubic_fit_slope(inverse, points, w, nk, slope.column(j).data());
             });
             team_barrier(team);
-            expectation_loop.rearm(team);
+            rearm_home_share(team, expectation_loop);
             // Set by the master step of the iteration before.
             if (team.stop) break;
-            solve_loop.run(team, [&](std::size_t p) {
+            for_each_piece_home_first(team, solve_loop, [&](std::size_t p) {
                 const auto [j, first, last] = column_piece(nk, p);
                 const double* w = value.column(j).data();
                 const double* d = slope.column(j).data();
@@ -135,7 +135,7 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
                 }
             });
             team_barrier(team);
-            solve_loop.rearm(team);
+            rearm_home_share(team, solve_loop);
             // Every thread finds the same distance. The master step's failure
             // reaches the others at the next meeting.
             const double distance = combine_largest_change(*next_value, *last_value, distance_parts);

@@ -146,16 +146,16 @@ TEST(TeamThreads, HomeFirstPiecesTakesEveryPieceOnceAndTheRestOfAStalledShare) {
         std::vector<std::atomic<int>> taken(pieces * runs);
         std::vector<int> taken_by(pieces * runs, -1);
         std::vector<PieceRange> stalled_share(1, PieceRange{0, 0});
-        HomeFirstPieces loop(pieces, max_team_threads());
+        HomeFirstPieces loop = make_home_first_pieces(pieces, max_team_threads());
         int size = 0;
         run_team([&](Team& team) {
-            loop.rearm(team);
+            rearm_home_share(team, loop);
             if (team_rank() == 0) size = team.size;
             if (team_rank() == 1) stalled_share[0] = team_share(team, pieces);
             team_barrier(team);
             for (std::size_t run = 0; run < runs; ++run) {
                 bool stalled = false;
-                loop.run(team, [&](std::size_t p) {
+                for_each_piece_home_first(team, loop, [&](std::size_t p) {
                     if (run == stalled_run && team_rank() == 1 && !stalled) {
                         stalled = true;
                         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -164,7 +164,7 @@ TEST(TeamThreads, HomeFirstPiecesTakesEveryPieceOnceAndTheRestOfAStalledShare) {
                     taken_by[run * pieces + p] = team_rank();
                 });
                 team_barrier(team);
-                loop.rearm(team);
+                rearm_home_share(team, loop);
             }
         });
         for (std::size_t q = 0; q < taken.size(); ++q) ASSERT_EQ(taken[q].load(), 1) << "run " << q / pieces;
