@@ -162,6 +162,12 @@ std::vector<std::string> formatted_lines(const RecordLayout& layout, std::span<c
     return lines;
 }
 
+std::size_t values_per_pass(const RecordLayout& layout) {
+    std::size_t count = 0;
+    for (const FieldDescriptor& field : layout.fields) count += is_data(field) ? 1 : 0;
+    return count;
+}
+
 void write_formatted(TextSink& sink, const RecordLayout& layout, std::span<const Item> items) {
     run_formatted(layout, items, [&sink](const std::string& record) { write_record(sink, record); });
 }

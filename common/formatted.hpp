@@ -23,4 +23,10 @@ inline void write_formatted(TextSink& sink, const RecordLayout& layout, std::ini
     write_formatted(sink, layout, std::span<const Item>(items.begin(), items.size()));
 }
 
+// The values one pass of the layout takes (its I, F and A fields). A write
+// starts the layout again, in a new record, after each such number of values,
+// so the values of one write cut after whole passes give, written one part
+// after the other, the records of the whole write.
+std::size_t values_per_pass(const RecordLayout& layout);
+
 }  // namespace growth

@@ -10,7 +10,8 @@
 namespace growth {
 
 // Opens `name`, writes all rows of `table` (row 1 first, each row in shock
-// order) in one formatted write under `layout`, closes the file.
+// order) in one formatted write under `layout`, closes the file. In the OpenMP
+// build blocks of rows are formatted on all threads first; the file is the same.
 void write_table_file(const std::string& name, const Table& table, const RecordLayout& layout);
 
 struct TableFile {
@@ -22,8 +23,8 @@ struct TableFile {
 // write_table_file for each file in turn, as far as the files can tell: a file
 // replaces its target only after every file before it in the list did, and
 // the first file that fails ends the run with its error, leaving itself and
-// the files after it as they were. In the OpenMP build the files are
-// formatted and flushed to the disk at the same time.
+// the files after it as they were. In the OpenMP build the blocks of all
+// tables are formatted at the same time, then the files flushed to the disk.
 void write_table_files(std::span<const TableFile> files);
 
 }  // namespace growth

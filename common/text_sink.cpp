@@ -15,9 +15,13 @@ namespace {
 constexpr std::size_t file_buffer_size = std::size_t{1} << 16;
 constexpr char line_end[] = "\r\n";
 
-std::string reason(int error) { return std::strerror(error != 0 ? error : EIO); }
+std::string reason(int error) {
+    return std::strerror(error != 0 ? error : EIO);
+}
 
-[[noreturn]] void fail(const std::string& name, int error) { throw OutputError(name + ": " + reason(error)); }
+[[noreturn]] void fail(const std::string& name, int error) {
+    throw OutputError(name + ": " + reason(error));
+}
 
 // Gives up an unfinished result file: closes the stream, removes the temporary
 // file, leaves the target as it was.
@@ -54,15 +58,17 @@ mode_t new_file_mode() {
 
 // A line-buffered stream may report a failed flush only through its error
 // flag, so that is checked at once, while errno still holds the reason.
-bool write_all(std::FILE* stream, std::string_view text) {
+bool write_all(std::FILE* stream, std::string_view text, bool with_line_end) {
     errno = 0;
     return std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
-           std::fwrite(line_end, 1, 2, stream) == 2 && std::ferror(stream) == 0;
+           (!with_line_end || std::fwrite(line_end, 1, 2, stream) == 2) && std::ferror(stream) == 0;
 }
 
 }  // namespace
 
-TextSink::TextSink(TextSink&& other) noexcept { take(*this, other); }
+TextSink::TextSink(TextSink&& other) noexcept {
+    take(*this, other);
+}
 
 TextSink& TextSink::operator=(TextSink&& other) noexcept {
     if (this != &other) {
@@ -72,7 +78,9 @@ TextSink& TextSink::operator=(TextSink&& other) noexcept {
     return *this;
 }
 
-TextSink::~TextSink() { release(*this); }
+TextSink::~TextSink() {
+    release(*this);
+}
 
 TextSink console_sink() {
     // Progress records reach a pipe or a terminal as they are written.
@@ -163,19 +171,23 @@ void commit_result_file(TextSink& sink) {
     sink.kind = TextSink::Kind::Closed;
 }
 
-void close_result_file(TextSink& sink) { commit_result_file(sink); }
+void close_result_file(TextSink& sink) {
+    commit_result_file(sink);
+}
 
-void write_record(TextSink& sink, std::string_view text) {
+namespace {
+
+void append_text(TextSink& sink, std::string_view text, bool with_line_end) {
     switch (sink.kind) {
         case TextSink::Kind::Memory:
             sink.memory->append(text);
-            sink.memory->append(line_end, 2);
+            if (with_line_end) sink.memory->append(line_end, 2);
             return;
         case TextSink::Kind::Console:
-            if (!write_all(sink.stream, text)) fail(sink.name, errno);
+            if (!write_all(sink.stream, text, with_line_end)) fail(sink.name, errno);
             return;
         case TextSink::Kind::File:
-            if (!write_all(sink.stream, text)) {
+            if (!write_all(sink.stream, text, with_line_end)) {
                 const int error = errno;
                 discard_file(sink);
                 fail(sink.name, error);
@@ -185,6 +197,16 @@ void write_record(TextSink& sink, std::string_view text) {
             throw OutputError((sink.name.empty() ? std::string("record") : sink.name) +
                               ": written after the file was closed");
     }
+}
+
+}  // namespace
+
+void write_record(TextSink& sink, std::string_view text) {
+    append_text(sink, text, true);
+}
+
+void write_records_text(TextSink& sink, std::string_view text) {
+    append_text(sink, text, false);
 }
 
 void finish_console(TextSink& console) {

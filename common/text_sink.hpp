@@ -63,6 +63,9 @@ void commit_result_file(TextSink& sink);
 // Appends one record (the text without its line end) and CR LF. A failed write
 // throws OutputError; on a file sink it first removes the temporary file.
 void write_record(TextSink& sink, std::string_view text);
+// Appends records formatted elsewhere (into a memory sink), line ends included;
+// fails as write_record does.
+void write_records_text(TextSink& sink, std::string_view text);
 
 // Flushes standard output and reports a write error on it as
 // OutputError("standard output: <reason>"). Does nothing to other sinks.

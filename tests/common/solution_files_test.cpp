@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/formatted.hpp"
 #include "common/number_format.hpp"
 #include "common/text_sink.hpp"
 #include "tests/support/run_program.hpp"
@@ -78,6 +79,35 @@ TEST(TableFile, RecordsFollowTheRepeatCount) {
     }
 }
 
+// The rows are formatted in blocks (on several threads in the OpenMP build);
+// the file must be the one write of the whole table, also where records cross
+// rows, the layout has blanks or record ends, or a block is cut short.
+TEST(TableFile, BlocksOfRowsGiveTheFileOfOneWrite) {
+    struct Case {
+        const char* layout;
+        std::int32_t nk;
+        std::int32_t nz;
+    };
+    const Case cases[] = {
+        {"41F14.7", 1000, 41},       {"5F20.10", 1000, 41}, {"7F14.7", 131, 3},
+        {"2X 3F9.4 / F9.4", 200, 6}, {"41F20.10", 1, 41},   {"41F20.10", 0, 41},
+    };
+    for (const Case& c : cases) {
+        const Table table = numbered_table(c.nk, c.nz);
+        const RecordLayout layout = parse_layout(c.layout);
+        std::string expected;
+        TextSink memory = memory_sink(expected);
+        write_formatted(memory, layout, {Item::rows_of(table)});
+        for (const int threads : testing::one_and_several_threads()) {
+            SCOPED_TRACE(::testing::Message() << c.layout << ", " << c.nk << " rows, " << threads << " threads");
+            const testing::ThreadsForRegions use(threads);
+            TempDir dir;
+            write_table_file(dir.file("table.txt"), table, layout);
+            EXPECT_EQ(read_file(dir.file("table.txt")), expected);
+        }
+    }
+}
+
 TEST(TableFile, ValueTooWideIsAsterisks) {
     Table table = make_table(1, 2);
     table(1, 1) = 1e9;
@@ -129,8 +159,7 @@ TEST(TableFiles, WriteAsOneAfterTheOtherWithAnyNumberOfThreads) {
                     write_table_files(files);
                     ADD_FAILURE() << "no error";
                 } catch (const OutputError& e) {
-                    EXPECT_NE(std::string(e.what()).find(names[static_cast<std::size_t>(c.blocked)]),
-                              std::string::npos)
+                    EXPECT_NE(std::string(e.what()).find(names[static_cast<std::size_t>(c.blocked)]), std::string::npos)
                         << e.what();
                 }
             }
