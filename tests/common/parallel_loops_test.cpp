@@ -134,34 +134,47 @@ TEST(TeamThreads, TheLastPieceOfAResultSeesAllItsPieces) {
 }
 
 // Run after run, with the re-arming between: every piece is taken exactly once
-// per run, and when one thread stalls on its first piece the others take the
-// rest of its share.
-TEST(TeamThreads, HomeFirstPiecesTakesEveryPieceOnceAndTheRestOfAStalledShare) {
+// per run, and while one thread is held on the first piece of its share the
+// others take all the rest of it. In that run the others start only once it
+// holds its first piece, and it waits for them (each at most 20 seconds).
+TEST(TeamThreads, HomeFirstPiecesTakesEveryPieceOnceAndTheRestOfAHeldShare) {
     constexpr std::size_t pieces = 37;
     constexpr std::size_t runs = 40;
-    constexpr std::size_t stalled_run = 7;
+    constexpr std::size_t held_run = 7;
     for (const int threads : testing::one_and_several_threads()) {
         SCOPED_TRACE(threads);
         testing::ThreadsForRegions guard(threads);
         std::vector<std::atomic<int>> taken(pieces * runs);
         std::vector<int> taken_by(pieces * runs, -1);
-        std::vector<PieceRange> stalled_share(1, PieceRange{0, 0});
+        std::atomic<std::size_t> done_in_held_run{0};
+        std::atomic<bool> holding{false};
+        const auto wait_for = [](auto&& ready) {
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!ready() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+        };
+        PieceRange held_share{0, 0};
         HomeFirstPieces loop = make_home_first_pieces(pieces, max_team_threads());
         int size = 0;
         run_team([&](Team& team) {
             rearm_home_share(team, loop);
             if (team_rank() == 0) size = team.size;
-            if (team_rank() == 1) stalled_share[0] = team_share(team, pieces);
+            if (team_rank() == 1) held_share = team_share(team, pieces);
             team_barrier(team);
             for (std::size_t run = 0; run < runs; ++run) {
-                bool stalled = false;
+                bool held = false;
                 for_each_piece_home_first(team, loop, [&](std::size_t p) {
-                    if (run == stalled_run && team_rank() == 1 && !stalled) {
-                        stalled = true;
-                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    if (run == held_run && team.size > 1 && !held) {
+                        held = true;
+                        if (team_rank() == 1) {
+                            holding = true;
+                            wait_for([&] { return done_in_held_run.load() == pieces - 1; });
+                        } else {
+                            wait_for([&] { return holding.load(); });
+                        }
                     }
                     taken[run * pieces + p].fetch_add(1);
                     taken_by[run * pieces + p] = team_rank();
+                    if (run == held_run) done_in_held_run.fetch_add(1);
                 });
                 team_barrier(team);
                 rearm_home_share(team, loop);
@@ -169,11 +182,10 @@ TEST(TeamThreads, HomeFirstPiecesTakesEveryPieceOnceAndTheRestOfAStalledShare) {
         });
         for (std::size_t q = 0; q < taken.size(); ++q) ASSERT_EQ(taken[q].load(), 1) << "run " << q / pieces;
         if (size > 1) {
-            const PieceRange share = stalled_share[0];
-            ASSERT_GT(share.end - share.begin, 1u);
-            int by_others = 0;
-            for (std::size_t p = share.begin; p < share.end; ++p) by_others += taken_by[stalled_run * pieces + p] != 1;
-            EXPECT_GT(by_others, 0);
+            ASSERT_GT(held_share.end - held_share.begin, 1u);
+            EXPECT_EQ(taken_by[held_run * pieces + held_share.begin], 1);
+            for (std::size_t p = held_share.begin + 1; p < held_share.end; ++p)
+                EXPECT_NE(taken_by[held_run * pieces + p], 1) << "piece " << p;
         }
     }
 }
