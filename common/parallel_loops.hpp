@@ -183,15 +183,15 @@ struct HomeFirstPieces {
     std::vector<PieceShare> shares;  // one per thread of a team of up to max_team_threads()
 };
 
-inline HomeFirstPieces make_home_first_pieces(std::size_t pieces, int max_threads) {
-    HomeFirstPieces loop;
-    loop.pieces = pieces;
-    loop.shares = std::vector<PieceShare>(static_cast<std::size_t>(max_threads));
-    return loop;
-}
-
 inline std::uint64_t pack_piece_range(std::size_t front, std::size_t back) {
     return (static_cast<std::uint64_t>(front) << 32) | static_cast<std::uint64_t>(back);
+}
+
+inline HomeFirstPieces make_home_first_pieces(std::size_t pieces) {
+    HomeFirstPieces loop;
+    loop.pieces = pieces;
+    loop.shares = std::vector<PieceShare>(static_cast<std::size_t>(max_team_threads()));
+    return loop;
 }
 
 // Takes the first (from_back false) or the last piece left in a share.

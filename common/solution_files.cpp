@@ -1,5 +1,6 @@
 #include "common/solution_files.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <numeric>

@@ -117,8 +117,8 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
     const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), expectation_rows_per_piece);
     std::vector<std::atomic<std::size_t>> finished_pieces(static_cast<std::size_t>(nz));
     std::vector<double> distance_parts(row_pieces, -HUGE_VAL);
-    HomeFirstPieces point_loop = make_home_first_pieces(point_pieces, max_team_threads());
-    HomeFirstPieces row_loop = make_home_first_pieces(row_pieces, max_team_threads());
+    HomeFirstPieces point_loop = make_home_first_pieces(point_pieces);
+    HomeFirstPieces row_loop = make_home_first_pieces(row_pieces);
     std::int32_t counter = 0;
     run_team([&](Team& team) {
         SOLVER_OMP(omp for schedule(dynamic) nowait)

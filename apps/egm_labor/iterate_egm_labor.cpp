@@ -86,8 +86,8 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
         return counter;
     }
     const Table* latest = &previous;
-    HomeFirstPieces expectation_loop = make_home_first_pieces(pieces, max_team_threads());
-    HomeFirstPieces solve_loop = make_home_first_pieces(pieces, max_team_threads());
+    HomeFirstPieces expectation_loop = make_home_first_pieces(pieces);
+    HomeFirstPieces solve_loop = make_home_first_pieces(pieces);
     run_team([&](Team& team) {
         rearm_home_share(team, expectation_loop);
         rearm_home_share(team, solve_loop);

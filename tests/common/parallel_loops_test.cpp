@@ -153,7 +153,7 @@ TEST(TeamThreads, HomeFirstPiecesTakesEveryPieceOnceAndTheRestOfAHeldShare) {
             while (!ready() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
         };
         PieceRange held_share{0, 0};
-        HomeFirstPieces loop = make_home_first_pieces(pieces, max_team_threads());
+        HomeFirstPieces loop = make_home_first_pieces(pieces);
         int size = 0;
         run_team([&](Team& team) {
             rearm_home_share(team, loop);

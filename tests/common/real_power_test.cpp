@@ -49,7 +49,7 @@ TEST(RealPower, SolverExponentsOverWideRangesGiveStdPowsDouble) {
         derived::minus_alpha,       derived::minus_one_minus_alpha, calibration.theta,
         derived::one_minus_theta,   derived::leisure_exponent,      derived::minus_leisure_exponent,
         derived::inv_mu_c_exponent, derived::theta_one_minus_tau,   derived::mu_c_exponent,
-        derived::inv_mu_c_exponent, derived::minus_inv_tau};
+        derived::minus_inv_tau};
     std::mt19937_64 draws(20261222);
     std::uniform_real_distribution<double> log_scale(-20.0, 20.0);
     for (const double exponent : exponents) {
