@@ -8,7 +8,7 @@
 #include <string>
 
 #include "apps/egm_labor/bellman_step_labor.hpp"
-#include "apps/egm_labor/hinted_interpolation.hpp"
+#include "common/hinted_interpolation.hpp"
 #include "apps/egm_labor/invert_capital_policy.hpp"
 #include "apps/egm_labor/iterate_egm_fixed_labor.hpp"
 #include "apps/egm_labor/iterate_egm_labor.hpp"

@@ -5,7 +5,9 @@
 
 #include "common/calibration.hpp"
 #include "common/free_form.hpp"
+#include "common/hinted_interpolation.hpp"
 #include "common/interpolation.hpp"
+#include "common/parallel_loops.hpp"
 
 namespace growth {
 
@@ -25,12 +27,19 @@ std::int32_t next_state(const Matrix& transition_cdf, std::int32_t j, double u) 
 
 AccuracySummary compute_accuracy(Table& euler_errors, const Table& g_k, const double* points, std::int32_t nk,
                                  const Matrix& transition_cdf, double k_start, UniformDrawState& draws) {
-    for (double& e : euler_errors.data) e = std::log10(std::fabs(e));
+    const auto cells = static_cast<std::int64_t>(euler_errors.data.size());
+    SOLVER_OMP(omp parallel for schedule(static))
+    for (std::int64_t q = 0; q < cells; ++q) {
+        double& e = euler_errors.data[static_cast<std::size_t>(q)];
+        e = std::log10(std::fabs(e));
+    }
 
+    // Both interpolations of a period are on the grid at the same capital, so
+    // they share one segment; on increasing nodes its search starts from the
+    // period before's, as the path moves little from one period to the next.
     const bool sorted = nodes_increasing(points, nk);
-    auto interpolate = [&](const double* y, double t) {
-        return sorted ? interp_linear_increasing(points, y, t, nk) : interp_linear_scan(points, y, t, nk);
-    };
+    std::int32_t hint = 0;
+    auto segment = [&](double t) { return sorted ? segment_hinted(points, t, nk, hint) : segment_scan(points, t, nk); };
 
     const std::int32_t length = calibration.sim_length;
     std::vector<double> path_errors(static_cast<std::size_t>(length));
@@ -38,8 +47,9 @@ AccuracySummary compute_accuracy(Table& euler_errors, const Table& g_k, const do
     std::int32_t j = 2;  // the second-lowest state, as the path has always started
     for (std::int32_t t = 1; t <= length; ++t) {
         const float u = uniform_draw(draws);
-        path_errors[t - 1] = interpolate(euler_errors.column(j).data(), k);
-        const double k_next = interpolate(g_k.column(j).data(), k);
+        const std::int32_t s = segment(k);
+        path_errors[t - 1] = interp_on_segment(points, euler_errors.column(j).data(), k, s);
+        const double k_next = interp_on_segment(points, g_k.column(j).data(), k, s);
         const std::int32_t m = next_state(transition_cdf, j, static_cast<double>(u));
         k = k_next;
         j = m;

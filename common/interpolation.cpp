@@ -31,6 +31,21 @@ bool nodes_increasing(const double* x, std::int32_t n) {
     return ok;
 }
 
+bool nodes_increasing_rows(const double* x, std::int32_t first, std::int32_t last) {
+    bool ok = std::isfinite(x[first]);
+    for (std::int32_t i = first + 1; i < last; ++i) ok &= std::isfinite(x[i]) & (x[i - 1] < x[i]);
+    return ok;
+}
+
+bool pieces_increasing(const double* x, std::int32_t n, std::int32_t rows_per_piece, const std::uint8_t* piece_ok) {
+    bool ok = true;
+    for (std::int32_t first = 0, q = 0; first < n; first += rows_per_piece, ++q) {
+        ok &= piece_ok[q] != 0;
+        if (first > 0) ok &= x[first - 1] < x[first];
+    }
+    return ok;
+}
+
 // With increasing nodes the rounded distances |x(i) - t| never increase up to
 // the first node at or above t and never decrease from there on (rounding is
 // monotone). The scan's winner is the lowest index of the smallest distance, so

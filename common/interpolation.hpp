@@ -18,6 +18,12 @@ void interp_linear_many(const double* x, const double* y, const double* t, std::
 // Whether the nodes are finite and strictly increasing: then the nearest node
 // can be found by bisection instead of a scan.
 bool nodes_increasing(const double* x, std::int32_t n);
+// The same test for the nodes [first, last) alone.
+bool nodes_increasing_rows(const double* x, std::int32_t first, std::int32_t last);
+// nodes_increasing(x, n) for nodes whose pieces of rows_per_piece rows (the
+// last one shorter) were tested by nodes_increasing_rows, piece q's result in
+// piece_ok[q]: what is left are the steps from one piece to the next.
+bool pieces_increasing(const double* x, std::int32_t n, std::int32_t rows_per_piece, const std::uint8_t* piece_ok);
 
 // For callers that checked nodes_increasing once for many queries.
 double interp_linear_increasing(const double* x, const double* y, double t, std::int32_t n);

@@ -257,6 +257,31 @@ void team_master_step(Team& team, Step&& step) {
     }
 }
 
+// What the first failing iteration of a parallel loop threw (a full heap in a
+// loop that stores results as it goes), to be rethrown once the loop's threads
+// have joined: an exception that leaves a parallel region ends the program.
+struct LoopFailure {
+    std::atomic<bool> failed{false};
+    std::exception_ptr exception;
+};
+
+// Runs body() for one iteration of a loop unless an iteration has failed
+// already, keeping what it throws in `failure`.
+template <class Body>
+void run_keeping_failure(LoopFailure& failure, Body&& body) {
+    if (failure.failed.load(std::memory_order_relaxed)) return;
+    try {
+        body();
+    } catch (...) {
+        if (!failure.failed.exchange(true)) failure.exception = std::current_exception();
+    }
+}
+
+// After the loop: rethrows what an iteration threw.
+inline void rethrow_loop_failure(const LoopFailure& failure) {
+    if (failure.exception) std::rethrow_exception(failure.exception);
+}
+
 // The step of an iteration that one thread does alone (combining the pieces'
 // results, the console, the test that ends the iteration), then a barrier.
 template <class Step>

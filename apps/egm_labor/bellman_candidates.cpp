@@ -22,9 +22,11 @@ constexpr double infeasible = std::numeric_limits<double>::quiet_NaN();
 constexpr double labor_low = 0.01;
 constexpr double labor_stop_high = double(0.95f);
 
-// Makes room for candidate m; new slots are marked as not computed.
+// Makes room for candidate m; new slots are marked as not computed. Both
+// vectors always have the same length, so they move to new blocks together.
 void cover(CandidatePayoffs& state, std::int32_t m) {
     if (state.first == 0) {
+        state.owner = team_rank();
         state.first = m;
         state.payoff.assign(1, not_computed);
         state.interior.assign(1, 0);
@@ -32,6 +34,7 @@ void cover(CandidatePayoffs& state, std::int32_t m) {
     }
     if (m < state.first) {
         const auto extra = static_cast<std::size_t>(state.first - m);
+        if (state.payoff.size() + extra > state.payoff.capacity()) state.owner = team_rank();
         state.payoff.insert(state.payoff.begin(), extra, not_computed);
         state.interior.insert(state.interior.begin(), extra, 0);
         state.first = m;
@@ -39,6 +42,7 @@ void cover(CandidatePayoffs& state, std::int32_t m) {
     }
     const auto q = static_cast<std::size_t>(m - state.first);
     if (q >= state.payoff.size()) {
+        if (q >= state.payoff.capacity()) state.owner = team_rank();
         state.payoff.resize(q + 1, not_computed);
         state.interior.resize(q + 1, 0);
     }
@@ -55,9 +59,13 @@ BellmanCandidates make_bellman_candidates(std::int32_t nk, std::int32_t nz) {
 }
 
 void release_bellman_candidates(BellmanCandidates& store) {
-    const auto states = static_cast<std::int64_t>(store.states.size());
-    SOLVER_OMP(omp parallel for schedule(static))
-    for (std::int64_t s = 0; s < states; ++s) store.states[static_cast<std::size_t>(s)] = CandidatePayoffs{};
+    SOLVER_OMP(omp parallel)
+    {
+        const int size = team_threads();
+        const int rank = team_rank();
+        for (CandidatePayoffs& state : store.states)
+            if (state.owner % size == rank) state = CandidatePayoffs{};
+    }
     store.states = {};
 }
 

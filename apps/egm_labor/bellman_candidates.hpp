@@ -21,6 +21,10 @@ struct CandidatePayoffs {
     // 1 where the labor converged inside its bounds, so that the payoff is the
     // best utility with any labor at that next-period capital.
     std::vector<std::uint8_t> interior;
+    // Team rank of the thread that last allocated the vectors: the C library
+    // gives each thread a heap of its own, and a thread frees blocks of its own
+    // heap without waiting for another thread's lock.
+    std::int32_t owner = 0;
 };
 
 struct BellmanCandidates {
@@ -34,9 +38,10 @@ struct BellmanCandidates {
 
 BellmanCandidates make_bellman_candidates(std::int32_t nk, std::int32_t nz);
 
-// Empties the store. In the OpenMP build the threads share the work: the store
-// holds two vectors per state, tens of thousands in all, and freeing them on
-// one thread takes about as long as a Bellman step on all of them.
+// Empties the store. In the OpenMP build the threads share the work, each
+// freeing the states whose owner it is (owner modulo the team's size): the
+// store holds two vectors per state, tens of thousands in all, and freeing them
+// on one thread takes about as long as a Bellman step on all of them.
 void release_bellman_candidates(BellmanCandidates& store);
 
 // Makes the store belong to this grid and these states: a store filled for

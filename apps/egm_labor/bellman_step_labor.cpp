@@ -233,13 +233,18 @@ void bellman_step_labor(TextSink& console, Table& value, Table& g_k, Table& g_c,
     // the one before is scanned again afterwards, in order, with it.
     std::vector<std::int32_t> carry_out(static_cast<std::size_t>(nk), 0);
     std::vector<char> finished(static_cast<std::size_t>(nk), 0);
+    // The scans store new candidates' payoffs and can run out of memory.
+    LoopFailure failure;
 #pragma omp parallel for schedule(dynamic, 4)
     for (std::int32_t i = 1; i <= nk; ++i) {
-        std::int32_t carry = 0;
-        finished[i - 1] = scan_capital_point(i, carry, value, expected, points, nk, z, transition, candidates,
-                                             new_value, new_capital, new_labor);
-        carry_out[i - 1] = carry;
+        run_keeping_failure(failure, [&] {
+            std::int32_t carry = 0;
+            finished[i - 1] = scan_capital_point(i, carry, value, expected, points, nk, z, transition, candidates,
+                                                 new_value, new_capital, new_labor);
+            carry_out[i - 1] = carry;
+        });
     }
+    rethrow_loop_failure(failure);
     for (std::int32_t i = 1; i <= nk; ++i) {
         if (finished[i - 1]) continue;
         std::int32_t carry = (i == 1) ? 1 : carry_out[i - 2];

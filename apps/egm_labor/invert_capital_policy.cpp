@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "apps/egm_labor/hinted_interpolation.hpp"
+#include "common/hinted_interpolation.hpp"
 #include "common/calibration.hpp"
 #include "common/interpolation.hpp"
 #include "common/parallel_loops.hpp"

@@ -1,12 +1,12 @@
 #include "apps/egm_labor/iterate_egm_fixed_labor.hpp"
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "apps/egm_labor/expected_value.hpp"
-#include "apps/egm_labor/hinted_interpolation.hpp"
+#include "common/hinted_interpolation.hpp"
 #include "apps/egm_labor/largest_change.hpp"
 #include "common/calibration.hpp"
 #include "common/free_form.hpp"
@@ -106,18 +106,22 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
     Table value_on_grid = make_table(nk, nz);
     Table new_w = make_table(nk, nz);
 
-    // Two phases an iteration, each in pieces handed to the threads as they
-    // become free: the endogenous points of one column's rows, the thread that
-    // finishes a column's last piece interpolating the column's value back;
-    // then rows of the expectation, which needs the rows' value in every
-    // column. Those pieces leave the largest change of their rows, which every
-    // thread combines into the same distance (largest_change.hpp).
+    // Three phases an iteration, each in pieces that the threads take as they
+    // become free: the endogenous points of one column's rows, then the value
+    // interpolated back at one column's rows, then rows of the expectation,
+    // which needs the rows' value in every column. The interpolation is split
+    // off the first phase so that no column's whole interpolation is left for
+    // the end of it while the other threads wait. The expectation's pieces
+    // leave the largest change of their rows, which every thread combines into
+    // the same distance (largest_change.hpp).
     const std::size_t column_pieces = pieces_per_column(nk);
     const std::size_t point_pieces = column_pieces * static_cast<std::size_t>(nz);
     const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), expectation_rows_per_piece);
-    std::vector<std::atomic<std::size_t>> finished_pieces(static_cast<std::size_t>(nz));
+    // Whether a piece's endogenous resources are finite and increasing.
+    std::vector<std::uint8_t> piece_increasing(point_pieces);
     std::vector<double> distance_parts(row_pieces, -HUGE_VAL);
     HomeFirstPieces point_loop = make_home_first_pieces(point_pieces);
+    HomeFirstPieces interpolation_loop = make_home_first_pieces(point_pieces);
     HomeFirstPieces row_loop = make_home_first_pieces(row_pieces);
     std::int32_t counter = 0;
     run_team([&](Team& team) {
@@ -128,23 +132,33 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
                                 static_cast<std::int32_t>(rows.end));
         }
         rearm_home_share(team, point_loop);
+        rearm_home_share(team, interpolation_loop);
         rearm_home_share(team, row_loop);
         team_barrier(team);
         Table* w = &value;
         Table* next_w = &new_w;
-        for (std::size_t iteration = 0;; ++iteration) {
+        for (;;) {
             for_each_piece_home_first(team, point_loop, [&](std::size_t p) {
                 const auto [j, first, last] = column_piece(nk, p);
-                double* ev = endo_value.column(j).data();
                 double* er = endo_resources.column(j).data();
-                endogenous_points(stage, w->column(j).data(), ev, er, first, last);
-                if (finishes_last(finished_pieces[static_cast<std::size_t>(j - 1)], column_pieces, iteration))
-                    interp_linear_many_hinted(er, ev, resources.column(j).data(), nk, value_on_grid.column(j).data());
+                endogenous_points(stage, w->column(j).data(), endo_value.column(j).data(), er, first, last);
+                piece_increasing[p] = nodes_increasing_rows(er, first, last);
             });
             team_barrier(team);
             rearm_home_share(team, point_loop);
             // Set by the master step of the iteration before.
             if (team.stop) break;
+            for_each_piece_home_first(team, interpolation_loop, [&](std::size_t p) {
+                const auto [j, first, last] = column_piece(nk, p);
+                const double* er = endo_resources.column(j).data();
+                const bool increasing =
+                    pieces_increasing(er, nk, static_cast<std::int32_t>(column_rows_per_piece),
+                                      &piece_increasing[static_cast<std::size_t>(j - 1) * column_pieces]);
+                interp_linear_rows_hinted(er, endo_value.column(j).data(), resources.column(j).data(), nk, increasing,
+                                          first, last, value_on_grid.column(j).data());
+            });
+            team_barrier(team);
+            rearm_home_share(team, interpolation_loop);
             for_each_piece_home_first(team, row_loop, [&](std::size_t p) {
                 const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows_per_piece, p);
                 distance_parts[p] =

@@ -2,12 +2,13 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "apps/egm_labor/cubic_slope_fit.hpp"
 #include "apps/egm_labor/expected_value.hpp"
-#include "apps/egm_labor/hinted_interpolation.hpp"
+#include "common/hinted_interpolation.hpp"
 #include "apps/egm_labor/largest_change.hpp"
 #include "apps/egm_labor/solve_capital_labor.hpp"
 #include "common/calibration.hpp"
@@ -66,18 +67,20 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
     Table endo_value = make_table(nk, nz);
     Table new_value = make_table(nk, nz);
 
-    // Two phases an iteration, each in pieces of one column's rows handed to
-    // the threads as they become free: the expectation, then the consumption,
-    // endogenous value and capital with their Newton solves. What needs a whole
-    // column is done by the thread that finishes the column's last piece: its
-    // slope after the expectation, its value and labor interpolated back and its
-    // largest change after the solves. Every thread combines the columns'
-    // changes into the same distance (largest_change.hpp).
+    // Three phases an iteration, each in pieces of one column's rows that the
+    // threads take as they become free: the expectation, whose column's slope
+    // is fitted by the thread that finishes the column's last piece (the fit
+    // sums the whole column in order); the consumption, endogenous value and
+    // capital with their Newton solves; the value and labor interpolated back
+    // and the rows' largest change. Every thread combines the pieces' changes
+    // into the same distance (largest_change.hpp).
     const std::size_t column_pieces = pieces_per_column(nk);
     const std::size_t pieces = column_pieces * static_cast<std::size_t>(nz);
     std::vector<std::atomic<std::size_t>> expected_pieces(static_cast<std::size_t>(nz));
-    std::vector<std::atomic<std::size_t>> solved_pieces(static_cast<std::size_t>(nz));
-    std::vector<double> distance_parts(static_cast<std::size_t>(nz));
+    // Whether a piece's endogenous capital is finite and increasing.
+    std::vector<std::uint8_t> piece_increasing(pieces);
+    std::vector<double> distance_parts(pieces);
+    const bool points_increasing = nodes_increasing(points, nk);
 
     std::int32_t counter = 0;
     const double first_distance = 1.0;
@@ -88,9 +91,11 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
     const Table* latest = &previous;
     HomeFirstPieces expectation_loop = make_home_first_pieces(pieces);
     HomeFirstPieces solve_loop = make_home_first_pieces(pieces);
+    HomeFirstPieces interpolation_loop = make_home_first_pieces(pieces);
     run_team([&](Team& team) {
         rearm_home_share(team, expectation_loop);
         rearm_home_share(team, solve_loop);
+        rearm_home_share(team, interpolation_loop);
         team_barrier(team);
         Table* last_value = &previous;
         Table* next_value = &new_value;
@@ -126,16 +131,28 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
                                                      real_power(l[i], derived::one_minus_alpha), c, points[i],
                                                      k_pow_alpha[i], k_pow_alpha_minus_one[i]);
                 }
-                if (finishes_last(solved_pieces[static_cast<std::size_t>(j - 1)], column_pieces, iteration)) {
-                    interp_linear_many_hinted(ek, ev, points, nk, next_value->column(j).data());
-                    interp_linear_many_hinted(points, g_l.column(j).data(), ek, nk, labor.column(j).data());
-                    const std::size_t column_start = static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nk);
-                    distance_parts[static_cast<std::size_t>(j - 1)] = largest_change_part(
-                        *next_value, *last_value, column_start, column_start + static_cast<std::size_t>(nk));
-                }
+                piece_increasing[p] = nodes_increasing_rows(ek, first, last);
             });
             team_barrier(team);
             rearm_home_share(team, solve_loop);
+            // The column's labor is overwritten only now that every solve of
+            // the column has read it.
+            for_each_piece_home_first(team, interpolation_loop, [&](std::size_t p) {
+                const auto [j, first, last] = column_piece(nk, p);
+                const double* ek = endo_capital.column(j).data();
+                const bool increasing =
+                    pieces_increasing(ek, nk, static_cast<std::int32_t>(column_rows_per_piece),
+                                      &piece_increasing[static_cast<std::size_t>(j - 1) * column_pieces]);
+                interp_linear_rows_hinted(ek, endo_value.column(j).data(), points, nk, increasing, first, last,
+                                          next_value->column(j).data());
+                interp_linear_rows_hinted(points, g_l.column(j).data(), ek, nk, points_increasing, first, last,
+                                          labor.column(j).data());
+                const std::size_t column_start = static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nk);
+                distance_parts[p] = largest_change_part(*next_value, *last_value, column_start + static_cast<std::size_t>(first),
+                                                        column_start + static_cast<std::size_t>(last));
+            });
+            team_barrier(team);
+            rearm_home_share(team, interpolation_loop);
             // Every thread finds the same distance. The master step's failure
             // reaches the others at the next meeting.
             const double distance = combine_largest_change(*next_value, *last_value, distance_parts);

@@ -228,6 +228,32 @@ TEST(InterpLinear, UnorderedOrNonFiniteNodesFallBackToTheScan) {
     }
 }
 
+// The test of a column from its pieces agrees with the test of the whole
+// column, wherever the fault lies: inside a piece, across the step from one
+// piece to the next, at a piece's first or last node, in the short last piece.
+TEST(InterpLinear, PiecewiseIncreasingTestAgreesWithTheWholeColumn) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    constexpr std::int32_t n = 11;
+    constexpr std::int32_t rows = 4;  // pieces [0,4) [4,8) [8,11)
+    struct Fault {
+        std::int32_t at;
+        double value;
+    };
+    const std::vector<std::vector<Fault>> cases = {
+        {}, {{2, 1.5}}, {{2, 0.5}}, {{4, 3.0}}, {{4, 2.5}}, {{3, 4.0}}, {{0, nan}}, {{8, nan}}, {{7, inf}}, {{10, -inf}},
+        {{10, 9.0}}, {{5, 5.0}, {6, 5.0}}};
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        std::vector<double> x(n);
+        for (std::int32_t i = 0; i < n; ++i) x[i] = static_cast<double>(i);
+        for (const Fault& f : cases[c]) x[f.at] = f.value;
+        std::vector<std::uint8_t> ok;
+        for (std::int32_t first = 0; first < n; first += rows)
+            ok.push_back(nodes_increasing_rows(x.data(), first, std::min(n, first + rows)) ? 1 : 0);
+        EXPECT_EQ(pieces_increasing(x.data(), n, rows, ok.data()), nodes_increasing(x.data(), n)) << "case " << c;
+    }
+}
+
 TEST(InterpLinear, ManyPointFormEqualsSinglePointScanBitForBit) {
     std::mt19937_64 rng(3);
     CapitalGrid grid;

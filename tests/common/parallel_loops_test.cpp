@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <new>
 #include <numeric>
 #include <stdexcept>
 #include <thread>
@@ -100,6 +101,24 @@ TEST(TeamThreads, AnExceptionOfTheMasterStepEndsTheTeamAndIsRethrown) {
                  }),
                  std::runtime_error);
     EXPECT_EQ(rounds, 3);
+}
+
+// A failing iteration of a parallel loop (a heap that is full) reaches the
+// caller after the loop instead of ending the program.
+TEST(TeamThreads, AnIterationsExceptionIsRethrownAfterTheLoop) {
+    constexpr int iterations = 2000;
+    LoopFailure failure;
+    SOLVER_OMP(omp parallel for schedule(dynamic))
+    for (int i = 0; i < iterations; ++i) {
+        run_keeping_failure(failure, [&] {
+            if (i == 10) throw std::bad_alloc();
+        });
+    }
+    EXPECT_THROW(rethrow_loop_failure(failure), std::bad_alloc);
+
+    LoopFailure none;
+    run_keeping_failure(none, [] {});
+    EXPECT_NO_THROW(rethrow_loop_failure(none));
 }
 
 // Results of several pieces each, round after round: exactly one piece of

@@ -1,4 +1,4 @@
-#include "apps/egm_labor/hinted_interpolation.hpp"
+#include "common/hinted_interpolation.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -53,13 +53,19 @@ double interp_linear_hinted(const double* x, const double* y, double t, std::int
     return interp_on_segment(x, y, t, segment_hinted(x, t, n, hint));
 }
 
-void interp_linear_many_hinted(const double* x, const double* y, const double* t, std::int32_t n, double* out) {
-    if (!nodes_increasing(x, n)) {
-        interp_linear_many_scan(x, y, t, n, out);
+void interp_linear_rows_hinted(const double* x, const double* y, const double* t, std::int32_t n, bool increasing,
+                               std::int32_t first, std::int32_t last, double* out) {
+    if (!increasing) {
+        for (std::int32_t q = first; q < last; ++q) out[q] = interp_linear_scan(x, y, t[q], n);
         return;
     }
-    std::int32_t hint = 0;
-    for (std::int32_t q = 0; q < n; ++q) out[q] = interp_linear_hinted(x, y, t[q], n, hint);
+    // Only a first guess: the search finds the segment from anywhere.
+    std::int32_t hint = first;
+    for (std::int32_t q = first; q < last; ++q) out[q] = interp_linear_hinted(x, y, t[q], n, hint);
+}
+
+void interp_linear_many_hinted(const double* x, const double* y, const double* t, std::int32_t n, double* out) {
+    interp_linear_rows_hinted(x, y, t, n, nodes_increasing(x, n), 0, n, out);
 }
 
 }  // namespace growth

@@ -23,4 +23,10 @@ double interp_linear_hinted(const double* x, const double* y, double t, std::int
 // search on increasing nodes, the full scan otherwise.
 void interp_linear_many_hinted(const double* x, const double* y, const double* t, std::int32_t n, double* out);
 
+// The queries [first, last) of interp_linear_many_hinted, for nodes whose
+// nodes_increasing is `increasing`: every query gets the value the whole call
+// gives it, so that the queries of a column can be split among threads.
+void interp_linear_rows_hinted(const double* x, const double* y, const double* t, std::int32_t n, bool increasing,
+                               std::int32_t first, std::int32_t last, double* out);
+
 }  // namespace growth
