@@ -22,6 +22,21 @@ inline void relax() {
 
 }  // namespace
 
+void wait_for_pieces(const std::atomic<std::size_t>& finished, std::size_t pieces, std::size_t iteration) {
+    const std::size_t target = pieces * (iteration + 1);
+    std::size_t seen = finished.load(std::memory_order_acquire);
+    if (seen >= target) return;
+    const auto give_up = std::chrono::steady_clock::now() + barrier_spin_time;
+    for (;;) {
+        for (int spin = 0; spin < 32; ++spin) {
+            if (finished.load(std::memory_order_acquire) >= target) return;
+            relax();
+        }
+        if (std::chrono::steady_clock::now() > give_up) break;
+    }
+    while ((seen = finished.load(std::memory_order_acquire)) < target) finished.wait(seen, std::memory_order_acquire);
+}
+
 void team_barrier(Team& team) {
     if (team.size <= 1) return;
     // The generation cannot move on before this thread has arrived.

@@ -57,6 +57,18 @@ inline bool finishes_last(std::atomic<std::size_t>& finished, std::size_t pieces
     return finished.fetch_add(1, std::memory_order_acq_rel) + 1 == pieces * (iteration + 1);
 }
 
+// For a phase that needs a whole result of the phase before, piece by piece
+// instead of after a barrier: count_finished_piece after each piece of the
+// result (never reset), and wait_for_pieces before the first use, waiting
+// until `pieces` pieces of iteration `iteration` (from 0) are done. What they
+// wrote is visible after the wait. A thread waits only once every piece of the
+// result has been taken, by threads that finish them without waiting.
+inline void count_finished_piece(std::atomic<std::size_t>& finished) {
+    finished.fetch_add(1, std::memory_order_acq_rel);
+    finished.notify_all();
+}
+void wait_for_pieces(const std::atomic<std::size_t>& finished, std::size_t pieces, std::size_t iteration);
+
 // Number of pieces of `per_piece` items that cover n items.
 constexpr std::size_t piece_count(std::size_t n, std::size_t per_piece) {
     return (n + per_piece - 1) / per_piece;
@@ -210,7 +222,10 @@ inline bool take_piece(PieceShare& share, bool from_back, std::size_t& p) {
 }
 
 // Each thread gives its own share back its pieces for the next run. A
-// team_barrier must separate it from the run before and from the next run.
+// team_barrier must separate it from the run before, so that no thread still
+// takes from the shares of that run. The next run may begin on other threads
+// before it: they find the share still empty and leave its pieces to its
+// owner, who takes them after giving them back.
 inline void rearm_home_share(const Team& team, HomeFirstPieces& loop) {
     const PieceRange share = team_share(team, loop.pieces);
     loop.shares[static_cast<std::size_t>(team_rank())].range.store(pack_piece_range(share.begin, share.end),

@@ -1,5 +1,6 @@
 #include "apps/egm_labor/iterate_egm_fixed_labor.hpp"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -108,15 +109,17 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
 
     // Three phases an iteration, each in pieces that the threads take as they
     // become free: the endogenous points of one column's rows, then the value
-    // interpolated back at one column's rows, then rows of the expectation,
-    // which needs the rows' value in every column. The interpolation is split
-    // off the first phase so that no column's whole interpolation is left for
-    // the end of it while the other threads wait. The expectation's pieces
-    // leave the largest change of their rows, which every thread combines into
-    // the same distance (largest_change.hpp).
+    // interpolated back at one column's rows, which waits only for that
+    // column's endogenous points, then rows of the expectation, which needs the
+    // rows' value in every column. The interpolation is split off the first
+    // phase so that no column's whole interpolation is left for the end of it
+    // while the other threads wait. The expectation's pieces leave the largest
+    // change of their rows, which every thread combines into the same distance
+    // (largest_change.hpp).
     const std::size_t column_pieces = pieces_per_column(nk);
     const std::size_t point_pieces = column_pieces * static_cast<std::size_t>(nz);
     const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), expectation_rows_per_piece);
+    std::vector<std::atomic<std::size_t>> finished_points(static_cast<std::size_t>(nz));
     // Whether a piece's endogenous resources are finite and increasing.
     std::vector<std::uint8_t> piece_increasing(point_pieces);
     std::vector<double> distance_parts(row_pieces, -HUGE_VAL);
@@ -137,19 +140,17 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
         team_barrier(team);
         Table* w = &value;
         Table* next_w = &new_w;
-        for (;;) {
+        for (std::size_t iteration = 0;; ++iteration) {
             for_each_piece_home_first(team, point_loop, [&](std::size_t p) {
                 const auto [j, first, last] = column_piece(nk, p);
                 double* er = endo_resources.column(j).data();
                 endogenous_points(stage, w->column(j).data(), endo_value.column(j).data(), er, first, last);
                 piece_increasing[p] = nodes_increasing_rows(er, first, last);
+                count_finished_piece(finished_points[static_cast<std::size_t>(j - 1)]);
             });
-            team_barrier(team);
-            rearm_home_share(team, point_loop);
-            // Set by the master step of the iteration before.
-            if (team.stop) break;
             for_each_piece_home_first(team, interpolation_loop, [&](std::size_t p) {
                 const auto [j, first, last] = column_piece(nk, p);
+                wait_for_pieces(finished_points[static_cast<std::size_t>(j - 1)], column_pieces, iteration);
                 const double* er = endo_resources.column(j).data();
                 const bool increasing =
                     pieces_increasing(er, nk, static_cast<std::int32_t>(column_rows_per_piece),
@@ -158,7 +159,10 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
                                           first, last, value_on_grid.column(j).data());
             });
             team_barrier(team);
+            rearm_home_share(team, point_loop);
             rearm_home_share(team, interpolation_loop);
+            // Set by the master step of the iteration before.
+            if (team.stop) break;
             for_each_piece_home_first(team, row_loop, [&](std::size_t p) {
                 const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows_per_piece, p);
                 distance_parts[p] =

@@ -68,15 +68,19 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
     Table new_value = make_table(nk, nz);
 
     // Three phases an iteration, each in pieces of one column's rows that the
-    // threads take as they become free: the expectation, whose column's slope
-    // is fitted by the thread that finishes the column's last piece (the fit
-    // sums the whole column in order); the consumption, endogenous value and
-    // capital with their Newton solves; the value and labor interpolated back
-    // and the rows' largest change. Every thread combines the pieces' changes
-    // into the same distance (largest_change.hpp).
+    // threads take as they become free, and each waiting only for the column's
+    // pieces of the phase before: the expectation, whose column's slope is
+    // fitted by the thread that finishes the column's last piece (the fit sums
+    // the whole column in order); the consumption, endogenous value and capital
+    // with their Newton solves; the value and labor interpolated back and the
+    // rows' largest change. Only the next expectation, which needs every
+    // column, waits for all. Every thread combines the pieces' changes into the
+    // same distance (largest_change.hpp).
     const std::size_t column_pieces = pieces_per_column(nk);
     const std::size_t pieces = column_pieces * static_cast<std::size_t>(nz);
     std::vector<std::atomic<std::size_t>> expected_pieces(static_cast<std::size_t>(nz));
+    std::vector<std::atomic<std::size_t>> fitted_slopes(static_cast<std::size_t>(nz));
+    std::vector<std::atomic<std::size_t>> solved_pieces(static_cast<std::size_t>(nz));
     // Whether a piece's endogenous capital is finite and increasing.
     std::vector<std::uint8_t> piece_increasing(pieces);
     std::vector<double> distance_parts(pieces);
@@ -105,15 +109,14 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
                 expected_value_column_rows(*last_value, transition, value, j, first, last);
                 double* w = value.column(j).data();
                 for (std::int32_t i = first; i < last; ++i) w[i] = calibration.beta * w[i];
-                if (finishes_last(expected_pieces[static_cast<std::size_t>(j - 1)], column_pieces, iteration))
+                if (finishes_last(expected_pieces[static_cast<std::size_t>(j - 1)], column_pieces, iteration)) {
                     cubic_fit_slope(inverse, points, w, nk, slope.column(j).data());
+                    count_finished_piece(fitted_slopes[static_cast<std::size_t>(j - 1)]);
+                }
             });
-            team_barrier(team);
-            rearm_home_share(team, expectation_loop);
-            // Set by the master step of the iteration before.
-            if (team.stop) break;
             for_each_piece_home_first(team, solve_loop, [&](std::size_t p) {
                 const auto [j, first, last] = column_piece(nk, p);
+                wait_for_pieces(fitted_slopes[static_cast<std::size_t>(j - 1)], 1, iteration);
                 const double* w = value.column(j).data();
                 const double* d = slope.column(j).data();
                 const double* l = labor.column(j).data();
@@ -132,13 +135,13 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
                                                      k_pow_alpha[i], k_pow_alpha_minus_one[i]);
                 }
                 piece_increasing[p] = nodes_increasing_rows(ek, first, last);
+                count_finished_piece(solved_pieces[static_cast<std::size_t>(j - 1)]);
             });
-            team_barrier(team);
-            rearm_home_share(team, solve_loop);
-            // The column's labor is overwritten only now that every solve of
-            // the column has read it.
+            // The column's labor is overwritten only once every solve of the
+            // column has read it.
             for_each_piece_home_first(team, interpolation_loop, [&](std::size_t p) {
                 const auto [j, first, last] = column_piece(nk, p);
+                wait_for_pieces(solved_pieces[static_cast<std::size_t>(j - 1)], column_pieces, iteration);
                 const double* ek = endo_capital.column(j).data();
                 const bool increasing =
                     pieces_increasing(ek, nk, static_cast<std::int32_t>(column_rows_per_piece),
@@ -148,10 +151,17 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
                 interp_linear_rows_hinted(points, g_l.column(j).data(), ek, nk, points_increasing, first, last,
                                           labor.column(j).data());
                 const std::size_t column_start = static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nk);
-                distance_parts[p] = largest_change_part(*next_value, *last_value, column_start + static_cast<std::size_t>(first),
+                distance_parts[p] = largest_change_part(*next_value, *last_value,
+                                                        column_start + static_cast<std::size_t>(first),
                                                         column_start + static_cast<std::size_t>(last));
             });
             team_barrier(team);
+            // Set by the master step of the iteration before.
+            if (team.stop) break;
+            // Every run of the three loops has ended at the barrier; the next
+            // takes only from shares given back.
+            rearm_home_share(team, expectation_loop);
+            rearm_home_share(team, solve_loop);
             rearm_home_share(team, interpolation_loop);
             // Every thread finds the same distance. The master step's failure
             // reaches the others at the next meeting.

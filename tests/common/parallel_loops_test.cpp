@@ -152,6 +152,49 @@ TEST(TeamThreads, TheLastPieceOfAResultSeesAllItsPieces) {
     EXPECT_EQ(std::count(complete.begin(), complete.end(), 1), static_cast<long>(results * rounds));
 }
 
+// Two phases a round with no barrier between them: a piece of the second
+// phase waits for the pieces of its result in the first, and sees all they
+// wrote in that round. The first piece of the first phase is slow, so that
+// the second phase's pieces of its result find it unfinished.
+TEST(TeamThreads, APieceWaitingForItsResultsPiecesSeesAllTheyWrote) {
+    constexpr std::size_t results = 6;
+    constexpr std::size_t pieces = 4;
+    constexpr std::size_t rounds = 40;
+    for (const int threads : testing::one_and_several_threads()) {
+        SCOPED_TRACE(threads);
+        testing::ThreadsForRegions guard(threads);
+        std::vector<std::atomic<std::size_t>> finished(results);
+        std::vector<std::size_t> written(results * pieces, 0);
+        std::vector<int> complete(results * pieces * rounds, 0);
+        HomeFirstPieces first_phase = make_home_first_pieces(results * pieces);
+        HomeFirstPieces second_phase = make_home_first_pieces(results * pieces);
+        run_team([&](Team& team) {
+            rearm_home_share(team, first_phase);
+            rearm_home_share(team, second_phase);
+            team_barrier(team);
+            for (std::size_t round = 0; round < rounds; ++round) {
+                for_each_piece_home_first(team, first_phase, [&](std::size_t p) {
+                    if (p == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
+                    written[p] = round + 1;
+                    count_finished_piece(finished[p / pieces]);
+                });
+                for_each_piece_home_first(team, second_phase, [&](std::size_t p) {
+                    const std::size_t result = p / pieces;
+                    wait_for_pieces(finished[result], pieces, round);
+                    bool all = true;
+                    for (std::size_t q = result * pieces; q < (result + 1) * pieces; ++q)
+                        all &= written[q] == round + 1;
+                    complete[round * results * pieces + p] = all;
+                });
+                team_barrier(team);
+                rearm_home_share(team, first_phase);
+                rearm_home_share(team, second_phase);
+            }
+        });
+        EXPECT_EQ(std::count(complete.begin(), complete.end(), 1), static_cast<long>(complete.size()));
+    }
+}
+
 // Run after run, with the re-arming between: every piece is taken exactly once
 // per run, and while one thread is held on the first piece of its share the
 // others take all the rest of it. In that run the others start only once it
