@@ -221,11 +221,13 @@ inline bool take_piece(PieceShare& share, bool from_back, std::size_t& p) {
     }
 }
 
-// Each thread gives its own share back its pieces for the next run. A
-// team_barrier must separate it from the run before, so that no thread still
-// takes from the shares of that run. The next run may begin on other threads
-// before it: they find the share still empty and leave its pieces to its
-// owner, who takes them after giving them back.
+// Each thread gives its own share back its pieces for the next run. The share
+// must be empty, and a team_barrier must separate this from the run before, so
+// that no thread still takes from the shares of that run. The next run may
+// begin on other threads before it: they find the share still empty and leave
+// its pieces to its owner, who takes them after giving them back. (A share
+// given its pieces twice for one run could be refilled after another thread
+// has taken some of them, which would then run twice.)
 inline void rearm_home_share(const Team& team, HomeFirstPieces& loop) {
     const PieceRange share = team_share(team, loop.pieces);
     loop.shares[static_cast<std::size_t>(team_rank())].range.store(pack_piece_range(share.begin, share.end),

@@ -23,7 +23,11 @@ double largest_change_part(const Table& a, const Table& b, std::size_t begin, st
 }
 
 double combine_largest_change(const Table& a, const Table& b, const std::vector<double>& parts) {
-    double largest = std::fabs(a.data[0] - b.data[0]);
+    return combine_largest_change(std::fabs(a.data[0] - b.data[0]), parts);
+}
+
+double combine_largest_change(double first_change, const std::vector<double>& parts) {
+    double largest = first_change;
     for (const double part : parts)
         if (part > largest) largest = part;
     return largest;

@@ -26,5 +26,7 @@ double largest_change_part(const Table& a, const Table& b, std::size_t begin, st
 
 // largest_change(a, b) from the parts of pieces that cover all entries.
 double combine_largest_change(const Table& a, const Table& b, const std::vector<double>& parts);
+// The same with the first cell's |a - b| taken beforehand.
+double combine_largest_change(double first_change, const std::vector<double>& parts);
 
 }  // namespace growth
