@@ -8,13 +8,13 @@
 #include <string>
 
 #include "apps/egm_labor/bellman_step_labor.hpp"
-#include "common/hinted_interpolation.hpp"
 #include "apps/egm_labor/invert_capital_policy.hpp"
 #include "apps/egm_labor/iterate_egm_fixed_labor.hpp"
 #include "apps/egm_labor/iterate_egm_labor.hpp"
 #include "apps/egm_labor/stage_sequence.hpp"
 #include "bench/bench_counters.hpp"
 #include "bench/model_setup.hpp"
+#include "common/hinted_interpolation.hpp"
 #include "common/interpolation.hpp"
 #include "common/text_sink.hpp"
 

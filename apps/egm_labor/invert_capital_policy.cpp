@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "common/hinted_interpolation.hpp"
 #include "common/calibration.hpp"
+#include "common/hinted_interpolation.hpp"
 #include "common/interpolation.hpp"
 #include "common/parallel_loops.hpp"
 

@@ -6,11 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "apps/egm_labor/column_pieces_increasing.hpp"
 #include "apps/egm_labor/expected_value.hpp"
-#include "common/hinted_interpolation.hpp"
 #include "apps/egm_labor/largest_change.hpp"
 #include "common/calibration.hpp"
 #include "common/free_form.hpp"
+#include "common/hinted_interpolation.hpp"
 #include "common/interpolation.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/real_power.hpp"
@@ -160,8 +161,8 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
                     // of the iteration before.
                     const auto low = static_cast<std::size_t>(first > 0 ? first - 1 : 0);
                     const auto high = static_cast<std::size_t>(last < nk ? last + 1 : nk);
-                    for (std::size_t r = low / expectation_rows_per_piece;
-                         r <= (high - 1) / expectation_rows_per_piece; ++r)
+                    for (std::size_t r = low / expectation_rows_per_piece; r <= (high - 1) / expectation_rows_per_piece;
+                         ++r)
                         wait_for_pieces(finished_rows[r], 1, iteration - 1);
                 }
                 double* er = endo_resources.column(j).data();
@@ -173,9 +174,7 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
                 const auto [j, first, last] = column_piece(nk, p);
                 wait_for_pieces(finished_points[static_cast<std::size_t>(j - 1)], column_pieces, iteration);
                 const double* er = endo_resources.column(j).data();
-                const bool increasing =
-                    pieces_increasing(er, nk, static_cast<std::int32_t>(column_rows_per_piece),
-                                      &piece_increasing[static_cast<std::size_t>(j - 1) * column_pieces]);
+                const bool increasing = column_pieces_increasing(er, nk, j, piece_increasing);
                 interp_linear_rows_hinted(er, endo_value.column(j).data(), resources.column(j).data(), nk, increasing,
                                           first, last, on_grid.column(j).data());
             });

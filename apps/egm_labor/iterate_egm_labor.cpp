@@ -6,13 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "apps/egm_labor/column_pieces_increasing.hpp"
 #include "apps/egm_labor/cubic_slope_fit.hpp"
 #include "apps/egm_labor/expected_value.hpp"
-#include "common/hinted_interpolation.hpp"
 #include "apps/egm_labor/largest_change.hpp"
 #include "apps/egm_labor/solve_capital_labor.hpp"
 #include "common/calibration.hpp"
 #include "common/free_form.hpp"
+#include "common/hinted_interpolation.hpp"
 #include "common/interpolation.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/real_power.hpp"
@@ -143,17 +144,15 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
                 const auto [j, first, last] = column_piece(nk, p);
                 wait_for_pieces(solved_pieces[static_cast<std::size_t>(j - 1)], column_pieces, iteration);
                 const double* ek = endo_capital.column(j).data();
-                const bool increasing =
-                    pieces_increasing(ek, nk, static_cast<std::int32_t>(column_rows_per_piece),
-                                      &piece_increasing[static_cast<std::size_t>(j - 1) * column_pieces]);
+                const bool increasing = column_pieces_increasing(ek, nk, j, piece_increasing);
                 interp_linear_rows_hinted(ek, endo_value.column(j).data(), points, nk, increasing, first, last,
                                           next_value->column(j).data());
                 interp_linear_rows_hinted(points, g_l.column(j).data(), ek, nk, points_increasing, first, last,
                                           labor.column(j).data());
                 const std::size_t column_start = static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nk);
-                distance_parts[p] = largest_change_part(*next_value, *last_value,
-                                                        column_start + static_cast<std::size_t>(first),
-                                                        column_start + static_cast<std::size_t>(last));
+                distance_parts[p] =
+                    largest_change_part(*next_value, *last_value, column_start + static_cast<std::size_t>(first),
+                                        column_start + static_cast<std::size_t>(last));
             });
             team_barrier(team);
             // Set by the master step of the iteration before.
