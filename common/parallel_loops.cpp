@@ -12,7 +12,7 @@ namespace {
 
 // How long a waiting thread spins before it sleeps: about the spread of the
 // threads' arrivals when every thread has a processor to itself.
-constexpr std::chrono::microseconds barrier_spin_time{100};
+constexpr std::chrono::microseconds spin_time{100};
 
 inline void relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -20,21 +20,31 @@ inline void relax() {
 #endif
 }
 
-}  // namespace
-
-void wait_for_pieces(const std::atomic<std::size_t>& finished, std::size_t pieces, std::size_t iteration) {
-    const std::size_t target = pieces * (iteration + 1);
-    std::size_t seen = finished.load(std::memory_order_acquire);
-    if (seen >= target) return;
-    const auto give_up = std::chrono::steady_clock::now() + barrier_spin_time;
+// Returns once done(word) holds, for a word that other threads change and
+// notify: spins briefly, then sleeps until the word changes.
+template <class Word, class Done>
+void spin_then_sleep(const std::atomic<Word>& word, Done&& done) {
+    const auto give_up = std::chrono::steady_clock::now() + spin_time;
     for (;;) {
         for (int spin = 0; spin < 32; ++spin) {
-            if (finished.load(std::memory_order_acquire) >= target) return;
+            if (done(word.load(std::memory_order_acquire))) return;
             relax();
         }
         if (std::chrono::steady_clock::now() > give_up) break;
     }
-    while ((seen = finished.load(std::memory_order_acquire)) < target) finished.wait(seen, std::memory_order_acquire);
+    for (;;) {
+        const Word seen = word.load(std::memory_order_acquire);
+        if (done(seen)) return;
+        word.wait(seen, std::memory_order_acquire);
+    }
+}
+
+}  // namespace
+
+void wait_for_pieces(const std::atomic<std::size_t>& finished, std::size_t pieces, std::size_t iteration) {
+    const std::size_t target = pieces * (iteration + 1);
+    if (finished.load(std::memory_order_acquire) >= target) return;
+    spin_then_sleep(finished, [target](std::size_t count) { return count >= target; });
 }
 
 void team_barrier(Team& team) {
@@ -47,16 +57,7 @@ void team_barrier(Team& team) {
         team.generation.notify_all();
         return;
     }
-    const auto give_up = std::chrono::steady_clock::now() + barrier_spin_time;
-    for (;;) {
-        for (int spin = 0; spin < 32; ++spin) {
-            if (team.generation.load(std::memory_order_acquire) != generation) return;
-            relax();
-        }
-        if (std::chrono::steady_clock::now() > give_up) break;
-    }
-    while (team.generation.load(std::memory_order_acquire) == generation)
-        team.generation.wait(generation, std::memory_order_acquire);
+    spin_then_sleep(team.generation, [generation](std::uint32_t now) { return now != generation; });
 }
 
 }  // namespace growth
