@@ -26,9 +26,7 @@ std::int32_t segment_scan(const double* x, double t, std::int32_t n) {
 }
 
 bool nodes_increasing(const double* x, std::int32_t n) {
-    bool ok = std::isfinite(x[0]);
-    for (std::int32_t i = 1; i < n; ++i) ok &= std::isfinite(x[i]) & (x[i - 1] < x[i]);
-    return ok;
+    return nodes_increasing_rows(x, 0, n);
 }
 
 bool nodes_increasing_rows(const double* x, std::int32_t first, std::int32_t last) {
