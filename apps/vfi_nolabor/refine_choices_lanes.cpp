@@ -7,7 +7,7 @@
 #include "apps/vfi_nolabor/scaled_payoff.hpp"
 #include "common/calibration.hpp"
 
-namespace growth {
+namespace growth::vfi_nolabor {
 
 namespace {
 
@@ -221,4 +221,4 @@ __attribute__((target_clones("avx2", "default"))) void refine_choices_lanes(
     }
 }
 
-}  // namespace growth
+}  // namespace growth::vfi_nolabor
