@@ -65,6 +65,31 @@ TEST_F(CalibratedChain, CumulativeRowsAreRunningSums) {
     }
 }
 
+// Entries of the calibrated chain against the normal-distribution differences
+// worked out in 50-digit arithmetic (mpmath) from the widened rho and sigma:
+// a dropped persistence, the unconditional deviation as divisor or a shifted
+// midpoint moves every one of them by far more than the rounding of Phi.
+TEST_F(CalibratedChain, EntriesAreTheNormalProbabilitiesBetweenMidpoints) {
+    struct Entry {
+        std::int32_t j, m;
+        double probability;
+    };
+    const Entry entries[] = {
+        {1, 1, 0.40509058462616014667},   {1, 2, 0.1898187419623247899},    {1, 3, 0.16950561316664407436},
+        {2, 1, 0.2430398814183042149},    {11, 8, 0.047438714450865499143}, {11, 10, 0.14714282260347875373},
+        {11, 11, 0.18452295708392967655}, {21, 20, 0.16950560401832182453}, {21, 21, 0.18981874196232601113},
+        {21, 22, 0.16950560401832182453}, {31, 32, 0.14714282260347875373}, {31, 33, 0.093563504621577583356},
+        {40, 41, 0.2430398814183042149},  {41, 35, 0.011199993529390603448}, {41, 40, 0.1898187419623247899},
+        {41, 41, 0.40509058462616014667},
+    };
+    for (const Entry& e : entries)
+        EXPECT_NEAR(chain.transition(e.j, e.m), e.probability, 1e-15) << "(" << e.j << ", " << e.m << ")";
+    // The states of the same computation: z_max, z_2 and z_30.
+    EXPECT_NEAR(chain.z[40], 0.067253818862331439203, 4e-17);
+    EXPECT_NEAR(chain.z[1], -0.063891127919214867243, 4e-17);
+    EXPECT_NEAR(chain.z[29], 0.030264218488049147641, 4e-17);
+}
+
 TEST(ShockChain, TwoStatesHaveOnlyEndEntries) {
     ShockChain chain = make_shock_chain(2);
     compute_shock_chain(chain.z, chain.transition, chain.transition_cdf, 0.9, 0.1, 2, 3.0);
