@@ -32,6 +32,9 @@
 #ifndef GFORTRAN_EXE
 #define GFORTRAN_EXE ""
 #endif
+#ifndef GFORTRAN_REQUIRED
+#define GFORTRAN_REQUIRED 0
+#endif
 
 namespace growth {
 namespace {
@@ -235,7 +238,11 @@ std::vector<std::string> our_records() {
 
 TEST(FortranReference, FieldsAndRecordsMatchGfortran) {
     const std::string compiler = GFORTRAN_EXE;
-    if (compiler.empty()) GTEST_SKIP() << "gfortran was not found when the tests were configured";
+    if (compiler.empty()) {
+        // The test preset requires gfortran: there the check must not vanish.
+        if (GFORTRAN_REQUIRED) FAIL() << "gfortran is required for this cross-check and was not found";
+        GTEST_SKIP() << "gfortran was not found when the tests were configured";
+    }
 
     testing::TempDir dir;
     {
