@@ -22,6 +22,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/program_deadline.hpp"
+
 namespace growth::testing {
 
 TempDir::TempDir() {
@@ -147,7 +149,9 @@ ProgramRun run_program(const std::string& executable, const std::string& directo
 
     int status = 0;
     ProgramRun run;
-    run.timed_out = wait_until_deadline(pid, options.timeout_seconds, status);
+    const int deadline =
+        options.timeout_seconds > 0 ? options.timeout_seconds : program_deadline_seconds(executable);
+    run.timed_out = wait_until_deadline(pid, deadline, status);
     // Anything the program left running in its group ends with it.
     kill(-pid, SIGKILL);
     run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -156,7 +160,7 @@ ProgramRun run_program(const std::string& executable, const std::string& directo
     close(out);
     close(err);
     if (run.timed_out)
-        ADD_FAILURE() << executable << " was still running after its deadline of " << options.timeout_seconds
+        ADD_FAILURE() << executable << " was still running after its deadline of " << deadline
                       << " s; it and its process group were killed";
     return run;
 }

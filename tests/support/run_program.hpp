@@ -22,10 +22,11 @@ struct RunOptions {
     // Run as an unprivileged user when the tests run as root, so that file
     // permissions apply to the program (root writes into read-only folders).
     bool drop_root = false;
-    // Deadline of the run: when it passes, the program and everything it
-    // started (its process group) are killed and the calling test fails with
-    // a message that says so. A program test sets a few times its usual time.
-    int timeout_seconds = 600;
+    // Deadline of the run in seconds: when it passes, the program and
+    // everything it started (its process group) are killed and the calling
+    // test fails with a message that says so. 0: the program's own deadline,
+    // a few times its usual time (program_deadline_seconds).
+    int timeout_seconds = 0;
     // Environment variables set for the child (name, value), on top of the
     // test's own environment.
     std::vector<std::pair<std::string, std::string>> env;
