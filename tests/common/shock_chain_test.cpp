@@ -34,6 +34,22 @@ TEST_F(CalibratedChain, StatesAreSymmetricAroundZero) {
     EXPECT_EQ(chain.z[n - 1], z_max);
 }
 
+// The states to the last bit, worked out in IEEE double (Python floats) in the
+// order of their formula: product, then division, then addition. Adding
+// multiples of a step instead changes states 19, 32, 34, 37 and 40; the states
+// are symmetric only to rounding (z_8 and z_34, z_2 and z_40 differ in the last
+// bit).
+TEST_F(CalibratedChain, StatesToTheLastBit) {
+    const struct {
+        std::int32_t i;
+        double z;
+    } states[] = {{1, -0x1.1378bd88b796cp-4},  {2, -0x1.05b2b40eae68dp-4}, {8, -0x1.661cf664eeaa6p-5},
+                  {19, -0x1.b8c12f4125bd8p-8}, {20, -0x1.b8c12f4125be0p-9}, {21, 0x0.0p+0},
+                  {30, 0x1.efd955294a75cp-6},  {32, 0x1.2f04d07cc9f2cp-5}, {34, 0x1.661cf664eeaa4p-5},
+                  {37, 0x1.b8c12f4125be2p-5},  {40, 0x1.05b2b40eae68ep-4}, {41, 0x1.1378bd88b796cp-4}};
+    for (const auto& state : states) EXPECT_EQ(chain.z[state.i - 1], state.z) << "z_" << state.i;
+}
+
 TEST_F(CalibratedChain, RowsAreProbabilityDistributions) {
     for (std::int32_t j = 1; j <= n; ++j) {
         double sum = 0.0;
