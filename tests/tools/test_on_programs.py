@@ -59,6 +59,8 @@ class ToolsOnProgramsTest(unittest.TestCase):
                 self.assertEqual(row["status"], "ok")
                 for column in ("elapsed_seconds", "cpu_seconds", "mean_log10_euler_path", "max_log10_euler_grid"):
                     self.assertTrue(math.isfinite(float(row[column])), column)
+                # The path is seeded from the time of day: bounds that hold for every seed
+                # (the means lie within 0.1 of each other over all 86400 seeds).
                 self.assertLess(float(row["mean_log10_euler_path"]), 0.0)
                 self.assertGreaterEqual(float(row["max_log10_euler_grid"]), float(row["mean_log10_euler_path"]) - 3)
                 self.assertRegex(row["iterations"], r"^(\d+|>=\d+|<50)$")
