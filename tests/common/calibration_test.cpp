@@ -113,8 +113,7 @@ TEST(Calibration, SteadyStateAndStartingValuesFollowTheirClosedForms) {
     const double u_nolabor = std::pow(c_nolabor, 1.0 - tau) / (1.0 - tau);
     const double c_labor = steady_state_labor.y_ss - delta * steady_state_labor.k_ss;
     const double leisure = 1.0 - steady_state_labor.l_ss;
-    const double u_labor =
-        std::pow(std::pow(c_labor, theta) * std::pow(leisure, theta), 1.0 - tau) / (1.0 - tau);
+    const double u_labor = std::pow(std::pow(c_labor, theta) * std::pow(leisure, theta), 1.0 - tau) / (1.0 - tau);
     const struct {
         const char* name;
         double constant, closed_form;
