@@ -112,12 +112,12 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
                 for (std::int32_t i = first; i < last; ++i) w[i] = calibration.beta * w[i];
                 if (finishes_last(expected_pieces[static_cast<std::size_t>(j - 1)], column_pieces, iteration)) {
                     cubic_fit_slope(inverse, points, w, nk, slope.column(j).data());
-                    count_finished_piece(fitted_slopes[static_cast<std::size_t>(j - 1)]);
+                    count_finished_piece(team, fitted_slopes[static_cast<std::size_t>(j - 1)]);
                 }
             });
             for_each_piece_home_first(team, solve_loop, [&](std::size_t p) {
                 const auto [j, first, last] = column_piece(nk, p);
-                wait_for_pieces(fitted_slopes[static_cast<std::size_t>(j - 1)], 1, iteration);
+                wait_for_pieces(team, fitted_slopes[static_cast<std::size_t>(j - 1)], 1, iteration);
                 const double* w = value.column(j).data();
                 const double* d = slope.column(j).data();
                 const double* l = labor.column(j).data();
@@ -136,13 +136,13 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
                                                      k_pow_alpha[i], k_pow_alpha_minus_one[i]);
                 }
                 piece_increasing[p] = nodes_increasing_rows(ek, first, last);
-                count_finished_piece(solved_pieces[static_cast<std::size_t>(j - 1)]);
+                count_finished_piece(team, solved_pieces[static_cast<std::size_t>(j - 1)]);
             });
             // The column's labor is overwritten only once every solve of the
             // column has read it.
             for_each_piece_home_first(team, interpolation_loop, [&](std::size_t p) {
                 const auto [j, first, last] = column_piece(nk, p);
-                wait_for_pieces(solved_pieces[static_cast<std::size_t>(j - 1)], column_pieces, iteration);
+                wait_for_pieces(team, solved_pieces[static_cast<std::size_t>(j - 1)], column_pieces, iteration);
                 const double* ek = endo_capital.column(j).data();
                 const bool increasing = column_pieces_increasing(ek, nk, j, piece_increasing);
                 interp_linear_rows_hinted(ek, endo_value.column(j).data(), points, nk, increasing, first, last,
@@ -155,15 +155,13 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
                                         column_start + static_cast<std::size_t>(last));
             });
             team_barrier(team);
-            // Set by the master step of the iteration before.
-            if (team.stop) break;
             // Every run of the three loops has ended at the barrier; the next
             // takes only from shares given back.
             rearm_home_share(team, expectation_loop);
             rearm_home_share(team, solve_loop);
             rearm_home_share(team, interpolation_loop);
             // Every thread finds the same distance. The master step's failure
-            // reaches the others at the next meeting.
+            // ends the others' waits.
             const double distance = combine_largest_change(*next_value, *last_value, distance_parts);
             std::swap(last_value, next_value);
             team_master_step(team, [&] {

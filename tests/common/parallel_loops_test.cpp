@@ -176,11 +176,11 @@ TEST(TeamThreads, APieceWaitingForItsResultsPiecesSeesAllTheyWrote) {
                 for_each_piece_home_first(team, first_phase, [&](std::size_t p) {
                     if (p == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
                     written[p] = round + 1;
-                    count_finished_piece(finished[p / pieces]);
+                    count_finished_piece(team, finished[p / pieces]);
                 });
                 for_each_piece_home_first(team, second_phase, [&](std::size_t p) {
                     const std::size_t result = p / pieces;
-                    wait_for_pieces(finished[result], pieces, round);
+                    wait_for_pieces(team, finished[result], pieces, round);
                     bool all = true;
                     for (std::size_t q = result * pieces; q < (result + 1) * pieces; ++q)
                         all &= written[q] == round + 1;
