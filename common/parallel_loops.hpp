@@ -136,18 +136,18 @@ inline void use_one_thread_after_fork() {
 #endif
 }
 
+// The counter of pieces a thread of a team sleeps on, if any, apart from the
+// other threads' so that their waits do not disturb each other.
+struct alignas(64) SleepingOn {
+    std::atomic<std::atomic<std::size_t>*> counter{nullptr};
+};
+
 // The threads of one parallel region and what they share besides the tables.
 struct Team {
     // Apart, so that the arrivals do not disturb the threads that watch the
     // generation.
     alignas(64) std::atomic<std::int32_t> arrived{0};
     alignas(64) std::atomic<std::uint32_t> generation{0};
-    // A thread that has waited a while sleeps on `wakeups`, counted in
-    // `sleepers`. Whoever changes what a thread may wait for (a piece counted,
-    // the generation, a failure) moves `wakeups` on if anyone sleeps: one word
-    // to sleep on, so that a failure wakes every wait whatever it waits for.
-    alignas(64) std::atomic<std::int32_t> sleepers{0};
-    std::atomic<std::uint32_t> wakeups{0};
     // Set once, by the first thread that fails, before it leaves the team.
     alignas(64) std::atomic<bool> failed{false};
     std::int32_t size = 1;
@@ -155,6 +155,8 @@ struct Team {
     bool stop = false;
     // What the first failing thread threw, read once the team has left.
     std::exception_ptr failure;
+    // By rank: what a failure must move on to wake the thread.
+    std::vector<SleepingOn> sleeping;
 };
 
 // Thrown by the waits and hand-outs of a team that has failed, so that the
@@ -169,15 +171,6 @@ inline bool team_failed(const Team& team) {
 // Leaves the team's work if the team has failed.
 inline void leave_if_team_failed(const Team& team) {
     if (team_failed(team)) throw TeamStopped{};
-}
-
-// Wakes the sleeping threads of the team after a change they may wait for.
-void wake_team(Team& team);
-inline void wake_sleepers(Team& team) {
-    // Sequentially consistent with the change before it and with a sleeper's
-    // count and check (parallel_loops.cpp), so that either the sleeper sees the
-    // change or this sees the sleeper.
-    if (team.sleepers.load(std::memory_order_seq_cst) > 0) wake_team(team);
 }
 
 // Publishes a failure of the calling thread (the first one is kept) and wakes
@@ -212,9 +205,9 @@ void team_piece(Team& team, Body&& body) {
 // wrote is visible after the wait. A thread waits only once every piece of the
 // result has been taken, by threads that finish them without waiting; if the
 // team fails meanwhile, the wait leaves (TeamStopped).
-inline void count_finished_piece(Team& team, std::atomic<std::size_t>& finished) {
-    finished.fetch_add(1, std::memory_order_seq_cst);
-    wake_sleepers(team);
+inline void count_finished_piece(std::atomic<std::size_t>& finished) {
+    finished.fetch_add(1, std::memory_order_acq_rel);
+    finished.notify_all();
 }
 void wait_for_pieces(Team& team, const std::atomic<std::size_t>& finished, std::size_t pieces, std::size_t iteration);
 
@@ -318,6 +311,7 @@ void for_each_piece_home_first(const Team& team, HomeFirstPieces& loop, Body&& b
 template <class Body>
 void run_team(Body&& body) {
     Team team;
+    team.sleeping = std::vector<SleepingOn>(static_cast<std::size_t>(max_team_threads()));
     SOLVER_OMP(omp parallel)
     {
         SOLVER_OMP(omp single)

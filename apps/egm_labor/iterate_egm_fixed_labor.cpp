@@ -170,7 +170,7 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
                 double* er = endo_resources.column(j).data();
                 endogenous_points(stage, w->column(j).data(), endo_value.column(j).data(), er, first, last);
                 piece_increasing[p] = nodes_increasing_rows(er, first, last);
-                count_finished_piece(team, finished_points[static_cast<std::size_t>(j - 1)]);
+                count_finished_piece(finished_points[static_cast<std::size_t>(j - 1)]);
             });
             for_each_piece_home_first(team, interpolation_loop, [&](std::size_t p) {
                 const auto [j, first, last] = column_piece(nk, p);
@@ -206,7 +206,7 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
                     continuation_rows(on_grid, transition, *w, *next_w, static_cast<std::int32_t>(rows.begin),
                                       static_cast<std::int32_t>(rows.end));
                 if (p == 0) first_change[now] = std::fabs(next_w->data[0] - w->data[0]);
-                count_finished_piece(team, finished_rows[p]);
+                count_finished_piece(finished_rows[p]);
             });
             std::swap(w, next_w);
         }

@@ -84,7 +84,11 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
     std::vector<std::atomic<std::size_t>> solved_pieces(static_cast<std::size_t>(nz));
     // Whether a piece's endogenous capital is finite and increasing.
     std::vector<std::uint8_t> piece_increasing(pieces);
-    std::vector<double> distance_parts(pieces);
+    // Of the iteration and of the one before: a thread may still combine the
+    // parts of one iteration after the meeting while the others write the
+    // next iteration's parts, and the tables' first cells.
+    std::vector<double> distance_parts[2] = {std::vector<double>(pieces), std::vector<double>(pieces)};
+    double first_change[2] = {0.0, 0.0};
     const bool points_increasing = nodes_increasing(points, nk);
 
     std::int32_t counter = 0;
@@ -105,6 +109,7 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
         Table* last_value = &previous;
         Table* next_value = &new_value;
         for (std::size_t iteration = 0;; ++iteration) {
+            const std::size_t now = iteration % 2;
             for_each_piece_home_first(team, expectation_loop, [&](std::size_t p) {
                 const auto [j, first, last] = column_piece(nk, p);
                 expected_value_column_rows(*last_value, transition, value, j, first, last);
@@ -112,7 +117,7 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
                 for (std::int32_t i = first; i < last; ++i) w[i] = calibration.beta * w[i];
                 if (finishes_last(expected_pieces[static_cast<std::size_t>(j - 1)], column_pieces, iteration)) {
                     cubic_fit_slope(inverse, points, w, nk, slope.column(j).data());
-                    count_finished_piece(team, fitted_slopes[static_cast<std::size_t>(j - 1)]);
+                    count_finished_piece(fitted_slopes[static_cast<std::size_t>(j - 1)]);
                 }
             });
             for_each_piece_home_first(team, solve_loop, [&](std::size_t p) {
@@ -136,7 +141,7 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
                                                      k_pow_alpha[i], k_pow_alpha_minus_one[i]);
                 }
                 piece_increasing[p] = nodes_increasing_rows(ek, first, last);
-                count_finished_piece(team, solved_pieces[static_cast<std::size_t>(j - 1)]);
+                count_finished_piece(solved_pieces[static_cast<std::size_t>(j - 1)]);
             });
             // The column's labor is overwritten only once every solve of the
             // column has read it.
@@ -150,9 +155,10 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
                 interp_linear_rows_hinted(points, g_l.column(j).data(), ek, nk, points_increasing, first, last,
                                           labor.column(j).data());
                 const std::size_t column_start = static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nk);
-                distance_parts[p] =
+                distance_parts[now][p] =
                     largest_change_part(*next_value, *last_value, column_start + static_cast<std::size_t>(first),
                                         column_start + static_cast<std::size_t>(last));
+                if (p == 0) first_change[now] = std::fabs(next_value->data[0] - last_value->data[0]);
             });
             team_barrier(team);
             // Every run of the three loops has ended at the barrier; the next
@@ -162,7 +168,7 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
             rearm_home_share(team, interpolation_loop);
             // Every thread finds the same distance. The master step's failure
             // ends the others' waits.
-            const double distance = combine_largest_change(*next_value, *last_value, distance_parts);
+            const double distance = combine_largest_change(first_change[now], distance_parts[now]);
             std::swap(last_value, next_value);
             team_master_step(team, [&] {
                 latest = last_value;

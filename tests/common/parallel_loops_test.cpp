@@ -181,7 +181,7 @@ TEST(TeamThreads, APieceWaitingForItsResultsPiecesSeesAllTheyWrote) {
                 for_each_piece_home_first(team, first_phase, [&](std::size_t p) {
                     if (p == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
                     written[p] = round + 1;
-                    count_finished_piece(team, finished[p / pieces]);
+                    count_finished_piece(finished[p / pieces]);
                 });
                 for_each_piece_home_first(team, second_phase, [&](std::size_t p) {
                     const std::size_t result = p / pieces;
@@ -350,7 +350,7 @@ TEST(TeamThreads, AFailureOfAnyThreadEndsEveryWaitAndIsRethrown) {
                                 fail_once(round, (c.place == Place::counted_piece && p % pieces == 1) ||
                                                      (c.place == Place::every_thread && first));
                                 first = false;
-                                count_finished_piece(team, finished[p / pieces]);
+                                count_finished_piece(finished[p / pieces]);
                             });
                             for_each_piece_home_first(team, waiting, [&](std::size_t p) {
                                 count_late(round);
