@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -185,8 +186,10 @@ WatchedResult run_watched(const WatchedRun& run) {
         const bool late = seconds_since(start) > run.deadline_seconds;
         if (idle || late) {
             result.hung = true;
-            result.why_hung = idle ? "used no processor time for " + std::to_string(run.idle_seconds) + " s"
-                                   : "still running after " + std::to_string(run.deadline_seconds) + " s";
+            char why[96];
+            std::snprintf(why, sizeof why, idle ? "used no processor time for %.0f s" : "still running after %.0f s",
+                          idle ? run.idle_seconds : run.deadline_seconds);
+            result.why_hung = why;
             kill(-pid, SIGKILL);
             waitpid(pid, &status, 0);
             reaped = true;
