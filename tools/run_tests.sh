@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the sanitizer build (unit tests, small-grid
 # programs, fast-versus-literal comparisons), the release build of the
-# full-size programs with their whole-program tests, and the OpenMP build's
-# small-grid programs run with 1 and with 4 threads.
+# full-size programs with their whole-program tests, the OpenMP build's
+# small-grid programs run with 1 and with 4 threads, and its failure paths
+# under load (more threads than processors, busy processes; about a minute).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -18,3 +19,4 @@ ctest --preset fulltest -L program
 cmake --preset paralleltest
 cmake --build --preset paralleltest -j "$jobs"
 ctest --preset paralleltest -L threads
+ctest --preset paralleltest -L stress
