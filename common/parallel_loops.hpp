@@ -278,6 +278,13 @@ inline bool take_piece(PieceShare& share, bool from_back, std::size_t& p) {
     }
 }
 
+// take_piece for a thread of a team, which leaves (TeamStopped) instead once
+// the team has failed.
+inline bool take_team_piece(const Team& team, PieceShare& share, bool from_back, std::size_t& p) {
+    leave_if_team_failed(team);
+    return take_piece(share, from_back, p);
+}
+
 // Each thread gives its own share back its pieces for the next run. The share
 // must be empty, and a team_barrier must separate this from the run before, so
 // that no thread still takes from the shares of that run. The next run may
@@ -298,10 +305,9 @@ template <class Body>
 void for_each_piece_home_first(const Team& team, HomeFirstPieces& loop, Body&& body) {
     const auto size = static_cast<std::size_t>(team.size);
     const auto rank = static_cast<std::size_t>(team_rank());
-    for (std::size_t p; (leave_if_team_failed(team), take_piece(loop.shares[rank], false, p));) body(p);
+    for (std::size_t p; take_team_piece(team, loop.shares[rank], false, p);) body(p);
     for (std::size_t k = 1; k < size; ++k)
-        for (std::size_t p; (leave_if_team_failed(team), take_piece(loop.shares[(rank + k) % size], true, p));)
-            body(p);
+        for (std::size_t p; take_team_piece(team, loop.shares[(rank + k) % size], true, p);) body(p);
 }
 
 // Runs body(team) on every thread of a new parallel region (on the one thread

@@ -15,13 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/hidden_files.hpp"
 #include "tests/support/run_program.hpp"
 
 namespace growth::testing {
 namespace {
 
-const std::vector<std::string> nolabor_files = {"Tauchen.txt", "transition.txt", "grid_k.txt",
-                                                "euler_errors.txt", "value.txt", "g_c.txt", "g_k.txt"};
+const std::vector<std::string> nolabor_files = {"Tauchen.txt", "transition.txt", "grid_k.txt", "euler_errors.txt",
+                                                "value.txt",   "g_c.txt",        "g_k.txt"};
 const std::string earlier = "results of an earlier run\r\n";
 
 // The name of a temporary file of `target` in the directory, empty if none.
@@ -36,15 +37,6 @@ std::string temporary_file_of(const std::string& directory, const std::string& t
     return found;
 }
 
-std::vector<std::string> hidden_files(const std::string& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-        const std::string name = entry.path().filename().string();
-        if (name.front() == '.') names.push_back(name);
-    }
-    return names;
-}
-
 struct Interrupted {
     bool caught_writing = false;  // the signal was sent while the temporary file existed
     int status = -1;              // exit code, or 128 + signal if killed by it
@@ -52,8 +44,8 @@ struct Interrupted {
 
 // Runs the program in `directory` and sends it `signal` as soon as a temporary
 // file of `target` appears.
-Interrupted interrupt_while_writing(const std::string& program, const std::string& directory,
-                                    const std::string& target, int signal) {
+Interrupted interrupt_while_writing(const std::string& program, const std::string& directory, const std::string& target,
+                                    int signal) {
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(directory.c_str()) != 0) _exit(127);

@@ -21,6 +21,7 @@
 
 #include "tests/stress/busy_processes.hpp"
 #include "tests/stress/watched_process.hpp"
+#include "tests/support/hidden_files.hpp"
 
 namespace growth::stress {
 namespace {
@@ -57,7 +58,10 @@ std::vector<Case> failure_cases() {
         std::vector<std::size_t> close_after = {7, 20, 30};
         if (program == "egm_labor") close_after.push_back(50);
         for (const std::size_t lines : close_after) {
-            Case c{program + ", console closed after " + std::to_string(lines) + " lines", {}, nothing, 1,
+            Case c{program + ", console closed after " + std::to_string(lines) + " lines",
+                   {},
+                   nothing,
+                   1,
                    {error + "standard output: Broken pipe"}};
             c.run.argv = argv;
             c.run.console = Console::closed_early;
@@ -69,7 +73,10 @@ std::vector<Case> failure_cases() {
         full.run.console = Console::full_device;
         cases.push_back(full);
         // The first result file is too large for the limit.
-        Case limit{program + ", result files larger than the file size limit", {}, nothing, 1,
+        Case limit{program + ", result files larger than the file size limit",
+                   {},
+                   nothing,
+                   1,
                    {error, "Tauchen.txt", "File too large"}};
         limit.run.argv = argv;
         limit.run.file_size_limit = 4000;
@@ -78,17 +85,18 @@ std::vector<Case> failure_cases() {
         // the tables are formatted on all threads (the same code for every
         // program: the one that solves fastest stands for all).
         if (program != "egm_nolabor") continue;
-        Case folder{program + ", a folder in place of value.txt", {},
+        Case folder{program + ", a folder in place of value.txt",
+                    {},
                     [](const std::string& directory) { std::filesystem::create_directory(directory + "/value.txt"); },
-                    1, {error, "value.txt"}};
+                    1,
+                    {error, "value.txt"}};
         folder.run.argv = argv;
         cases.push_back(folder);
     }
     // The stages' not-a-number and output-failure cases and the team's own
     // failure cases (their tests choose threads of their own).
     Case stages{"the stages' and the team's failure tests", {}, nothing, 0, {}};
-    stages.run.argv = {UNIT_TESTS_PROGRAM,
-                       "--gtest_filter=*FailuresEndTheStage*:*NotANumber*:TeamThreads.AFail*"};
+    stages.run.argv = {UNIT_TESTS_PROGRAM, "--gtest_filter=*FailuresEndTheStage*:*NotANumber*:TeamThreads.AFail*"};
     cases.push_back(stages);
     return cases;
 }
@@ -111,15 +119,6 @@ std::vector<std::vector<int>> processor_slots() {
         slots.push_back({cpus[k], cpus[k + 1]});
     if (slots.empty()) slots.push_back({cpus.front()});
     return slots;
-}
-
-std::vector<std::string> hidden_files(const std::string& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-        const std::string name = entry.path().filename().string();
-        if (name.front() == '.') names.push_back(name);
-    }
-    return names;
 }
 
 // What is wrong with a finished run of a case, empty if nothing.
@@ -150,7 +149,9 @@ TEST(FailurePathsUnderLoad, EveryRunEndsAsTheSingleThreadedBuildWouldWithinSecon
         ASSERT_TRUE(std::filesystem::exists(program_path(program))) << program_path(program);
     const std::vector<std::vector<int>> slots = processor_slots();
     const auto start = std::chrono::steady_clock::now();
-    const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    const auto elapsed = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
     std::atomic<std::size_t> next{0};
     Tally tally;
 
@@ -178,7 +179,7 @@ TEST(FailurePathsUnderLoad, EveryRunEndsAsTheSingleThreadedBuildWouldWithinSecon
             run.env = {{"OMP_NUM_THREADS", std::to_string(threads)}};
             c.prepare(run.directory);
             const WatchedResult result = run_watched(run);
-            const std::string why = problems(c, result, hidden_files(run.directory));
+            const std::string why = problems(c, result, testing::hidden_files(run.directory));
             std::error_code ignored;
             std::filesystem::remove_all(run.directory, ignored);
             const std::lock_guard lock(tally.mutex);

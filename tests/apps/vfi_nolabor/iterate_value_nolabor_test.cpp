@@ -134,9 +134,9 @@ TEST(IterateValueNolabor, FailuresEndTheStageWithAnyNumberOfThreads) {
         Table g_k = make_table(nk, nz), g_c = make_table(nk, nz);
         std::string out;
         TextSink memory = memory_sink(out);
-        EXPECT_THROW(iterate_value_nolabor(memory, value, g_k, g_c, p.grid.points.data(), nk, p.chain.z,
-                                           p.chain.transition),
-                     SolverDiverged);
+        EXPECT_THROW(
+            iterate_value_nolabor(memory, value, g_k, g_c, p.grid.points.data(), nk, p.chain.z, p.chain.transition),
+            SolverDiverged);
 
         testing::FullConsole console;
         ASSERT_TRUE(console.opened());
