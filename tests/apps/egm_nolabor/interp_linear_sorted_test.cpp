@@ -11,7 +11,7 @@
 
 #include "common/interpolation.hpp"
 
-namespace growth {
+namespace growth::egm_nolabor {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -75,4 +75,4 @@ TEST(InterpLinearManySorted, SameResultsAsTheScanOnRandomSortedData) {
 }
 
 }  // namespace
-}  // namespace growth
+}  // namespace growth::egm_nolabor

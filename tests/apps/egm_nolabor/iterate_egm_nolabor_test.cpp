@@ -17,7 +17,7 @@
 #include "tests/support/run_program.hpp"
 #include "tests/support/threads_for_regions.hpp"
 
-namespace growth {
+namespace growth::egm_nolabor {
 namespace {
 
 constexpr std::int32_t nz = calibration.nz;
@@ -171,4 +171,4 @@ TEST(IterateEgmNolabor, DistanceThatIsNotANumberEndsTheIteration) {
 }
 
 }  // namespace
-}  // namespace growth
+}  // namespace growth::egm_nolabor

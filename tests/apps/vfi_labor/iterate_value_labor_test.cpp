@@ -23,7 +23,7 @@
 #include "tests/support/full_console.hpp"
 #include "tests/support/threads_for_regions.hpp"
 
-namespace growth {
+namespace growth::vfi_labor {
 namespace {
 
 struct Problem {
@@ -164,4 +164,4 @@ TEST(IterateValueLabor, FailuresEndTheStageWithAnyNumberOfThreads) {
 }
 
 }  // namespace
-}  // namespace growth
+}  // namespace growth::vfi_labor

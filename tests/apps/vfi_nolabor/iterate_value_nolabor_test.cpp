@@ -17,7 +17,7 @@
 #include "tests/support/run_program.hpp"
 #include "tests/support/threads_for_regions.hpp"
 
-namespace growth {
+namespace growth::vfi_nolabor {
 namespace {
 
 constexpr std::int32_t nz = calibration.nz;
@@ -170,4 +170,4 @@ TEST(SupNorm, LargestChangeAndNotANumber) {
 }
 
 }  // namespace
-}  // namespace growth
+}  // namespace growth::vfi_nolabor
