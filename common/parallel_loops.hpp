@@ -312,8 +312,8 @@ void for_each_piece_home_first(const Team& team, HomeFirstPieces& loop, Body&& b
 
 // Runs body(team) on every thread of a new parallel region (on the one thread
 // of the single-threaded build), then rethrows the first failure of a thread
-// once all have left. Inside, loops are split with `omp for nowait` (their
-// iterations in team_piece) and separated by team_barrier.
+// once all have left. Inside, loops are split with `omp for nowait` (an
+// iteration that can throw inside team_piece) and separated by team_barrier.
 template <class Body>
 void run_team(Body&& body) {
     Team team;
