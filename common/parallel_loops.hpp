@@ -10,6 +10,12 @@
 // parallel regions spin for milliseconds. On a machine that other programs
 // share, spinning threads take the processors from the threads still working,
 // and the run can take many times its time.
+//
+// A thread of a team that fails publishes its failure before it leaves
+// (stop_team): every wait of the team and every hand-out of pieces reads it, so
+// the others stop taking work and leave their waits at once instead of waiting
+// for pieces or arrivals that will never come, and run_team rethrows the first
+// failure once the whole team has left.
 #pragma once
 
 #include <algorithm>
@@ -56,18 +62,6 @@ inline constexpr std::size_t column_rows_per_piece = 128;
 inline bool finishes_last(std::atomic<std::size_t>& finished, std::size_t pieces, std::size_t iteration) {
     return finished.fetch_add(1, std::memory_order_acq_rel) + 1 == pieces * (iteration + 1);
 }
-
-// For a phase that needs a whole result of the phase before, piece by piece
-// instead of after a barrier: count_finished_piece after each piece of the
-// result (never reset), and wait_for_pieces before the first use, waiting
-// until `pieces` pieces of iteration `iteration` (from 0) are done. What they
-// wrote is visible after the wait. A thread waits only once every piece of the
-// result has been taken, by threads that finish them without waiting.
-inline void count_finished_piece(std::atomic<std::size_t>& finished) {
-    finished.fetch_add(1, std::memory_order_acq_rel);
-    finished.notify_all();
-}
-void wait_for_pieces(const std::atomic<std::size_t>& finished, std::size_t pieces, std::size_t iteration);
 
 // Number of pieces of `per_piece` items that cover n items.
 constexpr std::size_t piece_count(std::size_t n, std::size_t per_piece) {
@@ -142,17 +136,80 @@ inline void use_one_thread_after_fork() {
 #endif
 }
 
+// The counter of pieces a thread of a team sleeps on, if any, apart from the
+// other threads' so that their waits do not disturb each other.
+struct alignas(64) SleepingOn {
+    std::atomic<std::atomic<std::size_t>*> counter{nullptr};
+};
+
 // The threads of one parallel region and what they share besides the tables.
 struct Team {
     // Apart, so that the arrivals do not disturb the threads that watch the
     // generation.
     alignas(64) std::atomic<std::int32_t> arrived{0};
     alignas(64) std::atomic<std::uint32_t> generation{0};
+    // Set once, by the first thread that fails, before it leaves the team.
+    alignas(64) std::atomic<bool> failed{false};
     std::int32_t size = 1;
     // Written by the master step before a barrier, read by all after it.
     bool stop = false;
+    // What the first failing thread threw, read once the team has left.
     std::exception_ptr failure;
+    // By rank: what a failure must move on to wake the thread.
+    std::vector<SleepingOn> sleeping;
 };
+
+// Thrown by the waits and hand-outs of a team that has failed, so that the
+// thread leaves the team's work at once; run_team drops it and rethrows the
+// failure itself.
+struct TeamStopped {};
+
+inline bool team_failed(const Team& team) {
+    return team.failed.load(std::memory_order_relaxed);
+}
+
+// Leaves the team's work if the team has failed.
+inline void leave_if_team_failed(const Team& team) {
+    if (team_failed(team)) throw TeamStopped{};
+}
+
+// Publishes a failure of the calling thread (the first one is kept) and wakes
+// every thread that waits.
+void stop_team(Team& team, std::exception_ptr failure);
+
+// Runs body() on the calling thread of a team; what it throws stops the team
+// (a TeamStopped only leaves it).
+template <class Body>
+void run_stopping_team(Team& team, Body&& body) {
+    try {
+        body();
+    } catch (const TeamStopped&) {
+    } catch (...) {
+        stop_team(team, std::current_exception());
+    }
+}
+
+// One iteration of an `omp for` loop of a team: skipped once the team has
+// failed, and what it throws stops the team, since an exception must not leave
+// the loop's construct.
+template <class Body>
+void team_piece(Team& team, Body&& body) {
+    if (team_failed(team)) return;
+    run_stopping_team(team, body);
+}
+
+// For a phase that needs a whole result of the phase before, piece by piece
+// instead of after a barrier: count_finished_piece after each piece of the
+// result (never reset), and wait_for_pieces before the first use, waiting
+// until `pieces` pieces of iteration `iteration` (from 0) are done. What they
+// wrote is visible after the wait. A thread waits only once every piece of the
+// result has been taken, by threads that finish them without waiting; if the
+// team fails meanwhile, the wait leaves (TeamStopped).
+inline void count_finished_piece(std::atomic<std::size_t>& finished) {
+    finished.fetch_add(1, std::memory_order_acq_rel);
+    finished.notify_all();
+}
+void wait_for_pieces(Team& team, const std::atomic<std::size_t>& finished, std::size_t pieces, std::size_t iteration);
 
 // Most threads a team can have (1 in the single-threaded build): the size of
 // arrays of per-thread results.
@@ -174,7 +231,7 @@ inline PieceRange team_share(const Team& team, std::size_t n) {
 }
 
 // Returns once every thread of the team has called it; what each thread wrote
-// before it is visible to all after it.
+// before it is visible to all after it. Leaves (TeamStopped) if the team fails.
 void team_barrier(Team& team);
 
 // The pieces of a loop that every iteration of a team runs again, each thread
@@ -221,6 +278,13 @@ inline bool take_piece(PieceShare& share, bool from_back, std::size_t& p) {
     }
 }
 
+// take_piece for a thread of a team, which leaves (TeamStopped) instead once
+// the team has failed.
+inline bool take_team_piece(const Team& team, PieceShare& share, bool from_back, std::size_t& p) {
+    leave_if_team_failed(team);
+    return take_piece(share, from_back, p);
+}
+
 // Each thread gives its own share back its pieces for the next run. The share
 // must be empty, and a team_barrier must separate this from the run before, so
 // that no thread still takes from the shares of that run. The next run may
@@ -235,43 +299,42 @@ inline void rearm_home_share(const Team& team, HomeFirstPieces& loop) {
 }
 
 // Calls body(p) for every piece p exactly once over the team's threads; every
-// thread of the team calls it.
+// thread of the team calls it. Once the team has failed, no piece is handed
+// out and the thread leaves (TeamStopped).
 template <class Body>
 void for_each_piece_home_first(const Team& team, HomeFirstPieces& loop, Body&& body) {
     const auto size = static_cast<std::size_t>(team.size);
     const auto rank = static_cast<std::size_t>(team_rank());
-    for (std::size_t p; take_piece(loop.shares[rank], false, p);) body(p);
+    for (std::size_t p; take_team_piece(team, loop.shares[rank], false, p);) body(p);
     for (std::size_t k = 1; k < size; ++k)
-        for (std::size_t p; take_piece(loop.shares[(rank + k) % size], true, p);) body(p);
+        for (std::size_t p; take_team_piece(team, loop.shares[(rank + k) % size], true, p);) body(p);
 }
 
 // Runs body(team) on every thread of a new parallel region (on the one thread
-// of the single-threaded build), then rethrows what a master step caught.
-// Inside, loops are split with `omp for nowait` and separated by team_barrier.
+// of the single-threaded build), then rethrows the first failure of a thread
+// once all have left. Inside, loops are split with `omp for nowait` (an
+// iteration that can throw inside team_piece) and separated by team_barrier.
 template <class Body>
 void run_team(Body&& body) {
     Team team;
+    team.sleeping = std::vector<SleepingOn>(static_cast<std::size_t>(max_team_threads()));
     SOLVER_OMP(omp parallel)
     {
         SOLVER_OMP(omp single)
         team.size = team_threads();
-        body(team);
+        run_stopping_team(team, [&] { body(team); });
     }
     if (team.failure) std::rethrow_exception(team.failure);
 }
 
 // The step of an iteration that one thread does alone while the others go on
-// (the count, the console): an exception it throws sets `stop`, which the
-// others see after their next team_barrier, and run_team rethrows it.
+// (the count, the console). What it throws leaves the team, whose other
+// threads leave their next wait, and run_team rethrows it.
 template <class Step>
 void team_master_step(Team& team, Step&& step) {
-    if (team_rank() != 0 || team.stop) return;
-    try {
-        step();
-    } catch (...) {
-        team.failure = std::current_exception();
-        team.stop = true;
-    }
+    leave_if_team_failed(team);
+    if (team_rank() != 0) return;
+    step();
 }
 
 // What the first failing iteration of a parallel loop threw (a full heap in a

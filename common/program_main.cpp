@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/heap_growth.hpp"
+#include "common/interrupted_run.hpp"
 #include "common/solver_error.hpp"
 
 #ifndef SOLVER_VERSION
@@ -54,6 +55,7 @@ int program_main(int argc, char** argv, const ProgramInfo& info, void (*run)(Tex
     }
 
     grow_heaps_in_large_steps();
+    remove_temporary_files_when_interrupted();
     try {
         TextSink console = console_sink();
         run(console);

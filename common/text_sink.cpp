@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+#include "common/interrupted_run.hpp"
+
 namespace growth {
 
 namespace {
@@ -27,7 +29,10 @@ std::string reason(int error) {
 // file, leaves the target as it was.
 void discard_file(TextSink& sink) {
     if (sink.stream != nullptr) std::fclose(sink.stream);
-    if (!sink.temp_name.empty()) ::unlink(sink.temp_name.c_str());
+    if (!sink.temp_name.empty()) {
+        ::unlink(sink.temp_name.c_str());
+        forget_temporary_file(sink.temp_name);
+    }
     sink.stream = nullptr;
     sink.temp_name.clear();
     sink.buffer.reset();
@@ -108,7 +113,7 @@ TextSink open_result_file(const std::string& name) {
     const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
     std::string temp_name = directory + "." + base + ".XXXXXX";
 
-    const int fd = ::mkostemp(temp_name.data(), O_CLOEXEC);
+    const int fd = make_noted_temporary_file(temp_name, O_CLOEXEC);
     if (fd < 0) fail(name, errno);
 
     TextSink sink;
@@ -166,6 +171,7 @@ void commit_result_file(TextSink& sink) {
         discard_file(sink);
         fail(sink.name, error);
     }
+    forget_temporary_file(sink.temp_name);
     sink.temp_name.clear();
     sink.buffer.reset();
     sink.kind = TextSink::Kind::Closed;

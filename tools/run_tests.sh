@@ -4,8 +4,9 @@
 # with the sanitizers (where no inlining hides a fault), a link-time optimized
 # build of everything with one-definition-rule violations as errors and its
 # unit tests, the release build of the full-size programs with their
-# whole-program tests, and the OpenMP build's small-grid programs run with 1
-# and with 4 threads.
+# whole-program tests, the OpenMP build's small-grid programs run with 1 and
+# with 4 threads, and its failure paths under load (more threads than
+# processors, busy processes; about a minute).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -29,3 +30,4 @@ ctest --preset fulltest -L program
 cmake --preset paralleltest
 cmake --build --preset paralleltest -j "$jobs"
 ctest --preset paralleltest -L threads
+ctest --preset paralleltest -L stress

@@ -139,9 +139,11 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
     run_team([&](Team& team) {
         SOLVER_OMP(omp for schedule(dynamic) nowait)
         for (std::size_t p = 0; p < row_pieces; ++p) {
-            const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows_per_piece, p);
-            grid_resources_rows(stage.points, z, labor_power, resources, static_cast<std::int32_t>(rows.begin),
-                                static_cast<std::int32_t>(rows.end));
+            team_piece(team, [&] {
+                const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows_per_piece, p);
+                grid_resources_rows(stage.points, z, labor_power, resources, static_cast<std::int32_t>(rows.begin),
+                                    static_cast<std::int32_t>(rows.end));
+            });
         }
         // The expectation's shares are given their pieces after the first
         // meeting, as in every iteration: given them twice, a share could be
@@ -163,7 +165,7 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
                     const auto high = static_cast<std::size_t>(last < nk ? last + 1 : nk);
                     for (std::size_t r = low / expectation_rows_per_piece; r <= (high - 1) / expectation_rows_per_piece;
                          ++r)
-                        wait_for_pieces(finished_rows[r], 1, iteration - 1);
+                        wait_for_pieces(team, finished_rows[r], 1, iteration - 1);
                 }
                 double* er = endo_resources.column(j).data();
                 endogenous_points(stage, w->column(j).data(), endo_value.column(j).data(), er, first, last);
@@ -172,7 +174,7 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
             });
             for_each_piece_home_first(team, interpolation_loop, [&](std::size_t p) {
                 const auto [j, first, last] = column_piece(nk, p);
-                wait_for_pieces(finished_points[static_cast<std::size_t>(j - 1)], column_pieces, iteration);
+                wait_for_pieces(team, finished_points[static_cast<std::size_t>(j - 1)], column_pieces, iteration);
                 const double* er = endo_resources.column(j).data();
                 const bool increasing = column_pieces_increasing(er, nk, j, piece_increasing);
                 interp_linear_rows_hinted(er, endo_value.column(j).data(), resources.column(j).data(), nk, increasing,
@@ -184,12 +186,9 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
             rearm_home_share(team, point_loop);
             rearm_home_share(team, interpolation_loop);
             rearm_home_share(team, row_loop);
-            // Set by the master step of the iteration before the last.
-            if (team.stop) break;
             if (iteration > 0) {
                 // The distance of the iteration before, the same on every
-                // thread. The master step's failure reaches the others at the
-                // next meeting.
+                // thread. The master step's failure ends the others' waits.
                 const std::size_t before = 1 - now;
                 const double distance = combine_largest_change(first_change[before], distance_parts[before]);
                 team_master_step(team, [&] {

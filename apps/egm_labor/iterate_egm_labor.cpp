@@ -84,7 +84,11 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
     std::vector<std::atomic<std::size_t>> solved_pieces(static_cast<std::size_t>(nz));
     // Whether a piece's endogenous capital is finite and increasing.
     std::vector<std::uint8_t> piece_increasing(pieces);
-    std::vector<double> distance_parts(pieces);
+    // Of the iteration and of the one before: a thread may still combine the
+    // parts of one iteration after the meeting while the others write the
+    // next iteration's parts, and the tables' first cells.
+    std::vector<double> distance_parts[2] = {std::vector<double>(pieces), std::vector<double>(pieces)};
+    double first_change[2] = {0.0, 0.0};
     const bool points_increasing = nodes_increasing(points, nk);
 
     std::int32_t counter = 0;
@@ -105,6 +109,7 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
         Table* last_value = &previous;
         Table* next_value = &new_value;
         for (std::size_t iteration = 0;; ++iteration) {
+            const std::size_t now = iteration % 2;
             for_each_piece_home_first(team, expectation_loop, [&](std::size_t p) {
                 const auto [j, first, last] = column_piece(nk, p);
                 expected_value_column_rows(*last_value, transition, value, j, first, last);
@@ -117,7 +122,7 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
             });
             for_each_piece_home_first(team, solve_loop, [&](std::size_t p) {
                 const auto [j, first, last] = column_piece(nk, p);
-                wait_for_pieces(fitted_slopes[static_cast<std::size_t>(j - 1)], 1, iteration);
+                wait_for_pieces(team, fitted_slopes[static_cast<std::size_t>(j - 1)], 1, iteration);
                 const double* w = value.column(j).data();
                 const double* d = slope.column(j).data();
                 const double* l = labor.column(j).data();
@@ -142,7 +147,7 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
             // column has read it.
             for_each_piece_home_first(team, interpolation_loop, [&](std::size_t p) {
                 const auto [j, first, last] = column_piece(nk, p);
-                wait_for_pieces(solved_pieces[static_cast<std::size_t>(j - 1)], column_pieces, iteration);
+                wait_for_pieces(team, solved_pieces[static_cast<std::size_t>(j - 1)], column_pieces, iteration);
                 const double* ek = endo_capital.column(j).data();
                 const bool increasing = column_pieces_increasing(ek, nk, j, piece_increasing);
                 interp_linear_rows_hinted(ek, endo_value.column(j).data(), points, nk, increasing, first, last,
@@ -150,21 +155,20 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
                 interp_linear_rows_hinted(points, g_l.column(j).data(), ek, nk, points_increasing, first, last,
                                           labor.column(j).data());
                 const std::size_t column_start = static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nk);
-                distance_parts[p] =
+                distance_parts[now][p] =
                     largest_change_part(*next_value, *last_value, column_start + static_cast<std::size_t>(first),
                                         column_start + static_cast<std::size_t>(last));
+                if (p == 0) first_change[now] = std::fabs(next_value->data[0] - last_value->data[0]);
             });
             team_barrier(team);
-            // Set by the master step of the iteration before.
-            if (team.stop) break;
             // Every run of the three loops has ended at the barrier; the next
             // takes only from shares given back.
             rearm_home_share(team, expectation_loop);
             rearm_home_share(team, solve_loop);
             rearm_home_share(team, interpolation_loop);
             // Every thread finds the same distance. The master step's failure
-            // reaches the others at the next meeting.
-            const double distance = combine_largest_change(*next_value, *last_value, distance_parts);
+            // ends the others' waits.
+            const double distance = combine_largest_change(first_change[now], distance_parts[now]);
             std::swap(last_value, next_value);
             team_master_step(team, [&] {
                 latest = last_value;

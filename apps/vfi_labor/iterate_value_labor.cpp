@@ -286,8 +286,10 @@ void iterate_value_labor(TextSink& console, Table& value, Table& g_k, Table& g_c
             SOLVER_OMP(omp for schedule(dynamic) nowait)
             for (std::int32_t g = 0; g < groups; ++g) {
                 const std::int32_t first = 1 + g * points_per_group;
-                sweep_capital_points(ctx, first, std::min(first + points_per_group - 1, nk), labor_memory, new_value,
-                                     new_capital, new_labor, scratch);
+                team_piece(team, [&] {
+                    sweep_capital_points(ctx, first, std::min(first + points_per_group - 1, nk), labor_memory,
+                                         new_value, new_capital, new_labor, scratch);
+                });
             }
             team_barrier(team);
             take_sweep_pieces(change_parts, new_value, value, new_labor, g_l, new_capital, g_k);

@@ -158,12 +158,14 @@ void value_sweep_team(Team& team, ValueSweepWork& work, const ShockTerms& terms,
     team_barrier(team);
     if (team_rank() == 0) set_zero_terms_vanish(t, {work.row_scans.begin(), work.row_scans.begin() + team.size});
     SOLVER_OMP(omp for schedule(dynamic) nowait)
-    for (std::int32_t j = 1; j <= nz; ++j) fill_sweep_windows(t, j);
+    for (std::int32_t j = 1; j <= nz; ++j) team_piece(team, [&] { fill_sweep_windows(t, j); });
     team_barrier(team);
     SOLVER_OMP(omp for schedule(dynamic) nowait)
     for (std::int32_t b = 0; b < blocks; ++b) {
         const std::int32_t i0 = 1 + b * refine_lanes;
-        sweep_block(work, sweep, new_value, new_policy, grid, transition, i0, std::min(refine_lanes, nk - i0 + 1));
+        team_piece(team, [&] {
+            sweep_block(work, sweep, new_value, new_policy, grid, transition, i0, std::min(refine_lanes, nk - i0 + 1));
+        });
     }
     team_barrier(team);
 }

@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <new>
 #include <numeric>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -180,7 +185,7 @@ TEST(TeamThreads, APieceWaitingForItsResultsPiecesSeesAllTheyWrote) {
                 });
                 for_each_piece_home_first(team, second_phase, [&](std::size_t p) {
                     const std::size_t result = p / pieces;
-                    wait_for_pieces(finished[result], pieces, round);
+                    wait_for_pieces(team, finished[result], pieces, round);
                     bool all = true;
                     for (std::size_t q = result * pieces; q < (result + 1) * pieces; ++q)
                         all &= written[q] == round + 1;
@@ -249,6 +254,153 @@ TEST(TeamThreads, HomeFirstPiecesTakesEveryPieceOnceAndTheRestOfAHeldShare) {
             for (std::size_t p = held_share.begin + 1; p < held_share.end; ++p)
                 EXPECT_NE(taken_by[held_run * pieces + p], 1) << "piece " << p;
         }
+    }
+}
+
+// Ends the test program if the test does not finish within its time: a team
+// that waits forever must fail the test, not stall the run.
+class Watchdog {
+public:
+    explicit Watchdog(std::chrono::seconds limit)
+        : thread_([this, limit] {
+              std::unique_lock lock(mutex_);
+              if (!done_cv_.wait_for(lock, limit, [this] { return done_; })) {
+                  std::fprintf(stderr, "a team did not end within %lld s\n", static_cast<long long>(limit.count()));
+                  std::_Exit(1);
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        done_cv_.notify_all();
+        thread_.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_cv_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+// A team of the phases of the stages, rounds of a home-first loop whose pieces
+// count finished pieces of their results, a loop whose pieces wait for them, an
+// `omp for` loop and a master step, each meeting at a barrier; one thread fails
+// in one place in one round, possibly after a delay (so that the others have
+// gone to sleep in their waits). Every wait must end, the failure must reach
+// the caller as it was thrown, and the team must stop taking pieces.
+TEST(TeamThreads, AFailureOfAnyThreadEndsEveryWaitAndIsRethrown) {
+    enum class Place { master_step, counted_piece, waiting_piece, loop_piece, every_thread };
+    struct Case {
+        const char* name;
+        Place place;
+        int delay_us;
+    };
+    const std::vector<Case> cases = {
+        {"the master step", Place::master_step, 0},
+        {"a piece others wait for", Place::counted_piece, 0},
+        {"a piece others wait for, late", Place::counted_piece, 3000},
+        {"a piece that waits", Place::waiting_piece, 0},
+        {"a piece of an omp for loop", Place::loop_piece, 0},
+        {"a piece of an omp for loop, late", Place::loop_piece, 3000},
+        {"every thread's first piece", Place::every_thread, 0},
+    };
+    constexpr std::size_t results = 8;
+    constexpr std::size_t pieces = 6;
+    constexpr std::size_t rounds = 6;
+    constexpr std::size_t failing_round = 3;
+    std::vector<int> counts = testing::one_and_several_threads();
+#ifdef SOLVER_OPENMP
+    // More threads than processors, as on a loaded machine.
+    counts.push_back(2 * static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+#endif
+    const Watchdog watchdog(std::chrono::seconds(120));
+    for (const Case& c : cases) {
+        for (const int threads : counts) {
+            for (int repeat = 0; repeat < 10; ++repeat) {
+                SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) + " threads");
+                testing::ThreadsForRegions guard(threads);
+                std::vector<std::atomic<std::size_t>> finished(results);
+                HomeFirstPieces counted = make_home_first_pieces(results * pieces);
+                HomeFirstPieces waiting = make_home_first_pieces(results * pieces);
+                std::atomic<bool> thrown{false};
+                std::atomic<std::size_t> taken_after{0};
+                const auto fail_once = [&](std::size_t round, bool here) {
+                    if (round != failing_round || !here) return;
+                    if (c.place != Place::every_thread && thrown.exchange(true)) return;
+                    if (c.delay_us > 0) std::this_thread::sleep_for(std::chrono::microseconds(c.delay_us));
+                    throw std::runtime_error("failure in " + std::string(c.name));
+                };
+                const auto count_late = [&](std::size_t round) {
+                    if (round > failing_round) taken_after.fetch_add(1);
+                };
+                try {
+                    run_team([&](Team& team) {
+                        rearm_home_share(team, counted);
+                        rearm_home_share(team, waiting);
+                        team_barrier(team);
+                        for (std::size_t round = 0; round < rounds; ++round) {
+                            bool first = true;
+                            for_each_piece_home_first(team, counted, [&](std::size_t p) {
+                                count_late(round);
+                                fail_once(round, (c.place == Place::counted_piece && p % pieces == 1) ||
+                                                     (c.place == Place::every_thread && first));
+                                first = false;
+                                count_finished_piece(finished[p / pieces]);
+                            });
+                            for_each_piece_home_first(team, waiting, [&](std::size_t p) {
+                                count_late(round);
+                                wait_for_pieces(team, finished[p / pieces], pieces, round);
+                                fail_once(round, c.place == Place::waiting_piece && p == 5);
+                            });
+                            SOLVER_OMP(omp for schedule(dynamic) nowait)
+                            for (std::size_t p = 0; p < results; ++p) {
+                                team_piece(team, [&] {
+                                    count_late(round);
+                                    fail_once(round, c.place == Place::loop_piece && p == 2);
+                                });
+                            }
+                            team_barrier(team);
+                            rearm_home_share(team, counted);
+                            rearm_home_share(team, waiting);
+                            team_master(team, [&] { fail_once(round, c.place == Place::master_step); });
+                        }
+                    });
+                    ADD_FAILURE() << "no failure reached the caller";
+                } catch (const std::runtime_error& e) {
+                    EXPECT_EQ(std::string(e.what()), "failure in " + std::string(c.name));
+                }
+                // No round after the failing one began.
+                EXPECT_EQ(taken_after.load(), 0u);
+            }
+        }
+    }
+}
+
+// Once a piece has failed, the others take no more pieces: of a loop whose
+// pieces take a second in all, far less than half runs.
+TEST(TeamThreads, AFailedTeamTakesNoMorePieces) {
+    constexpr std::size_t pieces = 20000;
+    for (const int threads : testing::one_and_several_threads()) {
+        SCOPED_TRACE(threads);
+        testing::ThreadsForRegions guard(threads);
+        HomeFirstPieces loop = make_home_first_pieces(pieces);
+        std::atomic<std::size_t> ran{0};
+        EXPECT_THROW(run_team([&](Team& team) {
+                         rearm_home_share(team, loop);
+                         team_barrier(team);
+                         for_each_piece_home_first(team, loop, [&](std::size_t p) {
+                             if (p == 0) throw std::bad_alloc();
+                             ran.fetch_add(1);
+                             std::this_thread::sleep_for(std::chrono::microseconds(50));
+                         });
+                     }),
+                     std::bad_alloc);
+        EXPECT_LT(ran.load(), pieces / 4);
     }
 }
 

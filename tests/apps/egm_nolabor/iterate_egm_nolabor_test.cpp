@@ -13,7 +13,9 @@
 #include "common/shock_chain.hpp"
 #include "common/solver_error.hpp"
 #include "tests/nolabor/time_limit.hpp"
+#include "tests/support/full_console.hpp"
 #include "tests/support/run_program.hpp"
+#include "tests/support/threads_for_regions.hpp"
 
 namespace growth::egm_nolabor {
 namespace {
@@ -109,6 +111,32 @@ TEST(IterateEgmNolabor, StopsAtADistanceEqualToTheTolerance) {
     };
     for (const Case& c : cases) EXPECT_EQ(egm_iteration_continues(c.distance, 7), c.continues) << c.name;
     EXPECT_EQ(tolerance, 9.999999974752427e-07);
+}
+
+// A failure inside the iteration must end it on every thread and reach the
+// caller, not leave threads waiting for one that has left: a distance that is
+// not a number (a starting table falling with capital), and a console that
+// cannot take the first progress record.
+TEST(IterateEgmNolabor, FailuresEndTheStageWithAnyNumberOfThreads) {
+    const std::int32_t nk = 60;
+    const Problem p(nk);
+    for (const int threads : testing::one_and_several_threads()) {
+        SCOPED_TRACE(threads);
+        const testing::ThreadsForRegions use(threads);
+        Table falling = starting_values(nk);
+        for (double& v : falling.data) v = -v;
+        Table g_k = make_table(nk, nz), g_c = make_table(nk, nz);
+        std::string out;
+        TextSink memory = memory_sink(out);
+        EXPECT_THROW(iterate_egm_nolabor(memory, falling, g_k, g_c, p.grid, nk, p.chain.z, p.chain.transition),
+                     SolverDiverged);
+
+        testing::FullConsole console;
+        ASSERT_TRUE(console.opened());
+        Table value = starting_values(nk);
+        EXPECT_THROW(iterate_egm_nolabor(console.sink, value, g_k, g_c, p.grid, nk, p.chain.z, p.chain.transition),
+                     OutputError);
+    }
 }
 
 TEST(IterateEgmNolabor, DistanceThatIsNotANumberEndsTheIteration) {

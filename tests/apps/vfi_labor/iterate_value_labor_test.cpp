@@ -20,6 +20,7 @@
 #include "common/text_sink.hpp"
 #include "labor/labor_choice.hpp"
 #include "labor/period_payoff.hpp"
+#include "tests/support/full_console.hpp"
 #include "tests/support/threads_for_regions.hpp"
 
 namespace growth::vfi_labor {
@@ -139,6 +140,25 @@ TEST(IterateValueLabor, ValueThatIsNotANumberEndsTheRunAfterOneSweep) {
         // The sweep's progress record is printed before the run ends.
         EXPECT_EQ(transcript.rfind(" Iteration =           1 sup_norm =", 0), 0u) << transcript;
         EXPECT_EQ(transcript.find("Iteration =           2"), std::string::npos);
+    }
+    alarm(0);
+}
+
+// A console that cannot take the first sweep's record ends the iteration on
+// every thread and reaches the caller.
+TEST(IterateValueLabor, FailuresEndTheStageWithAnyNumberOfThreads) {
+    alarm(120);  // a team whose threads wait for one another forever kills the test
+    const Problem problem(60);
+    for (const int threads : testing::one_and_several_threads()) {
+        SCOPED_TRACE(threads);
+        const ThreadsForRegions use(threads);
+        Table value = make_table(problem.nk, calibration.nz, initial_value_vfi_labor);
+        Table g_k = make_table(problem.nk, calibration.nz), g_c = g_k, g_l = g_k;
+        testing::FullConsole console;
+        ASSERT_TRUE(console.opened());
+        EXPECT_THROW(iterate_value_labor(console.sink, value, g_k, g_c, g_l, problem.grid.points.data(), problem.nk,
+                                         problem.chain.z, problem.chain.transition),
+                     OutputError);
     }
     alarm(0);
 }

@@ -13,7 +13,9 @@
 #include "common/shock_chain.hpp"
 #include "common/solver_error.hpp"
 #include "tests/nolabor/time_limit.hpp"
+#include "tests/support/full_console.hpp"
 #include "tests/support/run_program.hpp"
+#include "tests/support/threads_for_regions.hpp"
 
 namespace growth::vfi_nolabor {
 namespace {
@@ -115,6 +117,33 @@ TEST(IterateValueNolabor, SupNormThatIsNotANumberEndsTheIteration) {
             return 1;
         });
         EXPECT_EQ(status, 0) << (literal ? "literal" : "fast");
+    }
+}
+
+// A failure inside the iteration must end it on every thread and reach the
+// caller: a sup norm that is not a number, and a console that cannot take the
+// first sweep's record.
+TEST(IterateValueNolabor, FailuresEndTheStageWithAnyNumberOfThreads) {
+    const std::int32_t nk = 40;
+    const Problem p(nk);
+    for (const int threads : testing::one_and_several_threads()) {
+        SCOPED_TRACE(threads);
+        const testing::ThreadsForRegions use(threads);
+        Table value = make_table(nk, nz, initial_value_vfi_nolabor);
+        value(5, 3) = nan;
+        Table g_k = make_table(nk, nz), g_c = make_table(nk, nz);
+        std::string out;
+        TextSink memory = memory_sink(out);
+        EXPECT_THROW(
+            iterate_value_nolabor(memory, value, g_k, g_c, p.grid.points.data(), nk, p.chain.z, p.chain.transition),
+            SolverDiverged);
+
+        testing::FullConsole console;
+        ASSERT_TRUE(console.opened());
+        Table start = make_table(nk, nz, initial_value_vfi_nolabor);
+        EXPECT_THROW(iterate_value_nolabor(console.sink, start, g_k, g_c, p.grid.points.data(), nk, p.chain.z,
+                                           p.chain.transition),
+                     OutputError);
     }
 }
 

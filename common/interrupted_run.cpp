@@ -1,0 +1,83 @@
+#include "common/interrupted_run.hpp"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace growth {
+
+namespace {
+
+struct TemporaryFiles {
+    std::mutex mutex;
+    std::vector<std::string> paths;
+};
+
+TemporaryFiles& temporary_files() {
+    // Never destroyed: the signals' thread may use it while the process exits.
+    static TemporaryFiles* files = new TemporaryFiles;
+    return *files;
+}
+
+sigset_t interrupting_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+[[noreturn]] void take_signals(sigset_t set) {
+    int signal = 0;
+    while (sigwait(&set, &signal) != 0) {
+    }
+    TemporaryFiles& files = temporary_files();
+    // Held until the process ends: no temporary file is created after this.
+    files.mutex.lock();
+    for (const std::string& path : files.paths) ::unlink(path.c_str());
+    ::_exit(128 + signal);
+}
+
+}  // namespace
+
+void remove_temporary_files_when_interrupted() {
+    const sigset_t set = interrupting_signals();
+    sigset_t before;
+    if (pthread_sigmask(SIG_BLOCK, &set, &before) != 0) return;
+    try {
+        std::thread(take_signals, set).detach();
+    } catch (const std::system_error&) {
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+}
+
+int make_noted_temporary_file(std::string& path_template, int flags) {
+    TemporaryFiles& files = temporary_files();
+    // Everything that can fail to allocate comes before the file exists.
+    std::string noted = path_template;
+    const std::lock_guard lock(files.mutex);
+    files.paths.reserve(files.paths.size() + 1);
+    const int fd = ::mkostemp(path_template.data(), flags);
+    if (fd >= 0) {
+        std::copy(path_template.begin(), path_template.end(), noted.begin());
+        files.paths.push_back(std::move(noted));
+    }
+    return fd;
+}
+
+void forget_temporary_file(const std::string& path) {
+    TemporaryFiles& files = temporary_files();
+    const std::lock_guard lock(files.mutex);
+    const auto it = std::find(files.paths.begin(), files.paths.end(), path);
+    if (it != files.paths.end()) files.paths.erase(it);
+}
+
+}  // namespace growth

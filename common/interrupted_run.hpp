@@ -1,0 +1,28 @@
+// What a run interrupted by SIGINT, SIGTERM or SIGHUP does: it removes the
+// temporary result files it was writing (the files of an earlier run, and
+// those this run has already finished, stay as they are) and exits with status
+// 128 plus the signal's number.
+//
+// The signals are blocked in every thread and taken by one thread of their
+// own, which removes the files and ends the process outside any signal handler;
+// a temporary file is created and noted under the same lock, so that none is
+// created after the removal or left unnoted.
+#pragma once
+
+#include <string>
+
+namespace growth {
+
+// Blocks the signals and starts the thread that takes them. Called before the
+// run starts any other thread (threads inherit the blocked signals); if that
+// thread cannot be started, the signals keep their default effect.
+void remove_temporary_files_when_interrupted();
+
+// mkostemp(path_template, flags) noted as a temporary file: returns its
+// descriptor (path_template then holds its name), or -1 with errno set.
+int make_noted_temporary_file(std::string& path_template, int flags);
+
+// After the file has been renamed or removed.
+void forget_temporary_file(const std::string& path);
+
+}  // namespace growth
