@@ -132,8 +132,8 @@ void interpolation_piece(PhaseStage& s, std::size_t p) {
     const auto [j, first, last] = column_piece(s.nk, p);
     const double* er = s.endo_resources.column(j).data();
     const bool increasing = column_pieces_increasing(er, s.nk, j, s.piece_increasing);
-    interp_linear_rows_hinted(er, s.endo_value.column(j).data(), s.resources.column(j).data(), s.nk, increasing,
-                              first, last, s.on_grid.column(j).data());
+    interp_linear_rows_hinted(er, s.endo_value.column(j).data(), s.resources.column(j).data(), s.nk, increasing, first,
+                              last, s.on_grid.column(j).data());
 }
 
 void rows_piece(PhaseStage& s, std::size_t p) {
@@ -273,12 +273,18 @@ Options parse(int argc, char** argv) {
         const std::string arg = argv[a];
         if (a + 1 >= argc) usage();
         const std::string value = argv[++a];
-        if (arg == "--backend") o.backend = value;
-        else if (arg == "--threads") o.threads = std::atoi(value.c_str());
-        else if (arg == "--nk") o.nk = std::atoi(value.c_str());
-        else if (arg == "--wait") o.wait = value;
-        else if (arg == "--schedule") o.schedule = value;
-        else usage();
+        if (arg == "--backend")
+            o.backend = value;
+        else if (arg == "--threads")
+            o.threads = std::atoi(value.c_str());
+        else if (arg == "--nk")
+            o.nk = std::atoi(value.c_str());
+        else if (arg == "--wait")
+            o.wait = value;
+        else if (arg == "--schedule")
+            o.schedule = value;
+        else
+            usage();
     }
     if (o.threads < 1 || o.nk < 4) usage();
     return o;
@@ -314,17 +320,22 @@ int run(const Options& o) {
     const auto start = std::chrono::steady_clock::now();
     std::int32_t iterations = 0;
     if (o.backend == "team") {
-        iterations = iterate_egm_fixed_labor(console, value, setup.grid, o.nk, setup.chain.z, setup.chain.transition,
-                                             labor);
+        iterations =
+            iterate_egm_fixed_labor(console, value, setup.grid, o.nk, setup.chain.z, setup.chain.transition, labor);
     } else {
         PhaseStage s = make_phase_stage(console, value, setup, labor);
-        if (o.backend == "team-phases") run_team_phases(s);
-        else if (o.backend == "omp") run_omp_phases(s);
+        if (o.backend == "team-phases")
+            run_team_phases(s);
+        else if (o.backend == "omp")
+            run_omp_phases(s);
 #ifdef SOLVER_BENCH_TBB
-        else if (o.backend == "tbb") run_tbb_phases<oneapi::tbb::affinity_partitioner>(s, o.threads);
-        else if (o.backend == "tbb-simple") run_tbb_phases<oneapi::tbb::simple_partitioner>(s, o.threads);
+        else if (o.backend == "tbb")
+            run_tbb_phases<oneapi::tbb::affinity_partitioner>(s, o.threads);
+        else if (o.backend == "tbb-simple")
+            run_tbb_phases<oneapi::tbb::simple_partitioner>(s, o.threads);
 #endif
-        else usage();
+        else
+            usage();
         scale_result(s, value);
         iterations = s.counter;
     }
