@@ -21,8 +21,12 @@ cmake --build --preset paralleltest -j "$jobs"
 ctest --preset paralleltest -L threads
 
 # ThreadSanitizer needs clang++ with its OpenMP runtime and tool library
-# (Debian clang, libomp-dev), and builds with AVX (see CMakeLists.txt).
-if command -v clang++ >/dev/null && grep -qw avx /proc/cpuinfo; then
+# (Debian clang, libclang-rt-dev, libomp-dev), and builds with AVX (see
+# CMakeLists.txt).
+tsan_probe=$(mktemp)
+if grep -qw avx /proc/cpuinfo &&
+   echo 'int main() {}' | clang++ -x c++ -fopenmp=libomp -fsanitize=thread - -o "$tsan_probe" 2>/dev/null; then
+  rm -f "$tsan_probe"
   cmake --preset tsan
   cmake --build --preset tsan -j "$jobs"
   ctest --preset tsan -L threads
@@ -30,5 +34,6 @@ if command -v clang++ >/dev/null && grep -qw avx /proc/cpuinfo; then
   # stored payoffs run on all threads as well.
   ctest --preset tsan -R '^(StageSequence|BellmanStepLabor)\.'
 else
-  echo "run_tests.sh: no clang++ or no AVX here: the ThreadSanitizer build is left out" >&2
+  rm -f "$tsan_probe"
+  echo "run_tests.sh: no clang++ with libomp and ThreadSanitizer, or no AVX: the ThreadSanitizer build is left out" >&2
 fi
