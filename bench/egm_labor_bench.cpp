@@ -18,7 +18,7 @@
 #include "common/interpolation.hpp"
 #include "common/text_sink.hpp"
 
-namespace growth {
+namespace growth::egm_labor {
 namespace {
 
 // The program's tables after the fixed-labor stage (the first Bellman step's
@@ -226,4 +226,4 @@ BENCHMARK(BM_InterpLinearManyHinted)->Arg(1000);
 BENCHMARK(BM_InterpLinearManyOnStage)->Arg(1000);
 
 }  // namespace
-}  // namespace growth
+}  // namespace growth::egm_labor

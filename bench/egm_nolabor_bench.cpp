@@ -12,7 +12,7 @@
 #include "common/interpolation.hpp"
 #include "common/text_sink.hpp"
 
-namespace growth {
+namespace growth::egm_nolabor {
 namespace {
 
 // The solver prints its counter every 50 iterations and returns no count, so
@@ -68,4 +68,4 @@ BENCHMARK(BM_InterpLinearManySorted)->Arg(1000);
 BENCHMARK(BM_InterpLinearManyUnsorted)->Arg(1000);
 
 }  // namespace
-}  // namespace growth
+}  // namespace growth::egm_nolabor

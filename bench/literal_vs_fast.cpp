@@ -47,9 +47,10 @@ SolveResult solve_vfi_nolabor(const ModelSetup& s, Form form) {
     Table g_c = make_table(s.nk, calibration.nz);
     const double* points = s.grid.points.data();
     if (form == Form::Fast)
-        iterate_value_nolabor(console, value, g_k, g_c, points, s.nk, s.chain.z, s.chain.transition);
+        vfi_nolabor::iterate_value_nolabor(console, value, g_k, g_c, points, s.nk, s.chain.z, s.chain.transition);
     else
-        iterate_value_nolabor_literal(console, value, g_k, g_c, points, s.nk, s.chain.z, s.chain.transition);
+        vfi_nolabor::iterate_value_nolabor_literal(console, value, g_k, g_c, points, s.nk, s.chain.z,
+                                                   s.chain.transition);
     r.work = std::to_string(records_starting_with(r.transcript, "Iteration =")) + " sweeps";
     r.tables = {value, g_k, g_c};
     return r;
@@ -64,9 +65,10 @@ SolveResult solve_vfi_labor(const ModelSetup& s, Form form) {
     Table g_l = make_table(s.nk, calibration.nz);
     const double* points = s.grid.points.data();
     if (form == Form::Fast)
-        iterate_value_labor(console, value, g_k, g_c, g_l, points, s.nk, s.chain.z, s.chain.transition);
+        vfi_labor::iterate_value_labor(console, value, g_k, g_c, g_l, points, s.nk, s.chain.z, s.chain.transition);
     else
-        iterate_value_labor_literal(console, value, g_k, g_c, g_l, points, s.nk, s.chain.z, s.chain.transition);
+        vfi_labor::iterate_value_labor_literal(console, value, g_k, g_c, g_l, points, s.nk, s.chain.z,
+                                               s.chain.transition);
     r.work = std::to_string(records_starting_with(r.transcript, " Iteration =")) + " sweeps";
     r.tables = {value, g_k, g_c, g_l};
     return r;
@@ -79,9 +81,9 @@ SolveResult solve_egm_nolabor(const ModelSetup& s, Form form) {
     Table g_k = make_table(s.nk, calibration.nz);
     Table g_c = make_table(s.nk, calibration.nz);
     if (form == Form::Fast)
-        iterate_egm_nolabor(console, value, g_k, g_c, s.grid, s.nk, s.chain.z, s.chain.transition);
+        egm_nolabor::iterate_egm_nolabor(console, value, g_k, g_c, s.grid, s.nk, s.chain.z, s.chain.transition);
     else
-        iterate_egm_nolabor_literal(console, value, g_k, g_c, s.grid, s.nk, s.chain.z, s.chain.transition);
+        egm_nolabor::iterate_egm_nolabor_literal(console, value, g_k, g_c, s.grid, s.nk, s.chain.z, s.chain.transition);
     // Progress is printed every 50 iterations only.
     r.work = ">=" + std::to_string(last_counter_after(r.transcript, " Iteration:")) + " iterations";
     r.tables = {value, g_k, g_c};
@@ -96,10 +98,10 @@ SolveResult solve_egm_labor(const ModelSetup& s, Form form) {
     Table g_k = make_table(s.nk, calibration.nz);
     Table g_c = make_table(s.nk, calibration.nz);
     Table endo_capital = make_table(s.nk, calibration.nz);
-    const StageCounts counts =
-        form == Form::Fast ? solve_egm_labor(console, value, g_l, g_k, g_c, endo_capital, s.grid, s.nk, s.chain)
-                           : solve_egm_labor_literal(console, value, g_l, g_k, g_c, endo_capital, s.grid, s.nk,
-                                                     s.chain);
+    const egm_labor::StageCounts counts =
+        form == Form::Fast
+            ? egm_labor::solve_egm_labor(console, value, g_l, g_k, g_c, endo_capital, s.grid, s.nk, s.chain)
+            : egm_labor::solve_egm_labor_literal(console, value, g_l, g_k, g_c, endo_capital, s.grid, s.nk, s.chain);
     std::int32_t inner = 0;
     for (std::int32_t n : counts.inner_iterations) inner += n;
     r.work = std::to_string(counts.fixed_labor_iterations) + " fixed + " + std::to_string(counts.passes) +
@@ -239,4 +241,6 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace growth
 
-int main(int argc, char** argv) { return growth::run(argc, argv); }
+int main(int argc, char** argv) {
+    return growth::run(argc, argv);
+}

@@ -13,7 +13,7 @@
 #include "bench/model_setup.hpp"
 #include "common/text_sink.hpp"
 
-namespace growth {
+namespace growth::vfi_labor {
 namespace {
 
 void BM_IterateValueLabor(benchmark::State& state) {
@@ -62,4 +62,4 @@ void BM_FillSweepExpectations(benchmark::State& state) {
 BENCHMARK(BM_FillSweepExpectations)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
-}  // namespace growth
+}  // namespace growth::vfi_labor

@@ -10,7 +10,7 @@
 #include "apps/vfi_nolabor/value_sweep_literal.hpp"
 #include "bench/model_setup.hpp"
 
-namespace growth {
+namespace growth::vfi_nolabor {
 namespace {
 
 struct SweepStart {
@@ -96,4 +96,4 @@ void BM_FillSweepTables(benchmark::State& state) {
 BENCHMARK(BM_FillSweepTables)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
-}  // namespace growth
+}  // namespace growth::vfi_nolabor

@@ -11,14 +11,18 @@ namespace {
 typedef double Vec4 __attribute__((vector_size(32)));
 
 // Vectors stay inside the one function below; none crosses a call boundary.
+// The helpers are always inlined to keep it so: called out of line (an
+// unoptimized build), the function's four-wide clone would pass vectors in
+// registers to a helper built for the default target that expects them in
+// memory.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-inline Vec4 load4(const double* p) {
+__attribute__((always_inline)) inline Vec4 load4(const double* p) {
     Vec4 v;
     std::memcpy(&v, p, sizeof(Vec4));
     return v;
 }
-inline void store4(double* p, Vec4 v) {
+__attribute__((always_inline)) inline void store4(double* p, Vec4 v) {
     std::memcpy(p, &v, sizeof(Vec4));
 }
 

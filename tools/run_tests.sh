@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the sanitizer build (unit tests, small-grid
-# programs, fast-versus-literal comparisons), the release build of the
-# full-size programs with their whole-program tests, the OpenMP build's
-# small-grid programs run with 1 and with 4 threads, and the tests of the
-# parallel loops and stages under ThreadSanitizer.
+# programs, fast-versus-literal comparisons), the unit tests again unoptimized
+# with the sanitizers (where no inlining hides a fault), a link-time optimized
+# build of everything with one-definition-rule violations as errors and its
+# unit tests, the release build of the full-size programs with their
+# whole-program tests, the OpenMP build's small-grid programs run with 1 and
+# with 4 threads, and the tests of the parallel loops and stages under
+# ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -11,6 +14,14 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset test
 cmake --build --preset test -j "$jobs"
 ctest --preset test
+
+cmake --preset debugsan
+cmake --build --preset debugsan -j "$jobs"
+ctest --preset debugsan
+
+cmake --preset lto
+cmake --build --preset lto -j "$jobs"
+ctest --preset lto
 
 cmake --preset fulltest
 cmake --build --preset fulltest -j "$jobs"

@@ -9,7 +9,7 @@
 #include "common/real_power.hpp"
 #include "labor/labor_choice.hpp"
 
-namespace growth {
+namespace growth::egm_labor {
 
 namespace {
 
@@ -125,4 +125,4 @@ std::size_t stored_candidate_count(const BellmanCandidates& store) {
     return count;
 }
 
-}  // namespace growth
+}  // namespace growth::egm_labor

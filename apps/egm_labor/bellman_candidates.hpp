@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace growth {
+namespace growth::egm_labor {
 
 // The stored candidates of one state: a run of indices first .. first+size-1.
 struct CandidatePayoffs {
@@ -83,4 +83,4 @@ std::size_t stored_payoff_bytes(const BellmanCandidates& store);
 // Number of candidates computed so far.
 std::size_t stored_candidate_count(const BellmanCandidates& store);
 
-}  // namespace growth
+}  // namespace growth::egm_labor

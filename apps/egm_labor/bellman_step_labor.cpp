@@ -11,7 +11,7 @@
 #include "labor/labor_choice.hpp"
 #include "labor/refine_choice_labor.hpp"
 
-namespace growth {
+namespace growth::egm_labor {
 
 namespace {
 
@@ -312,4 +312,4 @@ void bellman_step_labor_literal(TextSink& console, Table& value, Table& g_k, Tab
     finish_step(console, value, g_k, g_c, g_l, sup_norm, new_value, new_capital, new_labor, points, nk, z);
 }
 
-}  // namespace growth
+}  // namespace growth::egm_labor

@@ -11,7 +11,7 @@
 #include "common/table.hpp"
 #include "common/text_sink.hpp"
 
-namespace growth {
+namespace growth::egm_labor {
 
 // Sets sup_norm (largest change of value) and prints a blank record and the
 // record "sup_norm " sup_norm "labor_change" labor_change, labor_change the
@@ -31,4 +31,4 @@ void bellman_step_labor_literal(TextSink& console, Table& value, Table& g_k, Tab
                                 const double* points, std::int32_t nk, const std::vector<double>& z,
                                 const Matrix& transition);
 
-}  // namespace growth
+}  // namespace growth::egm_labor

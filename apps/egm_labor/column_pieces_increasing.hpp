@@ -8,7 +8,7 @@
 #include "common/interpolation.hpp"
 #include "common/parallel_loops.hpp"
 
-namespace growth {
+namespace growth::egm_labor {
 
 // column: the nk nodes of 1-based column j; piece_increasing: every column
 // piece's nodes_increasing_rows, pieces numbered as column_piece numbers them.
@@ -20,4 +20,4 @@ inline bool column_pieces_increasing(const double* column, std::int32_t nk, std:
                              &piece_increasing[first_piece]);
 }
 
-}  // namespace growth
+}  // namespace growth::egm_labor

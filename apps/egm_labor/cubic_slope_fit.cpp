@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace growth {
+namespace growth::egm_labor {
 
 namespace {
 
@@ -45,4 +45,4 @@ void cubic_fit_slope(const Matrix4& inverse, const double* points, const double*
     }
 }
 
-}  // namespace growth
+}  // namespace growth::egm_labor

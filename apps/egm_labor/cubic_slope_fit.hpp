@@ -7,7 +7,7 @@
 
 #include "apps/egm_labor/matrix_inverse.hpp"
 
-namespace growth {
+namespace growth::egm_labor {
 
 // Design matrix rows 1, k, k*k, k*(k*k); returns (X'X)^-1, X'X entry (a, b) the
 // sum over the points in order of X(i, a) * X(i, b).
@@ -17,4 +17,4 @@ Matrix4 cubic_fit_inverse(const double* points, std::int32_t nk);
 // constant term b1 is not formed.
 void cubic_fit_slope(const Matrix4& inverse, const double* points, const double* w, std::int32_t nk, double* slope);
 
-}  // namespace growth
+}  // namespace growth::egm_labor

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace growth {
+namespace growth::egm_labor {
 
 // The sums of `rows` consecutive rows of column j from i0 are kept in
 // registers while the columns of v are added.
@@ -68,4 +68,4 @@ void expected_value_table_literal(const Table& v, const Matrix& transition, Tabl
     }
 }
 
-}  // namespace growth
+}  // namespace growth::egm_labor

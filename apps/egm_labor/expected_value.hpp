@@ -7,7 +7,7 @@
 
 #include "common/table.hpp"
 
-namespace growth {
+namespace growth::egm_labor {
 
 // Column by column: for each state j the nz columns of v are added into column
 // j of out in order of m, so every entry sees the same sequence of additions as
@@ -25,4 +25,4 @@ void expected_value_column_rows(const Table& v, const Matrix& transition, Table&
 // The literal form, one entry at a time. Test oracle.
 void expected_value_table_literal(const Table& v, const Matrix& transition, Table& out);
 
-}  // namespace growth
+}  // namespace growth::egm_labor

@@ -7,7 +7,7 @@
 #include "common/interpolation.hpp"
 #include "common/parallel_loops.hpp"
 
-namespace growth {
+namespace growth::egm_labor {
 
 namespace {
 
@@ -102,4 +102,4 @@ void invert_capital_policy_table(Table& endo_capital, const double* points, cons
     }
 }
 
-}  // namespace growth
+}  // namespace growth::egm_labor

@@ -6,7 +6,7 @@
 
 #include "common/table.hpp"
 
-namespace growth {
+namespace growth::egm_labor {
 
 // result: the lower interior point x1 of the final bracket of the search over
 // [target - 1, target + 1] for the x at which the policy (points, policy)
@@ -25,4 +25,4 @@ void invert_capital_policy_literal(double& result, double target, const double* 
 // on column j of g_k.
 void invert_capital_policy_table(Table& endo_capital, const double* points, const Table& g_k, std::int32_t nk);
 
-}  // namespace growth
+}  // namespace growth::egm_labor

@@ -17,7 +17,7 @@
 #include "common/real_power.hpp"
 #include "common/solver_error.hpp"
 
-namespace growth {
+namespace growth::egm_labor {
 
 namespace {
 
@@ -278,4 +278,4 @@ std::int32_t iterate_egm_fixed_labor_literal(TextSink& console, Table& value, co
     return counter;
 }
 
-}  // namespace growth
+}  // namespace growth::egm_labor

@@ -10,7 +10,7 @@
 #include "common/table.hpp"
 #include "common/text_sink.hpp"
 
-namespace growth {
+namespace growth::egm_labor {
 
 // Returns the number of iterations. value: the starting continuation value on entry; on return the value function
 // on the grid times 1-beta. Uses grid.step as the finite-difference step and
@@ -25,4 +25,4 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
 std::int32_t iterate_egm_fixed_labor_literal(TextSink& console, Table& value, const CapitalGrid& grid, std::int32_t nk,
                                              const std::vector<double>& z, const Matrix& transition, double labor);
 
-}  // namespace growth
+}  // namespace growth::egm_labor

@@ -19,7 +19,7 @@
 #include "common/real_power.hpp"
 #include "common/solver_error.hpp"
 
-namespace growth {
+namespace growth::egm_labor {
 
 namespace {
 
@@ -264,4 +264,4 @@ std::int32_t iterate_egm_labor_literal(TextSink& console, Table& value, const do
     return counter;
 }
 
-}  // namespace growth
+}  // namespace growth::egm_labor

@@ -10,7 +10,7 @@
 #include "common/table.hpp"
 #include "common/text_sink.hpp"
 
-namespace growth {
+namespace growth::egm_labor {
 
 // Returns the number of iterations. value: unscaled on entry, times 1-beta on return. endo_capital: from the
 // policy inversion on entry, the endogenous capital of the last iteration on
@@ -31,4 +31,4 @@ std::int32_t iterate_egm_labor_literal(TextSink& console, Table& value, const do
                                        const std::vector<double>& z, const Matrix& transition, Table& endo_capital,
                                        const Table& g_l, double sup_norm);
 
-}  // namespace growth
+}  // namespace growth::egm_labor

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace growth {
+namespace growth::egm_labor {
 
 double largest_change(const Table& a, const Table& b) {
     double largest = std::fabs(a.data[0] - b.data[0]);
@@ -33,4 +33,4 @@ double combine_largest_change(double first_change, const std::vector<double>& pa
     return largest;
 }
 
-}  // namespace growth
+}  // namespace growth::egm_labor

@@ -16,7 +16,7 @@
 
 #include "common/table.hpp"
 
-namespace growth {
+namespace growth::egm_labor {
 
 double largest_change(const Table& a, const Table& b);
 
@@ -29,4 +29,4 @@ double combine_largest_change(const Table& a, const Table& b, const std::vector<
 // The same with the first cell's |a - b| taken beforehand.
 double combine_largest_change(double first_change, const std::vector<double>& parts);
 
-}  // namespace growth
+}  // namespace growth::egm_labor

@@ -14,6 +14,7 @@
 namespace {
 
 using namespace growth;
+using namespace growth::egm_labor;
 
 void run(TextSink& console) {
     const std::int32_t nk = nk_build;

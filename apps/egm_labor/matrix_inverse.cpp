@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-namespace growth {
+namespace growth::egm_labor {
 
 namespace {
 
@@ -77,4 +77,4 @@ Matrix4 invert_matrix4(const Matrix4& a) {
     return inverse;
 }
 
-}  // namespace growth
+}  // namespace growth::egm_labor

@@ -3,7 +3,7 @@
 
 #include <array>
 
-namespace growth {
+namespace growth::egm_labor {
 
 // Row-major 4 x 4: m[r][c].
 using Matrix4 = std::array<std::array<double, 4>, 4>;
@@ -16,4 +16,4 @@ using Matrix4 = std::array<std::array<double, 4>, 4>;
 // entries; nothing is reported.
 Matrix4 invert_matrix4(const Matrix4& a);
 
-}  // namespace growth
+}  // namespace growth::egm_labor

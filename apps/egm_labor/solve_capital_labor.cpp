@@ -5,7 +5,7 @@
 #include "common/calibration.hpp"
 #include "common/real_power.hpp"
 
-namespace growth {
+namespace growth::egm_labor {
 
 namespace {
 
@@ -51,4 +51,4 @@ double solve_capital_labor_from(double exp_z, double alpha_exp_z, double labor_p
     }
 }
 
-}  // namespace growth
+}  // namespace growth::egm_labor

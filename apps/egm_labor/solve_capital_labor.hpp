@@ -3,7 +3,7 @@
 // by Newton's method from k = k_next.
 #pragma once
 
-namespace growth {
+namespace growth::egm_labor {
 
 // k_out is written after every step. The iteration ends when a step is smaller
 // than newton_tolerance, or when an iterate is not finite (a non-positive
@@ -18,4 +18,4 @@ void solve_capital_labor(double& k_out, double z, double l, double c, double k_n
 double solve_capital_labor_from(double exp_z, double alpha_exp_z, double labor_power, double c, double k_next,
                                 double k_next_pow_alpha, double k_next_pow_alpha_minus_one);
 
-}  // namespace growth
+}  // namespace growth::egm_labor

@@ -4,7 +4,7 @@
 
 #include "common/calibration.hpp"
 
-namespace growth {
+namespace growth::egm_labor {
 
 StageDecision stage_loop_decision(double sup_norm, StageCheck check) {
     if (check == StageCheck::BeforeLoop)
@@ -13,4 +13,4 @@ StageDecision stage_loop_decision(double sup_norm, StageCheck check) {
     return std::isnan(sup_norm) ? StageDecision::Diverged : StageDecision::AnotherPass;
 }
 
-}  // namespace growth
+}  // namespace growth::egm_labor

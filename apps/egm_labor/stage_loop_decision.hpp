@@ -1,7 +1,7 @@
 // Whether the stage loop of egm_labor runs another pass.
 #pragma once
 
-namespace growth {
+namespace growth::egm_labor {
 
 enum class StageCheck {
     BeforeLoop,  // after the first Bellman step
@@ -18,4 +18,4 @@ enum class StageDecision { Stop, AnotherPass, Diverged };
 // reported as Diverged instead.
 StageDecision stage_loop_decision(double sup_norm, StageCheck check);
 
-}  // namespace growth
+}  // namespace growth::egm_labor

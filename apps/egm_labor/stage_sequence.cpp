@@ -8,7 +8,7 @@
 #include "common/calibration.hpp"
 #include "common/solver_error.hpp"
 
-namespace growth {
+namespace growth::egm_labor {
 
 void fill_initial_value(Table& value) {
     for (std::int32_t i = 1; i <= value.nk; ++i)
@@ -109,4 +109,4 @@ StageCounts solve_egm_labor_literal(TextSink& console, Table& value, Table& g_l,
     return run_stages(stages, console, value, g_l, g_k, g_c, endo_capital, grid, nk, chain);
 }
 
-}  // namespace growth
+}  // namespace growth::egm_labor

@@ -12,7 +12,7 @@
 #include "common/table.hpp"
 #include "common/text_sink.hpp"
 
-namespace growth {
+namespace growth::egm_labor {
 
 struct StageCounts {
     std::int32_t fixed_labor_iterations = 0;
@@ -36,4 +36,4 @@ StageCounts solve_egm_labor_literal(TextSink& console, Table& value, Table& g_l,
 // value(i, j) = i/1000 - 100.30884251670852 for every cell.
 void fill_initial_value(Table& value);
 
-}  // namespace growth
+}  // namespace growth::egm_labor

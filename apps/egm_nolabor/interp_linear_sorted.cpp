@@ -4,7 +4,7 @@
 
 #include "common/interpolation.hpp"
 
-namespace growth {
+namespace growth::egm_nolabor {
 
 bool queries_ascending(const double* t, std::int32_t n) {
     bool ok = !std::isnan(t[0]);
@@ -30,4 +30,4 @@ void interp_linear_many_walk(const double* x, const double* y, const double* t, 
     }
 }
 
-}  // namespace growth
+}  // namespace growth::egm_nolabor

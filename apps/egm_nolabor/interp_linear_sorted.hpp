@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace growth {
+namespace growth::egm_nolabor {
 
 // The results of interp_linear_many(x, y, t, n, out), bit for bit. The walk
 // needs finite, strictly increasing nodes and non-decreasing queries that are
@@ -19,4 +19,4 @@ void interp_linear_many_walk(const double* x, const double* y, const double* t, 
 // Whether the queries are non-decreasing and none is not a number.
 bool queries_ascending(const double* t, std::int32_t n);
 
-}  // namespace growth
+}  // namespace growth::egm_nolabor

@@ -16,7 +16,7 @@
 #include "nolabor/expectation_over_shocks.hpp"
 #include "nolabor/resources_nolabor.hpp"
 
-namespace growth {
+namespace growth::egm_nolabor {
 
 namespace {
 
@@ -268,4 +268,4 @@ void iterate_egm_nolabor(TextSink& console, Table& value, Table& g_k, Table& g_c
     recover_policies_parallel(endo, value, g_k, g_c, points, nk, z);
 }
 
-}  // namespace growth
+}  // namespace growth::egm_nolabor

@@ -9,7 +9,7 @@
 #include "common/table.hpp"
 #include "common/text_sink.hpp"
 
-namespace growth {
+namespace growth::egm_nolabor {
 
 // value: the starting continuation value on entry, the value function
 // u(c) + beta*E V on return; g_k, g_c: the policies on the grid. Uses the
@@ -27,4 +27,4 @@ void iterate_egm_nolabor_literal(TextSink& console, Table& value, Table& g_k, Ta
 // tolerance. A distance that is not a number throws SolverDiverged.
 bool egm_iteration_continues(double distance, std::int32_t counter);
 
-}  // namespace growth
+}  // namespace growth::egm_nolabor

@@ -14,6 +14,7 @@ namespace {
 
 void run(growth::TextSink& console) {
     using namespace growth;
+    using namespace growth::egm_nolabor;
     const std::int32_t nk = nk_build;
     const std::int32_t nz = calibration.nz;
     const SteadyState& ss = steady_state_nolabor;

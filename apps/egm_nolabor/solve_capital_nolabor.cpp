@@ -5,7 +5,7 @@
 #include "common/calibration.hpp"
 #include "common/real_power.hpp"
 
-namespace growth {
+namespace growth::egm_nolabor {
 
 void solve_capital_nolabor(double& k_out, double amount, double z, double k_start) {
     const double alpha = calibration.alpha;
@@ -25,4 +25,4 @@ void solve_capital_nolabor(double& k_out, double amount, double z, double k_star
     }
 }
 
-}  // namespace growth
+}  // namespace growth::egm_nolabor

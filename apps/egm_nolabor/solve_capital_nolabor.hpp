@@ -1,7 +1,7 @@
 // Current capital from resources: the Newton solve of the endogenous-grid method.
 #pragma once
 
-namespace growth {
+namespace growth::egm_nolabor {
 
 // k_out receives the capital k with exp(z)*k^alpha + (1-delta)*k = amount, by
 // Newton's method from k_start; it is written after every step, so it holds the
@@ -11,4 +11,4 @@ namespace growth {
 // that non-finite iterate, where the plain method would never stop.
 void solve_capital_nolabor(double& k_out, double amount, double z, double k_start);
 
-}  // namespace growth
+}  // namespace growth::egm_nolabor

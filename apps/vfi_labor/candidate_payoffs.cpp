@@ -7,7 +7,7 @@
 #include "common/parallel_loops.hpp"
 #include "labor/period_payoff.hpp"
 
-namespace growth {
+namespace growth::vfi_labor {
 
 void block_maxima(const double* values, std::int32_t n, std::int32_t size, double* out) {
     for (std::int32_t b = 0; b * size < n; ++b) {
@@ -81,4 +81,4 @@ CandidatePayoffs build_candidate_payoffs(const double* grid, std::int32_t nk, co
     return table;
 }
 
-}  // namespace growth
+}  // namespace growth::vfi_labor

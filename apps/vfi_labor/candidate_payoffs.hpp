@@ -10,7 +10,7 @@
 
 #include "labor/labor_choice.hpp"
 
-namespace growth {
+namespace growth::vfi_labor {
 
 // Candidates per block whose largest payoff is kept, in two sizes: a search
 // can pass over a whole block whose largest payoff plus largest continuation
@@ -48,4 +48,4 @@ struct CandidatePayoffs {
 
 CandidatePayoffs build_candidate_payoffs(const double* grid, std::int32_t nk, const std::vector<double>& z);
 
-}  // namespace growth
+}  // namespace growth::vfi_labor

@@ -12,7 +12,7 @@
 #include "labor/labor_choice.hpp"
 #include "labor/refine_choice_labor.hpp"
 
-namespace growth {
+namespace growth::vfi_labor {
 
 namespace {
 
@@ -302,4 +302,4 @@ void iterate_value_labor(TextSink& console, Table& value, Table& g_k, Table& g_c
     finish_value_labor(console, last_change.sup_norm, g_c, g_k, g_l, grid, nk, z);
 }
 
-}  // namespace growth
+}  // namespace growth::vfi_labor

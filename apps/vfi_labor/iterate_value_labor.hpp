@@ -9,7 +9,7 @@
 #include "common/table.hpp"
 #include "common/text_sink.hpp"
 
-namespace growth {
+namespace growth::vfi_labor {
 
 // Iterates to convergence of the sup norm; prints one progress record per
 // sweep and the closing records. On return value, g_k, g_l hold the last
@@ -26,4 +26,4 @@ void iterate_value_labor_literal(TextSink& console, Table& value, Table& g_k, Ta
                                  const double* grid, std::int32_t nk, const std::vector<double>& z,
                                  const Matrix& transition);
 
-}  // namespace growth
+}  // namespace growth::vfi_labor

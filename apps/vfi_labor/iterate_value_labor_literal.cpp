@@ -3,7 +3,7 @@
 #include "apps/vfi_labor/sweep_end.hpp"
 #include "common/calibration.hpp"
 
-namespace growth {
+namespace growth::vfi_labor {
 
 void iterate_value_labor_literal(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l,
                                  const double* grid, std::int32_t nk, const std::vector<double>& z,
@@ -43,4 +43,4 @@ void iterate_value_labor_literal(TextSink& console, Table& value, Table& g_k, Ta
     }
 }
 
-}  // namespace growth
+}  // namespace growth::vfi_labor

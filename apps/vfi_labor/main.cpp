@@ -14,6 +14,7 @@
 namespace {
 
 using namespace growth;
+using namespace growth::vfi_labor;
 
 void run(TextSink& console) {
     RunClock clock;

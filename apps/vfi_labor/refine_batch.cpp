@@ -9,7 +9,7 @@
 #include "common/refinement_bracket.hpp"
 #include "labor/period_payoff.hpp"
 
-namespace growth {
+namespace growth::vfi_labor {
 
 namespace {
 
@@ -188,4 +188,4 @@ void refine_batch(const RefineRequest* requests, std::int32_t count, RefinedChoi
     }
 }
 
-}  // namespace growth
+}  // namespace growth::vfi_labor

@@ -13,7 +13,7 @@
 #include "apps/vfi_labor/sweep_expectations.hpp"
 #include "labor/refine_choice_labor.hpp"
 
-namespace growth {
+namespace growth::vfi_labor {
 
 // Trial points remembered per (capital, shock) point, by step of the search.
 inline constexpr std::int32_t remembered_trials = 40;
@@ -42,4 +42,4 @@ void refine_batch(const RefineRequest* requests, std::int32_t count, RefinedChoi
                   std::int32_t nk, const CandidatePayoffs& candidates, const SweepExpectations& expectations,
                   TrialMemory& memory);
 
-}  // namespace growth
+}  // namespace growth::vfi_labor

@@ -5,7 +5,7 @@
 #include "labor/period_payoff.hpp"
 #include "labor/refine_choice_labor.hpp"
 
-namespace growth {
+namespace growth::vfi_labor {
 
 LiteralPointResult search_point_literal(std::int32_t i, std::int32_t j, std::int32_t start, bool may_refine,
                                         const double* grid, std::int32_t nk, const std::vector<double>& z,
@@ -34,4 +34,4 @@ LiteralPointResult search_point_literal(std::int32_t i, std::int32_t j, std::int
     return r;
 }
 
-}  // namespace growth
+}  // namespace growth::vfi_labor

@@ -9,7 +9,7 @@
 
 #include "common/table.hpp"
 
-namespace growth {
+namespace growth::vfi_labor {
 
 // Grid points a grid must exceed for the search to refine between them.
 inline constexpr std::int32_t refine_min_points = 20;
@@ -27,4 +27,4 @@ LiteralPointResult search_point_literal(std::int32_t i, std::int32_t j, std::int
                                         const double* grid, std::int32_t nk, const std::vector<double>& z,
                                         const Matrix& transition, const Table& value);
 
-}  // namespace growth
+}  // namespace growth::vfi_labor

@@ -10,7 +10,7 @@
 #include "common/solver_error.hpp"
 #include "labor/period_payoff.hpp"
 
-namespace growth {
+namespace growth::vfi_labor {
 
 double largest_difference(const Table& a, const Table& b, std::size_t begin, std::size_t end) {
     double largest = 0.0;
@@ -78,4 +78,4 @@ void finish_value_labor(TextSink& console, double sup_norm, Table& g_c, const Ta
             g_c(i, j) = consumption_with_labor(grid[i - 1], z[j - 1], g_l(i, j), g_k(i, j));
 }
 
-}  // namespace growth
+}  // namespace growth::vfi_labor

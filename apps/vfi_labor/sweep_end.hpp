@@ -10,7 +10,7 @@
 #include "common/table.hpp"
 #include "common/text_sink.hpp"
 
-namespace growth {
+namespace growth::vfi_labor {
 
 struct SweepChange {
     double sup_norm;      // largest |new value - value|
@@ -59,4 +59,4 @@ bool report_sweep(TextSink& console, std::int32_t sweep, const SweepChange& chan
 void finish_value_labor(TextSink& console, double sup_norm, Table& g_c, const Table& g_k, const Table& g_l,
                         const double* grid, std::int32_t nk, const std::vector<double>& z);
 
-}  // namespace growth
+}  // namespace growth::vfi_labor

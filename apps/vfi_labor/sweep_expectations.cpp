@@ -6,7 +6,7 @@
 #include "common/calibration.hpp"
 #include "common/parallel_loops.hpp"
 
-namespace growth {
+namespace growth::vfi_labor {
 
 namespace {
 
@@ -75,4 +75,4 @@ void fill_sweep_expectations(SweepExpectations& e, const Table& value, const dou
     }
 }
 
-}  // namespace growth
+}  // namespace growth::vfi_labor

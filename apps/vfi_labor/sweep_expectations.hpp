@@ -9,7 +9,7 @@
 
 #include "common/table.hpp"
 
-namespace growth {
+namespace growth::vfi_labor {
 
 struct SweepExpectations {
     std::int32_t nk = 0;
@@ -36,4 +36,4 @@ SweepExpectations make_sweep_expectations(std::int32_t nk, const Matrix& transit
 // one it does all the work.
 void fill_sweep_expectations(SweepExpectations& e, const Table& value, const double* grid, const Matrix& transition);
 
-}  // namespace growth
+}  // namespace growth::vfi_labor

@@ -14,7 +14,7 @@
 #include "common/solver_error.hpp"
 #include "nolabor/resources_nolabor.hpp"
 
-namespace growth {
+namespace growth::vfi_nolabor {
 
 namespace {
 
@@ -150,4 +150,4 @@ void iterate_value_nolabor_literal(TextSink& console, Table& value, Table& g_k, 
             });
 }
 
-}  // namespace growth
+}  // namespace growth::vfi_nolabor

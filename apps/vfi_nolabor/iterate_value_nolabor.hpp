@@ -9,7 +9,7 @@
 #include "common/table.hpp"
 #include "common/text_sink.hpp"
 
-namespace growth {
+namespace growth::vfi_nolabor {
 
 // value: the starting table on entry, the last sweep's values on return. g_k,
 // g_c: the capital and consumption policies on return. Prints one progress
@@ -25,4 +25,4 @@ void iterate_value_nolabor_literal(TextSink& console, Table& value, Table& g_k, 
 // The largest |a - b| over all entries; not a number if any difference is.
 double sup_norm(const Table& a, const Table& b);
 
-}  // namespace growth
+}  // namespace growth::vfi_nolabor

@@ -9,7 +9,7 @@
 #include "common/refinement_bracket.hpp"
 #include "nolabor/resources_nolabor.hpp"
 
-namespace growth {
+namespace growth::vfi_nolabor {
 
 RefinedChoice refine_choice_nolabor(std::int32_t l, std::int32_t j, double k, double z, const double* grid,
                                     std::int32_t nk, const Matrix& transition, const Table& value) {
@@ -44,4 +44,4 @@ RefinedChoice refine_choice_nolabor(std::int32_t l, std::int32_t j, double k, do
     return {x, r.v_p};
 }
 
-}  // namespace growth
+}  // namespace growth::vfi_nolabor

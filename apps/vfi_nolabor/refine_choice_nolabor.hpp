@@ -6,7 +6,7 @@
 
 #include "common/table.hpp"
 
-namespace growth {
+namespace growth::vfi_nolabor {
 
 struct RefinedChoice {
     double k_next;  // the last trial point computed (not evaluated)
@@ -25,4 +25,4 @@ struct RefinedChoice {
 RefinedChoice refine_choice_nolabor(std::int32_t l, std::int32_t j, double k, double z, const double* grid,
                                     std::int32_t nk, const Matrix& transition, const Table& value);
 
-}  // namespace growth
+}  // namespace growth::vfi_nolabor

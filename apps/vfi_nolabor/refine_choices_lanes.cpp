@@ -7,7 +7,7 @@
 #include "apps/vfi_nolabor/scaled_payoff.hpp"
 #include "common/calibration.hpp"
 
-namespace growth {
+namespace growth::vfi_nolabor {
 
 namespace {
 
@@ -24,22 +24,26 @@ typedef std::int64_t Mask4 __attribute__((vector_size(32)));
 
 // Vectors live in registers inside the one function that uses them; no vector
 // crosses a call boundary, so the ABI note about passing them does not apply.
+// The helpers below are always inlined to keep it so: called out of line (an
+// unoptimized build), the function's four-wide clone would pass vectors in
+// registers to a helper built for the default target that expects them in
+// memory.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-inline Vec4 load4(const double* p) {
+__attribute__((always_inline)) inline Vec4 load4(const double* p) {
     Vec4 v;
     std::memcpy(&v, p, sizeof(Vec4));
     return v;
 }
-inline void store4(double* p, Vec4 v) {
+__attribute__((always_inline)) inline void store4(double* p, Vec4 v) {
     std::memcpy(p, &v, sizeof(Vec4));
 }
-inline Mask4 load_mask4(const std::int64_t* p) {
+__attribute__((always_inline)) inline Mask4 load_mask4(const std::int64_t* p) {
     Mask4 m;
     std::memcpy(&m, p, sizeof(Mask4));
     return m;
 }
-inline void store_mask4(std::int64_t* p, Mask4 m) {
+__attribute__((always_inline)) inline void store_mask4(std::int64_t* p, Mask4 m) {
     std::memcpy(p, &m, sizeof(Mask4));
 }
 
@@ -221,4 +225,4 @@ __attribute__((target_clones("avx2", "default"))) void refine_choices_lanes(
     }
 }
 
-}  // namespace growth
+}  // namespace growth::vfi_nolabor

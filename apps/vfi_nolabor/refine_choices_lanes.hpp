@@ -12,7 +12,7 @@
 #include "apps/vfi_nolabor/sweep_tables.hpp"
 #include "common/table.hpp"
 
-namespace growth {
+namespace growth::vfi_nolabor {
 
 inline constexpr std::int32_t refine_lanes = 24;
 
@@ -23,4 +23,4 @@ inline constexpr std::int32_t refine_lanes = 24;
 void refine_choices_lanes(const SweepTables& tables, const double* grid, const Matrix& transition, std::int32_t j,
                           const std::int32_t* trigger, const double* resources, RefinedChoice* out);
 
-}  // namespace growth
+}  // namespace growth::vfi_nolabor

@@ -3,7 +3,7 @@
 
 #include "common/calibration.hpp"
 
-namespace growth {
+namespace growth::vfi_nolabor {
 
 // With tau = 2, u(c) = c^-1 times -1: the integer power c^-1 = 1/c, then times
 // (1-beta), then times -1. The single quotient -(1-beta)/c rounds differently.
@@ -11,4 +11,4 @@ inline double scaled_payoff(double c) {
     return 1.0 / c * derived::one_minus_beta * -1.0;
 }
 
-}  // namespace growth
+}  // namespace growth::vfi_nolabor

@@ -6,7 +6,7 @@
 #include "common/calibration.hpp"
 #include "nolabor/expectation_over_shocks.hpp"
 
-namespace growth {
+namespace growth::vfi_nolabor {
 
 SweepTables make_sweep_tables(std::int32_t nk) {
     SweepTables t;
@@ -102,4 +102,4 @@ void fill_sweep_tables(SweepTables& t, const Table& value, const double* grid, c
     for (std::int32_t j = 1; j <= t.nz; ++j) fill_sweep_windows(t, j);
 }
 
-}  // namespace growth
+}  // namespace growth::vfi_nolabor

@@ -14,7 +14,7 @@
 #include "common/table.hpp"
 #include "nolabor/expectation_over_shocks.hpp"
 
-namespace growth {
+namespace growth::vfi_nolabor {
 
 struct SweepTables {
     std::int32_t nk = 0;
@@ -73,4 +73,4 @@ SweepRowsScan fill_sweep_rows(SweepTables& tables, const Table& value, const dou
 void set_zero_terms_vanish(SweepTables& tables, const std::vector<SweepRowsScan>& pieces);
 void fill_sweep_windows(SweepTables& tables, std::int32_t j);
 
-}  // namespace growth
+}  // namespace growth::vfi_nolabor

@@ -10,7 +10,7 @@
 #include "common/parallel_loops.hpp"
 #include "nolabor/resources_nolabor.hpp"
 
-namespace growth {
+namespace growth::vfi_nolabor {
 
 namespace {
 
@@ -181,4 +181,4 @@ void value_sweep_nolabor(ValueSweepWork& work, std::int32_t sweep, const Table& 
     });
 }
 
-}  // namespace growth
+}  // namespace growth::vfi_nolabor

@@ -20,7 +20,7 @@
 #include "common/parallel_loops.hpp"
 #include "common/table.hpp"
 
-namespace growth {
+namespace growth::vfi_nolabor {
 
 struct ValueSweepWork {
     SweepTables tables;
@@ -41,4 +41,4 @@ void value_sweep_nolabor(ValueSweepWork& work, std::int32_t sweep, const Table& 
 void value_sweep_team(Team& team, ValueSweepWork& work, const ShockTerms& terms, std::int32_t sweep, const Table& value,
                       Table& new_value, Table& new_policy, const double* grid, const Matrix& transition);
 
-}  // namespace growth
+}  // namespace growth::vfi_nolabor

@@ -5,7 +5,7 @@
 #include "common/calibration.hpp"
 #include "nolabor/resources_nolabor.hpp"
 
-namespace growth {
+namespace growth::vfi_nolabor {
 
 void value_sweep_nolabor_literal(std::int32_t sweep, const Table& value, Table& new_value, Table& new_policy,
                                  const double* grid, std::int32_t nk, const std::vector<double>& z,
@@ -49,4 +49,4 @@ void value_sweep_nolabor_literal(std::int32_t sweep, const Table& value, Table& 
     }
 }
 
-}  // namespace growth
+}  // namespace growth::vfi_nolabor

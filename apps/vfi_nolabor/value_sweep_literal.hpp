@@ -8,7 +8,7 @@
 
 #include "common/table.hpp"
 
-namespace growth {
+namespace growth::vfi_nolabor {
 
 // Reads the previous table `value`, writes every entry of new_value and the
 // entries of new_policy at points with a feasible candidate (the others keep
@@ -17,4 +17,4 @@ void value_sweep_nolabor_literal(std::int32_t sweep, const Table& value, Table& 
                                  const double* grid, std::int32_t nk, const std::vector<double>& z,
                                  const Matrix& transition);
 
-}  // namespace growth
+}  // namespace growth::vfi_nolabor

@@ -61,5 +61,19 @@ TEST(RealPower, SolverExponentsOverWideRangesGiveStdPowsDouble) {
     }
 }
 
+// Where the C library exports the implementation's entry (glibc on x86-64 since 2.15), the
+// configure check must find it under every build's flags, link-time optimization and the
+// sanitizers included; a check that fails there leaves the build on std::pow unnoticed.
+#if defined(SOLVER_DIRECT_POW_REQUESTED) && defined(__GLIBC__) && defined(__x86_64__)
+TEST(RealPower, CallsTheImplementationEntryWhereTheLibraryExportsIt) {
+#if defined(SOLVER_DIRECT_POW)
+    EXPECT_NE(pow_implementation, nullptr);
+#else
+    ADD_FAILURE() << "the configure check turned the pow implementation entry down (see "
+                     "CMakeFiles/pow_entry_check/build_output.log in the build folder)";
+#endif
+}
+#endif
+
 }  // namespace
 }  // namespace growth

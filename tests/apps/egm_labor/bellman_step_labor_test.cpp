@@ -9,11 +9,11 @@
 #include "tests/apps/egm_labor/egm_labor_model.hpp"
 #include "tests/apps/egm_labor/stage_pipeline.hpp"
 
-namespace growth {
+namespace growth::egm_labor {
 namespace {
 
-using egm_labor_test::Model;
-using egm_labor_test::same_bits;
+using fixtures::Model;
+using fixtures::same_bits;
 
 struct StepTables {
     Table value, g_k, g_c, g_l;
@@ -60,7 +60,7 @@ Table synthetic_value(const Model& m) {
 }
 
 TEST(BellmanStepLabor, StoredPayoffsGiveTheLiteralStepInSuccessiveSteps) {
-    const egm_labor_test::PassInputs& p = egm_labor_test::pass_inputs();
+    const fixtures::PassInputs& p = fixtures::pass_inputs();
     const Model& m = p.model;
     StepTables start{p.fixed_value, m.table(), m.table(), m.table(), -1.0, {}};
     BellmanCandidates candidates = make_bellman_candidates(m.nk, calibration.nz);
@@ -145,4 +145,4 @@ TEST(BellmanStepLabor, LaborChangeIsMeasuredAgainstTheEntryPolicy) {
 }
 
 }  // namespace
-}  // namespace growth
+}  // namespace growth::egm_labor

@@ -17,7 +17,7 @@
 #include "common/shock_chain.hpp"
 #include "common/table.hpp"
 
-namespace growth::egm_labor_test {
+namespace growth::egm_labor::fixtures {
 
 struct Model {
     std::int32_t nk;
@@ -55,4 +55,4 @@ inline bool finishes_within(unsigned seconds, const std::function<void()>& call)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-}  // namespace growth::egm_labor_test
+}  // namespace growth::egm_labor::fixtures

@@ -8,11 +8,11 @@
 
 #include "tests/apps/egm_labor/egm_labor_model.hpp"
 
-namespace growth {
+namespace growth::egm_labor {
 namespace {
 
-using egm_labor_test::Model;
-using egm_labor_test::same_bits;
+using fixtures::Model;
+using fixtures::same_bits;
 
 TEST(InvertCapitalPolicy, IdentityPolicyReturnsTheTarget) {
     const Model model(1000);
@@ -74,13 +74,13 @@ TEST(InvertCapitalPolicy, NonFiniteTargetOrPolicyEndsTheSearch) {
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<double> nan_policy(model.nk, nan);
     for (const double target : {nan, inf, -inf}) {
-        EXPECT_TRUE(egm_labor_test::finishes_within(20, [&] {
+        EXPECT_TRUE(fixtures::finishes_within(20, [&] {
             double result = 0.0;
             invert_capital_policy(result, target, model.points(), model.points(), model.nk);
             invert_capital_policy_literal(result, target, model.points(), model.points(), model.nk);
         })) << target;
     }
-    EXPECT_TRUE(egm_labor_test::finishes_within(20, [&] {
+    EXPECT_TRUE(fixtures::finishes_within(20, [&] {
         double result = 0.0;
         invert_capital_policy(result, 23.0, model.points(), nan_policy.data(), model.nk);
     }));
@@ -90,4 +90,4 @@ TEST(InvertCapitalPolicy, NonFiniteTargetOrPolicyEndsTheSearch) {
 }
 
 }  // namespace
-}  // namespace growth
+}  // namespace growth::egm_labor

@@ -14,16 +14,16 @@
 #include "tests/support/full_console.hpp"
 #include "tests/support/threads_for_regions.hpp"
 
-namespace growth {
+namespace growth::egm_labor {
 namespace {
 
-using egm_labor_test::Model;
-using egm_labor_test::same_bits;
+using fixtures::Model;
+using fixtures::same_bits;
 
 // A continuation value close to the fixed point of a 160-point grid, so that a
 // run of both forms takes a few dozen iterations, not a thousand.
 Table near_fixed_point(const Model& m) {
-    Table v = egm_labor_test::pass_inputs().fixed_value;
+    Table v = fixtures::pass_inputs().fixed_value;
     for (double& x : v.data) x = x / derived::one_minus_beta;
     Table w = m.table();
     expected_value_table(v, m.chain.transition, w);
@@ -32,7 +32,7 @@ Table near_fixed_point(const Model& m) {
 }
 
 TEST(IterateEgmFixedLabor, FastStageGivesTheLiteralBits) {
-    const Model& m = egm_labor_test::pass_inputs().model;
+    const Model& m = fixtures::pass_inputs().model;
     const Table start = near_fixed_point(m);
     Table fast = start;
     Table literal = start;
@@ -84,7 +84,7 @@ Table with_a_fold_across_pieces(const Model& m) {
 }
 
 TEST(IterateEgmFixedLabor, SameBitsAsTheLiteralFormWithAnyNumberOfThreads) {
-    const Model& m = egm_labor_test::pass_inputs().model;
+    const Model& m = fixtures::pass_inputs().model;
     ASSERT_EQ(m.nk, 160);
     struct Case {
         const char* name;
@@ -111,7 +111,7 @@ TEST(IterateEgmFixedLabor, SameBitsAsTheLiteralFormWithAnyNumberOfThreads) {
 TEST(IterateEgmFixedLabor, ReturnsTheScaledValueOnTheGrid) {
     // From the driver's starting value: the value rises in capital and
     // productivity and is about (1-beta) times the unscaled level of -100.
-    const egm_labor_test::PassInputs& p = egm_labor_test::pass_inputs();
+    const fixtures::PassInputs& p = fixtures::pass_inputs();
     const Table& v = p.fixed_value;
     EXPECT_LT(v(1, 21), v(p.model.nk, 21));
     EXPECT_LT(v(80, 1), v(80, calibration.nz));
@@ -153,8 +153,8 @@ TEST(IterateEgmFixedLabor, FailuresEndTheStageWithAnyNumberOfThreads) {
 }
 
 TEST(ExpectedValue, ColumnFormGivesTheLiteralBits) {
-    const Model& m = egm_labor_test::pass_inputs().model;
-    const Table& v = egm_labor_test::pass_inputs().value;
+    const Model& m = fixtures::pass_inputs().model;
+    const Table& v = fixtures::pass_inputs().value;
     Table fast = m.table();
     Table literal = m.table();
     expected_value_table(v, m.chain.transition, fast);
@@ -166,8 +166,8 @@ TEST(ExpectedValue, ColumnFormGivesTheLiteralBits) {
 // the kernel, alone and after one another, at offsets that are not multiples
 // of a block.
 TEST(ExpectedValue, AnyRangeOfRowsGivesTheLiteralBitsOfThoseRows) {
-    const Model& m = egm_labor_test::pass_inputs().model;
-    const Table& v = egm_labor_test::pass_inputs().value;
+    const Model& m = fixtures::pass_inputs().model;
+    const Table& v = fixtures::pass_inputs().value;
     Table literal = m.table();
     expected_value_table_literal(v, m.chain.transition, literal);
     const struct {
@@ -189,4 +189,4 @@ TEST(ExpectedValue, AnyRangeOfRowsGivesTheLiteralBitsOfThoseRows) {
 }
 
 }  // namespace
-}  // namespace growth
+}  // namespace growth::egm_labor

@@ -12,10 +12,10 @@
 #include "tests/support/full_console.hpp"
 #include "tests/support/threads_for_regions.hpp"
 
-namespace growth {
+namespace growth::egm_labor {
 namespace {
 
-using egm_labor_test::same_bits;
+using fixtures::same_bits;
 
 struct StageRun {
     Table value, endo_capital;
@@ -25,8 +25,8 @@ struct StageRun {
 
 template <typename Stage>
 StageRun run_stage(Stage stage, const Table& unscaled, double sup_norm) {
-    const egm_labor_test::PassInputs& p = egm_labor_test::pass_inputs();
-    const egm_labor_test::Model& m = p.model;
+    const fixtures::PassInputs& p = fixtures::pass_inputs();
+    const fixtures::Model& m = p.model;
     StageRun r{unscaled, p.endo_capital, 0, {}};
     TextSink console = memory_sink(r.transcript);
     r.iterations =
@@ -41,7 +41,7 @@ Table unscaled(const Table& scaled) {
 }
 
 TEST(IterateEgmLabor, FastStageGivesTheLiteralBits) {
-    const egm_labor_test::PassInputs& p = egm_labor_test::pass_inputs();
+    const fixtures::PassInputs& p = fixtures::pass_inputs();
     const Table entry = unscaled(p.value);
     const StageRun fast = run_stage(iterate_egm_labor, entry, p.sup_norm);
     const StageRun literal = run_stage(iterate_egm_labor_literal, entry, p.sup_norm);
@@ -59,7 +59,7 @@ TEST(IterateEgmLabor, FastStageGivesTheLiteralBits) {
 }
 
 TEST(IterateEgmLabor, InnerToleranceOfOneOrMoreReturnsTheEntryTableScaled) {
-    const egm_labor_test::PassInputs& p = egm_labor_test::pass_inputs();
+    const fixtures::PassInputs& p = fixtures::pass_inputs();
     const Table entry = unscaled(p.value);
     for (const double sup_norm : {10.0, 25.0, std::numeric_limits<double>::infinity()}) {
         const StageRun r = run_stage(iterate_egm_labor, entry, sup_norm);
@@ -79,7 +79,7 @@ TEST(IterateEgmLabor, InnerToleranceOfOneOrMoreReturnsTheEntryTableScaled) {
 // The 160-point columns come in two pieces each, so the thread that finishes a
 // column's second piece does the column's slope and interpolations.
 TEST(IterateEgmLabor, SameBitsAsTheLiteralFormWithAnyNumberOfThreads) {
-    const egm_labor_test::PassInputs& p = egm_labor_test::pass_inputs();
+    const fixtures::PassInputs& p = fixtures::pass_inputs();
     const Table entry = unscaled(p.value);
     const StageRun literal = run_stage(iterate_egm_labor_literal, entry, p.sup_norm);
     for (const int threads : testing::one_and_several_threads()) {
@@ -96,8 +96,8 @@ TEST(IterateEgmLabor, SameBitsAsTheLiteralFormWithAnyNumberOfThreads) {
 // A failure inside the iteration must end the stage on every thread and reach
 // the caller, not leave threads waiting for one that has left.
 TEST(IterateEgmLabor, FailuresEndTheStageWithAnyNumberOfThreads) {
-    const egm_labor_test::PassInputs& p = egm_labor_test::pass_inputs();
-    const egm_labor_test::Model& m = p.model;
+    const fixtures::PassInputs& p = fixtures::pass_inputs();
+    const fixtures::Model& m = p.model;
     Table not_a_number = unscaled(p.value);
     not_a_number(1, 1) = std::numeric_limits<double>::quiet_NaN();
     for (const int threads : testing::one_and_several_threads()) {
@@ -117,4 +117,4 @@ TEST(IterateEgmLabor, FailuresEndTheStageWithAnyNumberOfThreads) {
 }
 
 }  // namespace
-}  // namespace growth
+}  // namespace growth::egm_labor

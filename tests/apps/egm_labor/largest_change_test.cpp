@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-namespace growth {
+namespace growth::egm_labor {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -104,4 +104,4 @@ TEST(LargestChange, RandomTablesWithHoles) {
 }
 
 }  // namespace
-}  // namespace growth
+}  // namespace growth::egm_labor

@@ -7,7 +7,7 @@
 #include "apps/egm_labor/cubic_slope_fit.hpp"
 #include "tests/apps/egm_labor/egm_labor_model.hpp"
 
-namespace growth {
+namespace growth::egm_labor {
 namespace {
 
 Matrix4 product(const Matrix4& a, const Matrix4& b) {
@@ -34,7 +34,7 @@ TEST(MatrixInverse, GeneralMatrixTimesItsInverseIsTheIdentity) {
 
 TEST(MatrixInverse, CrossProductOfTheCapitalGridDesignMatrix) {
     for (const std::int32_t nk : {150, 1000}) {
-        const egm_labor_test::Model model(nk);
+        const fixtures::Model model(nk);
         Matrix4 cross{};
         for (int a = 0; a < 4; ++a)
             for (int b = 0; b < 4; ++b)
@@ -61,7 +61,7 @@ TEST(MatrixInverse, CrossProductOfTheCapitalGridDesignMatrix) {
 }
 
 TEST(CubicSlopeFit, ExactCubicGivesItsDerivative) {
-    const egm_labor_test::Model model(1000);
+    const fixtures::Model model(1000);
     const Matrix4 inv = cubic_fit_inverse(model.points(), model.nk);
     std::vector<double> w(model.nk);
     std::vector<double> slope(model.nk);
@@ -77,4 +77,4 @@ TEST(CubicSlopeFit, ExactCubicGivesItsDerivative) {
 }
 
 }  // namespace
-}  // namespace growth
+}  // namespace growth::egm_labor

@@ -8,7 +8,7 @@
 #include "common/calibration.hpp"
 #include "tests/apps/egm_labor/egm_labor_model.hpp"
 
-namespace growth {
+namespace growth::egm_labor {
 namespace {
 
 double resources(double k, double z, double l) {
@@ -38,7 +38,7 @@ TEST(SolveCapitalLabor, PrecomputedFactorsGiveTheSameBits) {
                 const double fast = solve_capital_labor_from(
                     e, calibration.alpha * e, std::pow(l, derived::one_minus_alpha), c, k_next,
                     std::pow(k_next, calibration.alpha), std::pow(k_next, derived::alpha_minus_one));
-                EXPECT_TRUE(egm_labor_test::same_bits(fast, literal)) << z << " " << k_next << " " << c;
+                EXPECT_TRUE(fixtures::same_bits(fast, literal)) << z << " " << k_next << " " << c;
             }
         }
     }
@@ -56,7 +56,7 @@ TEST(SolveCapitalLabor, NonFiniteOrImpossibleInputsEndTheIteration) {
         {"negative capital", 0.0, 0.3, 1.0, -5.0},         {"consumption beyond any capital", 0.0, 0.3, -40.0, 1.0},
     };
     for (const auto& c : cases) {
-        EXPECT_TRUE(egm_labor_test::finishes_within(20, [&] {
+        EXPECT_TRUE(fixtures::finishes_within(20, [&] {
             double k = 0.0;
             solve_capital_labor(k, c.z, c.l, c.c, c.k_next);
             const double e = std::exp(c.z);
@@ -71,4 +71,4 @@ TEST(SolveCapitalLabor, NonFiniteOrImpossibleInputsEndTheIteration) {
 }
 
 }  // namespace
-}  // namespace growth
+}  // namespace growth::egm_labor

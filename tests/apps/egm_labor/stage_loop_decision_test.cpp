@@ -7,7 +7,7 @@
 
 #include "common/calibration.hpp"
 
-namespace growth {
+namespace growth::egm_labor {
 namespace {
 
 struct DecisionCase {
@@ -47,4 +47,4 @@ TEST(StageLoopDecision, TheToleranceIsTheWidenedSinglePrecisionValue) {
 }
 
 }  // namespace
-}  // namespace growth
+}  // namespace growth::egm_labor

@@ -9,7 +9,7 @@
 #include "apps/egm_labor/stage_sequence.hpp"
 #include "tests/apps/egm_labor/egm_labor_model.hpp"
 
-namespace growth::egm_labor_test {
+namespace growth::egm_labor::fixtures {
 
 struct PassInputs {
     Model model{160};
@@ -43,4 +43,4 @@ inline const PassInputs& pass_inputs() {
     return inputs;
 }
 
-}  // namespace growth::egm_labor_test
+}  // namespace growth::egm_labor::fixtures

@@ -6,11 +6,11 @@
 
 #include "tests/apps/egm_labor/egm_labor_model.hpp"
 
-namespace growth {
+namespace growth::egm_labor {
 namespace {
 
-using egm_labor_test::Model;
-using egm_labor_test::same_bits;
+using fixtures::Model;
+using fixtures::same_bits;
 
 struct Solve {
     Table value, g_l, g_k, g_c, endo_capital;
@@ -52,4 +52,4 @@ TEST(StageSequence, InitialValueRisesByOneThousandthPerCapitalPoint) {
 }
 
 }  // namespace
-}  // namespace growth
+}  // namespace growth::egm_labor

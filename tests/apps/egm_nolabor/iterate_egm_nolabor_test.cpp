@@ -15,7 +15,7 @@
 #include "tests/nolabor/time_limit.hpp"
 #include "tests/support/run_program.hpp"
 
-namespace growth {
+namespace growth::egm_nolabor {
 namespace {
 
 constexpr std::int32_t nz = calibration.nz;
@@ -143,4 +143,4 @@ TEST(IterateEgmNolabor, DistanceThatIsNotANumberEndsTheIteration) {
 }
 
 }  // namespace
-}  // namespace growth
+}  // namespace growth::egm_nolabor

@@ -10,7 +10,7 @@
 #include "nolabor/resources_nolabor.hpp"
 #include "tests/nolabor/time_limit.hpp"
 
-namespace growth {
+namespace growth::egm_nolabor {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -71,4 +71,4 @@ TEST(SolveCapitalNolabor, EndsOnNonFiniteInputs) {
 }
 
 }  // namespace
-}  // namespace growth
+}  // namespace growth::egm_nolabor

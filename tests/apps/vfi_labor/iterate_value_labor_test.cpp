@@ -22,7 +22,7 @@
 #include "labor/period_payoff.hpp"
 #include "tests/support/threads_for_regions.hpp"
 
-namespace growth {
+namespace growth::vfi_labor {
 namespace {
 
 struct Problem {
@@ -144,4 +144,4 @@ TEST(IterateValueLabor, ValueThatIsNotANumberEndsTheRunAfterOneSweep) {
 }
 
 }  // namespace
-}  // namespace growth
+}  // namespace growth::vfi_labor

@@ -14,7 +14,7 @@
 #include "common/parallel_loops.hpp"
 #include "common/table.hpp"
 
-namespace growth {
+namespace growth::vfi_labor {
 namespace {
 
 // Not-a-number values told apart by their payload, so that a test sees which
@@ -144,4 +144,4 @@ TEST(SweepChangeInPieces, CombineTakesPartsInOrder) {
 }
 
 }  // namespace
-}  // namespace growth
+}  // namespace growth::vfi_labor

@@ -15,7 +15,7 @@
 #include "tests/nolabor/time_limit.hpp"
 #include "tests/support/run_program.hpp"
 
-namespace growth {
+namespace growth::vfi_nolabor {
 namespace {
 
 constexpr std::int32_t nz = calibration.nz;
@@ -141,4 +141,4 @@ TEST(SupNorm, LargestChangeAndNotANumber) {
 }
 
 }  // namespace
-}  // namespace growth
+}  // namespace growth::vfi_nolabor

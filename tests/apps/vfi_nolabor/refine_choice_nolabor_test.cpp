@@ -16,7 +16,7 @@
 #include "nolabor/resources_nolabor.hpp"
 #include "tests/nolabor/time_limit.hpp"
 
-namespace growth {
+namespace growth::vfi_nolabor {
 namespace {
 
 constexpr std::int32_t nz = calibration.nz;
@@ -155,4 +155,4 @@ TEST(RefineChoiceNolabor, EndsOnNonFiniteInputs) {
 }
 
 }  // namespace
-}  // namespace growth
+}  // namespace growth::vfi_nolabor

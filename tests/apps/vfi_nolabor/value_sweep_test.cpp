@@ -14,7 +14,7 @@
 #include "common/capital_grid.hpp"
 #include "common/shock_chain.hpp"
 
-namespace growth {
+namespace growth::vfi_nolabor {
 namespace {
 
 constexpr std::int32_t nz = calibration.nz;
@@ -111,4 +111,4 @@ TEST(ValueSweepNolabor, FirstSweepChoosesGridPointsOnly) {
 }
 
 }  // namespace
-}  // namespace growth
+}  // namespace growth::vfi_nolabor
