@@ -7,7 +7,7 @@
 
 #include "common/calibration.hpp"
 
-namespace growth {
+namespace growth::vfi_nolabor {
 namespace {
 
 TEST(ScaledPayoff, WorkedValuesToTheLastBit) {
@@ -26,4 +26,4 @@ TEST(ScaledPayoff, WorkedValuesToTheLastBit) {
 }
 
 }  // namespace
-}  // namespace growth
+}  // namespace growth::vfi_nolabor
