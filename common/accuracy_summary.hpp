@@ -17,10 +17,11 @@ struct AccuracySummary {
 // Replaces euler_errors by log10 of its magnitudes, simulates sim_length
 // periods and returns the two figures (no output).
 AccuracySummary compute_accuracy(Table& euler_errors, const Table& g_k, const double* points, std::int32_t nk,
-                                 const Matrix& transition_cdf, double k_start, UniformDrawState& draws);
+                                 const Matrix& transition_cdf, double k_start, std::int32_t sim_length,
+                                 UniformDrawState& draws);
 
 // The same with the run's generator, followed by the six console records.
-void simulate_accuracy(TextSink& console, Table& euler_errors, const Table& g_k, const double* points,
-                       std::int32_t nk, const Matrix& transition, const Matrix& transition_cdf, double k_start);
+void simulate_accuracy(TextSink& console, Table& euler_errors, const Table& g_k, const double* points, std::int32_t nk,
+                       const Matrix& transition, const Matrix& transition_cdf, double k_start, std::int32_t sim_length);
 
 }  // namespace growth

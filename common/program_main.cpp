@@ -37,7 +37,7 @@ void flush_console_quietly() {
 
 }  // namespace
 
-int program_main(int argc, char** argv, const ProgramInfo& info, void (*run)(TextSink& console)) {
+int program_main(int argc, char** argv, const ProgramInfo& info, ProgramRun run) {
     if (argc > 1) {
         const std::string_view arg = argv[1];
         if (argc == 2 && arg == "--help") {
@@ -55,8 +55,11 @@ int program_main(int argc, char** argv, const ProgramInfo& info, void (*run)(Tex
 
     grow_heaps_in_large_steps();
     try {
+        Calibration chosen = calibration;
+        chosen.nk = info.nk;
+        const Model model = build_model(chosen, info.variant);
         TextSink console = console_sink();
-        run(console);
+        run(console, model);
         finish_console(console);
         return exit_success;
     } catch (const OutputError& error) {

@@ -1,23 +1,29 @@
 #include "labor/run_results_labor.hpp"
 
 #include "common/accuracy_summary.hpp"
-#include "common/calibration.hpp"
+#include "common/model.hpp"
 #include "common/record_layout.hpp"
 #include "common/solution_files.hpp"
 #include "labor/euler_errors_labor.hpp"
 
 namespace growth {
 
-void report_accuracy_labor(TextSink& console, const Table& value, const Table& g_k, const Table& g_c,
-                           const Table& g_l, const CapitalGrid& grid, std::int32_t nk, const ShockChain& chain,
-                           double k_ss) {
-    Table euler_errors = make_table(nk, calibration.nz);
-    euler_errors_labor(euler_errors, value, g_k, g_c, g_l, grid.points.data(), nk, chain.z, chain.transition);
-    simulate_accuracy(console, euler_errors, g_k, grid.points.data(), nk, chain.transition, chain.transition_cdf,
-                      k_ss);
+void report_accuracy_labor(TextSink& console, const Model& model, const Policies& policies) {
+    const std::int32_t nk = model.nk();
+    const CapitalGrid& grid = model.grid;
+    const ShockChain& chain = model.chain;
+    Table euler_errors = make_table(nk, model.nz());
+    euler_errors_labor(model, euler_errors, policies.value, policies.g_k, policies.g_c, policies.g_l,
+                       grid.points.data(), nk, chain.z, chain.transition);
+    simulate_accuracy(console, euler_errors, policies.g_k, grid.points.data(), nk, chain.transition,
+                      chain.transition_cdf, model.steady_state.k_ss, model.calibration.sim_length);
 }
 
-void write_solution_labor(const Table& value, const Table& g_l, const Table& g_k, const Table& g_c) {
+void write_solution_labor(const Policies& policies) {
+    const Table& value = policies.value;
+    const Table& g_l = policies.g_l;
+    const Table& g_k = policies.g_k;
+    const Table& g_c = policies.g_c;
     const RecordLayout value_layout = parse_layout("41F20.10");
     const RecordLayout policy_layout = parse_layout("41F14.7");
     const TableFile files[] = {{"value.txt", &value, value_layout},
