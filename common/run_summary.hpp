@@ -30,14 +30,14 @@ struct RunFigures {
     double y_ss = 0.0, k_ss = 0.0, l_ss = 1.0;
     bool with_labor = false;
     std::vector<LoopFigures> loops;
-    bool converged = false;           // every loop converged
-    double elapsed_seconds = 0.0;     // wall clock to the end of the solve
-    double cpu_seconds = 0.0;         // user + system of the whole run
-    double mean_euler_error = 0.0;    // log10, along the simulated path (NaN when not computed)
-    double max_euler_error = 0.0;     // log10, largest on the grid
-    std::vector<std::string> files;   // result files written, in order
+    bool converged = false;          // every loop converged
+    double elapsed_seconds = 0.0;    // wall clock to the end of the solve
+    double cpu_seconds = 0.0;        // user + system of the whole run
+    double mean_euler_error = 0.0;   // log10, along the simulated path (NaN when not computed)
+    double max_euler_error = 0.0;    // log10, largest on the grid
+    std::vector<std::string> files;  // result files written, in order
     int exit_status = 0;
-    std::string message;              // why the run did not converge or failed; empty otherwise
+    std::string message;  // why the run did not converge or failed; empty otherwise
 };
 
 // Writes the JSON record (nlohmann-json): {"program", "configuration": {key: value...} (reals with 17

@@ -211,11 +211,24 @@ void write_loops(hid_t root, const std::vector<LoopFigures>& loops) {
 // Attribute names the run figures take; a configuration key of the same name
 // would make one of them unreadable.
 const std::set<std::string>& figure_names() {
-    static const std::set<std::string> names{
-        "program",   "with_labor",      "y_ss",           "k_ss",        "l_ss",
-        "converged", "elapsed_seconds", "cpu_seconds",    "mean_euler_error",
-        "max_euler_error", "files",     "exit_status",    "message",     "loops",
-        "loop_iterations", "loop_converged", "loop_last_distance", "loop_tolerance"};
+    static const std::set<std::string> names{"program",
+                                             "with_labor",
+                                             "y_ss",
+                                             "k_ss",
+                                             "l_ss",
+                                             "converged",
+                                             "elapsed_seconds",
+                                             "cpu_seconds",
+                                             "mean_euler_error",
+                                             "max_euler_error",
+                                             "files",
+                                             "exit_status",
+                                             "message",
+                                             "loops",
+                                             "loop_iterations",
+                                             "loop_converged",
+                                             "loop_last_distance",
+                                             "loop_tolerance"};
     return names;
 }
 
@@ -242,10 +255,10 @@ void write_dataset(hid_t file, const std::string& name, const std::vector<hsize_
                    const std::string& dimensions) {
     const std::string what = "dataset " + name;
     Handle space = simple_space(dims);
-    Handle dataset(checked(H5Dcreate2(file, name.c_str(), H5T_IEEE_F64LE, space.get(), H5P_DEFAULT, H5P_DEFAULT,
-                                      H5P_DEFAULT),
-                           what),
-                   H5Dclose);
+    Handle dataset(
+        checked(H5Dcreate2(file, name.c_str(), H5T_IEEE_F64LE, space.get(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT),
+                what),
+        H5Dclose);
     checked_status(H5Dwrite(dataset.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, data), what);
     write_string(dataset.get(), "dimensions", dimensions);
 }
@@ -281,8 +294,7 @@ void check_table(const std::string& name, const Table& table, const SolutionCont
                        table.data.size() == static_cast<std::size_t>(table.nk) * static_cast<std::size_t>(table.nz);
     const bool fits_grid = contents.grid == nullptr || contents.grid->size() == static_cast<std::size_t>(table.nk);
     const bool fits_z = contents.z == nullptr || contents.z->size() == static_cast<std::size_t>(table.nz);
-    if (!whole || !fits_grid || !fits_z)
-        throw std::invalid_argument("solution table " + name + " is not nk x nz");
+    if (!whole || !fits_grid || !fits_z) throw std::invalid_argument("solution table " + name + " is not nk x nz");
 }
 
 // Inconsistent contents are a fault of the caller, found before any file is

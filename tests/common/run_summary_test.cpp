@@ -34,10 +34,16 @@ const double subnormal = std::numeric_limits<double>::denorm_min();
 const double largest = std::numeric_limits<double>::max();
 
 ConfigEntries sample_config() {
-    return {{"beta", widened_beta},   {"nk", std::int64_t{1000}}, {"tolerance", third},
-            {"sigma", subnormal},     {"rho", -0.0},              {"alpha", largest},
-            {"seed", std::int64_t{-9007199254740993}},            {"precision", std::string("single")},
-            {"output_format", std::string("both")},               {"verbose", true}};
+    return {{"beta", widened_beta},
+            {"nk", std::int64_t{1000}},
+            {"tolerance", third},
+            {"sigma", subnormal},
+            {"rho", -0.0},
+            {"alpha", largest},
+            {"seed", std::int64_t{-9007199254740993}},
+            {"precision", std::string("single")},
+            {"output_format", std::string("both")},
+            {"verbose", true}};
 }
 
 RunFigures sample_figures() {
@@ -65,8 +71,8 @@ Json written(const std::string& path, const ConfigEntries& config, const RunFigu
 }
 
 bool same_bits(const Json& value, double expected) {
-    return value.is_number_float() && std::bit_cast<std::uint64_t>(value.get<double>()) ==
-                                          std::bit_cast<std::uint64_t>(expected);
+    return value.is_number_float() &&
+           std::bit_cast<std::uint64_t>(value.get<double>()) == std::bit_cast<std::uint64_t>(expected);
 }
 
 TEST(RunSummary, ReadsBackWithEveryKeyAndTheSameBits) {
@@ -78,8 +84,8 @@ TEST(RunSummary, ReadsBackWithEveryKeyAndTheSameBits) {
     std::vector<std::string> keys;
     for (const auto& item : json.items()) keys.push_back(item.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"program", "configuration", "steady_state", "loops", "converged",
-                                              "elapsed_seconds", "cpu_seconds", "mean_euler_error",
-                                              "max_euler_error", "files", "exit_status", "message"}));
+                                              "elapsed_seconds", "cpu_seconds", "mean_euler_error", "max_euler_error",
+                                              "files", "exit_status", "message"}));
 
     // The configuration in the order given, each value with its own type.
     const Json& c = json["configuration"];
