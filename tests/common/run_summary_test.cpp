@@ -1,26 +1,21 @@
 #include "common/run_summary.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <bit>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 
-#include "common/text_sink.hpp"
-#include "tests/support/in_child.hpp"
+#include "tests/support/result_file_checks.hpp"
 #include "tests/support/run_program.hpp"
 
 namespace growth {
 namespace {
 
 using testing::entries;
-using testing::output_error_of;
 using testing::read_file;
 using testing::TempDir;
 using Json = nlohmann::ordered_json;
@@ -180,25 +175,8 @@ TEST(RunSummary, MessageThatIsNotUtf8StillWrites) {
 // A summary that cannot be written names the file and the reason and leaves
 // neither a temporary file nor a changed target behind.
 TEST(RunSummary, UnwritablePathIsAnOutputError) {
-    const struct {
-        const char* what;
-        const char* name;
-        bool directory_in_place;
-        int error;
-    } cases[] = {{"missing folder", "missing/summary.json", false, ENOENT},
-                 {"folder in place of the file", "summary.json", true, EISDIR}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir dir;
-        const std::string path = dir.file(c.name);
-        if (c.directory_in_place) {
-            ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
-        }
-        const std::set<std::string> before = entries(dir.path);
-        EXPECT_EQ(output_error_of([&] { write_run_summary(path, sample_config(), sample_figures()); }),
-                  path + ": " + std::strerror(c.error));
-        EXPECT_EQ(entries(dir.path), before);
-    }
+    testing::expect_unwritable_paths(
+        "summary.json", [](const std::string& path) { write_run_summary(path, sample_config(), sample_figures()); });
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <hdf5.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <bit>
 #include <cerrno>
@@ -17,7 +16,7 @@
 #include <vector>
 
 #include "common/text_sink.hpp"
-#include "tests/support/in_child.hpp"
+#include "tests/support/result_file_checks.hpp"
 #include "tests/support/run_program.hpp"
 
 namespace growth {
@@ -297,29 +296,12 @@ TEST(SolutionHdf5, ReplacesAnEarlierFileWhole) {
     EXPECT_EQ(entries(dir.path), std::set<std::string>{"solution.h5"});
 }
 
-// A file that cannot be written names itself and the reason, leaves no
-// temporary file and keeps an earlier file as it was.
+// A file that cannot be created names itself and the reason and leaves no
+// temporary file.
 TEST(SolutionHdf5, UnwritablePathIsAnOutputError) {
-    const struct {
-        const char* what;
-        const char* name;
-        bool directory_in_place;
-        int error;
-    } cases[] = {{"missing folder", "missing/solution.h5", false, ENOENT},
-                 {"folder in place of the file", "solution.h5", true, EISDIR}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir dir;
-        const std::string path = dir.file(c.name);
-        if (c.directory_in_place) {
-            ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
-        }
-        const std::set<std::string> before = entries(dir.path);
-        const Fixture f;
-        EXPECT_EQ(output_error_of([&] { write_solution_hdf5(path, f.contents()); }),
-                  path + ": " + std::strerror(c.error));
-        EXPECT_EQ(entries(dir.path), before);
-    }
+    const Fixture f;
+    testing::expect_unwritable_paths("solution.h5",
+                                     [&f](const std::string& path) { write_solution_hdf5(path, f.contents()); });
 }
 
 // A file-size limit makes the library's writes fail with EFBIG part way.

@@ -17,7 +17,7 @@
 
 #include "common/formatted.hpp"
 #include "common/solution_files.hpp"
-#include "tests/support/in_child.hpp"
+#include "tests/support/result_file_checks.hpp"
 #include "tests/support/run_program.hpp"
 
 namespace growth {

@@ -1,5 +1,6 @@
 // Helpers of the tests of result files: a body run in a forked child, the
-// message of an OutputError, and what a directory holds.
+// message of an OutputError, what a directory holds, and the paths no file can
+// be written to.
 #pragma once
 
 #include <functional>
@@ -23,5 +24,10 @@ std::string output_error_of(const std::function<void()>& action);
 
 // Names of the entries of `directory` (temporary files included).
 std::set<std::string> entries(const std::string& directory);
+
+// Calls `write` with a path in a missing folder and with a path where a folder
+// stands: each must throw an OutputError "<path>: <system's reason>" and leave
+// the folder as it was (no temporary file).
+void expect_unwritable_paths(const std::string& name, const std::function<void(const std::string& path)>& write);
 
 }  // namespace growth::testing

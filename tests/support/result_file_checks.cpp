@@ -1,13 +1,18 @@
-#include "in_child.hpp"
+#include "result_file_checks.hpp"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
 #include "common/text_sink.hpp"
+#include "run_program.hpp"
 
 namespace growth::testing {
 
@@ -58,6 +63,27 @@ std::set<std::string> entries(const std::string& directory) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(directory)) names.insert(entry.path().filename());
     return names;
+}
+
+void expect_unwritable_paths(const std::string& name, const std::function<void(const std::string& path)>& write) {
+    const struct {
+        const char* what;
+        std::string name;
+        bool directory_in_place;
+        int error;
+    } cases[] = {{"missing folder", "missing/" + name, false, ENOENT},
+                 {"folder in place of the file", name, true, EISDIR}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.file(c.name);
+        if (c.directory_in_place) {
+            ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+        }
+        const std::set<std::string> before = entries(dir.path);
+        EXPECT_EQ(output_error_of([&] { write(path); }), path + ": " + std::strerror(c.error));
+        EXPECT_EQ(entries(dir.path), before);
+    }
 }
 
 }  // namespace growth::testing
