@@ -40,12 +40,14 @@ struct RunFigures {
     std::string message;  // why the run did not converge or failed; empty otherwise
 };
 
-// Writes the JSON record (nlohmann-json): {"program", "configuration": {key: value...} (reals with 17
-// significant digits, so they read back to the same double), "steady_state": {...}, "loops": [...],
-// "converged", "elapsed_seconds", "cpu_seconds", "mean_euler_error", "max_euler_error", "files",
-// "exit_status", "message"}. Non-finite reals as null (JSON has none). Written safely: a temporary file
-// in the same folder renamed over the target; throws growth::OutputError (common/text_sink.hpp)
-// naming the file and the reason when it cannot be written.
+// Writes the JSON record (nlohmann-json): {"program", "configuration": {key: value...} (reals in the
+// shortest form that reads back to the same double, at most 17 significant digits), "steady_state":
+// {"y_ss", "k_ss", and "l_ss" with labor}, "loops": [{"loop", "iterations", "converged",
+// "last_distance", "tolerance"}...], "converged", "elapsed_seconds", "cpu_seconds", "mean_euler_error",
+// "max_euler_error", "files", "exit_status", "message"}. Non-finite reals as null (JSON has none); text
+// that is not UTF-8 keeps its valid parts, the rest as U+FFFD. Written safely: a temporary file in the
+// same folder renamed over the target; throws growth::OutputError (common/text_sink.hpp) naming the
+// file and the reason when it cannot be written.
 void write_run_summary(const std::filesystem::path& file, const ConfigEntries& config, const RunFigures& figures);
 
 }  // namespace growth
