@@ -186,7 +186,8 @@ def markdown_table(rows):
         "Iterations: value-function sweeps (vfi_*); endogenous-grid iterations (egm_nolabor, "
         "which prints its count every 50 iterations only, so the figure is the last count printed "
         "and the run took at most 49 more); passes of the stage loop after the first Bellman step "
-        "(egm_labor).",
+        "(egm_labor). A program that wrote summary.json reports its count exactly (the last loop of "
+        "the record).",
         "Elapsed seconds: wall clock from the start to the end of the solve. CPU seconds: the "
         "whole run, all threads.",
         "Euler errors are log10 of |1 - implied consumption / consumption|: -4 means one dollar "
