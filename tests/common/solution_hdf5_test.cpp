@@ -4,6 +4,7 @@
 #include <hdf5.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <bit>
 #include <cerrno>
@@ -280,6 +281,9 @@ TEST(SolutionHdf5, NoLoopsNoFilesAndNoLabor) {
     EXPECT_EQ(reader.flags("with_labor"), std::vector<int>{0});
 }
 
+// A longer earlier file leaves no tail behind, and the new file has the
+// permissions any newly created file gets (not the temporary file's private
+// ones).
 TEST(SolutionHdf5, ReplacesAnEarlierFileWhole) {
     TempDir dir;
     const std::string path = dir.file("solution.h5");
@@ -289,7 +293,13 @@ TEST(SolutionHdf5, ReplacesAnEarlierFileWhole) {
         close_result_file(sink);
     }
     const Fixture f;
+    const mode_t previous = umask(027);
     write_solution_hdf5(path, f.contents());
+    umask(previous);
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640);
+    EXPECT_LT(info.st_size, 100000);
     const Reader reader(path);
     ASSERT_TRUE(reader.open());
     expect_table(reader, "value", f.value);
