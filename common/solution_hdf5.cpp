@@ -329,10 +329,21 @@ Handle file_access() {
     return fapl;
 }
 
+// The root group keeps its attributes in the order written, so that readers
+// that list them (h5py, h5dump) show the configuration in the order
+// --print-config does, rather than sorted by name.
+Handle file_creation() {
+    Handle fcpl(checked(H5Pcreate(H5P_FILE_CREATE), "file creation"), H5Pclose);
+    checked_status(H5Pset_attr_creation_order(fcpl.get(), H5P_CRT_ORDER_TRACKED | H5P_CRT_ORDER_INDEXED),
+                   "file creation");
+    return fcpl;
+}
+
 void write_file(const std::string& path, const SolutionContents& contents) {
     const QuietErrors quiet;
+    const Handle fcpl = file_creation();
     const Handle fapl = file_access();
-    Handle file(checked(H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, fapl.get()), "create"), H5Fclose);
+    Handle file(checked(H5Fcreate(path.c_str(), H5F_ACC_TRUNC, fcpl.get(), fapl.get()), "create"), H5Fclose);
     write_contents(file.get(), contents);
     file.close("close");
 }

@@ -372,7 +372,8 @@ testing::RunOptions python_args(std::vector<std::string> args) {
 }
 
 // The readers researchers use: h5py sees the tables as (nk, nz) with entry
-// [i-1, j-1] = (i, j), and the attributes as Python values.
+// [i-1, j-1] = (i, j), and the attributes as Python values, the configuration
+// first and in its own order.
 TEST(SolutionHdf5, ReadByH5py) {
     const std::string python = "/usr/bin/python3";
     TempDir dir;
@@ -390,6 +391,7 @@ with h5py.File(sys.argv[1], "r") as f:
     assert f["transition"][1, 2] == 23.0
     assert f["grid"].shape == (12,) and f["z"].shape == (3,)
     a = f.attrs
+    assert list(a)[:5] == ["beta", "nk", "precision", "verbose", "program"], list(a)
     assert a["program"] == "egm_labor", repr(a["program"])
     assert a["nk"] == 12 and a["beta"] == float.fromhex("0x1.fae1480000000p-1"), (a["nk"], a["beta"])
     assert a["verbose"] is True or a["verbose"] == True and a["verbose"].dtype == bool, repr(a["verbose"])
