@@ -68,9 +68,9 @@ AccuracySummary compute_accuracy(Table& euler_errors, const Table& g_k, const do
     return summary;
 }
 
-void simulate_accuracy(TextSink& console, Table& euler_errors, const Table& g_k, const double* points, std::int32_t nk,
-                       const Matrix& /*transition*/, const Matrix& transition_cdf, double k_start,
-                       std::int32_t sim_length) {
+AccuracySummary simulate_accuracy(TextSink& console, Table& euler_errors, const Table& g_k, const double* points,
+                                  std::int32_t nk, const Matrix& /*transition*/, const Matrix& transition_cdf,
+                                  double k_start, std::int32_t sim_length) {
     const AccuracySummary summary =
         compute_accuracy(euler_errors, g_k, points, nk, transition_cdf, k_start, sim_length, run_draw_state());
     blank_record(console);
@@ -79,6 +79,7 @@ void simulate_accuracy(TextSink& console, Table& euler_errors, const Table& g_k,
     blank_record(console);
     write_free_form(console, {"the maximun euler equation error is"});
     write_free_form(console, {summary.max_grid_error});
+    return summary;
 }
 
 }  // namespace growth

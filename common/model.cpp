@@ -113,6 +113,29 @@ Model build_model(const Calibration& c, ModelVariant variant) {
     return model;
 }
 
+std::optional<std::string> meaningless_model(const Model& model) {
+    const SteadyState& ss = model.steady_state;
+    const bool labor = model.variant == ModelVariant::WithLabor;
+    if (!(std::isfinite(ss.k_ss) && ss.k_ss > 0.0 && std::isfinite(ss.y_ss) && ss.y_ss > 0.0))
+        return std::string("the steady state is not a positive finite number (k_ss = ") + std::to_string(ss.k_ss) +
+               "): no grid can be placed around it";
+    if (labor && !(ss.l_ss > 0.0 && ss.l_ss < 1.0))
+        return "the steady-state labor " + std::to_string(ss.l_ss) + " is not inside (0, 1)";
+    // The most any grid point can consume: the largest capital in the best
+    // state, with labor at the solver's upper bound, choosing the smallest capital.
+    const std::vector<double>& k = model.grid.points;
+    const double k_low = k.front();
+    const double k_high = k.back();
+    const double z_high = model.chain.z.back();
+    const double labor_factor = labor ? std::pow(0.95, 1.0 - model.calibration.alpha) : 1.0;
+    const double most = std::exp(z_high) * std::pow(k_high, model.calibration.alpha) * labor_factor +
+                        (1.0 - model.calibration.delta) * k_high - k_low;
+    if (!(most > 0.0) || !std::isfinite(k_low) || !std::isfinite(k_high))
+        return "no feasible consumption anywhere on the grid: the largest output plus undepreciated capital does not "
+               "exceed the smallest grid capital";
+    return std::nullopt;
+}
+
 Policies make_policies(const Model& model) {
     const std::int32_t nk = model.nk();
     const std::int32_t nz = model.nz();

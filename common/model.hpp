@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "common/calibration.hpp"
 #include "common/capital_grid.hpp"
@@ -84,5 +86,9 @@ StartingValues starting_values_of(const Calibration& calibration, const Derived&
 // Computes everything; writes and prints nothing.
 Model build_model(const Calibration& calibration, ModelVariant variant);
 Policies make_policies(const Model& model);
+
+// Why a model cannot be solved on its grid (a steady state that is not a
+// positive finite number, no feasible consumption anywhere), or nothing.
+std::optional<std::string> meaningless_model(const Model& model);
 
 }  // namespace growth

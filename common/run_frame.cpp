@@ -95,14 +95,14 @@ void report_end(TextSink& console) {
 }
 
 void begin_run(TextSink& console, RunClock& clock, const Model& model, const RecordLayout& transition_layout,
-               bool announce_solve) {
+               bool announce_solve, bool text_files) {
     run_start(clock);
     report_banner(console);
     report_steady_state(console, model);
-    write_shock_chain(model.chain, model.calibration.rho, model.calibration.sigma, transition_layout);
+    if (text_files) write_shock_chain(model.chain, model.calibration.rho, model.calibration.sigma, transition_layout);
     report_shock_chain_size(console, model.nz());
     if (announce_solve) report_solve_announcement(console, model.calibration.tolerance);
-    report_capital_grid(console, model.grid, model.calibration.grid_coverage);
+    report_capital_grid(console, model.grid, model.calibration.grid_coverage, text_files);
 }
 
 void end_run(TextSink& console) {

@@ -42,9 +42,9 @@ void report_end(TextSink& console);
 // The opening of every run: clocks, banner and steady state, the model's shock
 // chain in Tauchen.txt and transition.txt, the number of states and, where the
 // program announces its solve, the announcement; then the capital grid's
-// summary and grid_k.txt.
+// summary and grid_k.txt. The three files only with text_files.
 void begin_run(TextSink& console, RunClock& clock, const Model& model, const RecordLayout& transition_layout,
-               bool announce_solve);
+               bool announce_solve, bool text_files = true);
 // The close of every run: the CPU-time report and "End of the program".
 void end_run(TextSink& console);
 

@@ -50,7 +50,7 @@ void euler_errors_nolabor(const Model& model, Table& euler_errors, const Table& 
                           const Table& g_c, const double* points, std::int32_t nk, const std::vector<double>& z,
                           const Matrix& transition) {
     compute_euler_errors_nolabor(model, euler_errors, g_k, g_c, points, nk, z, transition);
-    write_table_file("euler_errors.txt", euler_errors, parse_layout("41F20.10"));
+    write_table_file("euler_errors.txt", euler_errors, parse_layout(row_layout(euler_errors.nz, "F20.10")));
 }
 
 }  // namespace growth

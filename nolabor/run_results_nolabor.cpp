@@ -2,20 +2,26 @@
 
 #include "common/accuracy_summary.hpp"
 #include "common/model.hpp"
+#include "common/record_layout.hpp"
 #include "common/solution_files.hpp"
 #include "nolabor/euler_errors_nolabor.hpp"
 
 namespace growth {
 
-void report_accuracy_nolabor(TextSink& console, const Model& model, const Policies& policies) {
+AccuracyReport report_accuracy_nolabor(TextSink& console, const Model& model, const Policies& policies,
+                                       bool text_files) {
     const std::int32_t nk = model.nk();
     const CapitalGrid& grid = model.grid;
     const ShockChain& chain = model.chain;
     Table euler_errors = make_table(nk, model.nz());
-    euler_errors_nolabor(model, euler_errors, policies.value, policies.g_k, policies.g_c, grid.points.data(), nk,
-                         chain.z, chain.transition);
-    simulate_accuracy(console, euler_errors, policies.g_k, grid.points.data(), nk, chain.transition,
-                      chain.transition_cdf, model.steady_state.k_ss, model.calibration.sim_length);
+    compute_euler_errors_nolabor(model, euler_errors, policies.g_k, policies.g_c, grid.points.data(), nk, chain.z,
+                                 chain.transition);
+    if (text_files)
+        write_table_file("euler_errors.txt", euler_errors, parse_layout(row_layout(euler_errors.nz, "F20.10")));
+    AccuracyReport report{{}, euler_errors};
+    report.summary = simulate_accuracy(console, euler_errors, policies.g_k, grid.points.data(), nk, chain.transition,
+                                       chain.transition_cdf, model.steady_state.k_ss, model.calibration.sim_length);
+    return report;
 }
 
 void write_solution_nolabor(const Policies& policies, const RecordLayout& layout) {

@@ -7,6 +7,7 @@
 #include "common/program_main.hpp"
 #include "common/record_layout.hpp"
 #include "common/run_frame.hpp"
+#include "common/run_solution_hdf5.hpp"
 #include "labor/run_results_labor.hpp"
 
 namespace {
@@ -14,11 +15,12 @@ namespace {
 using namespace growth;
 using namespace growth::egm_labor;
 
-void run(TextSink& console, const Model& model) {
+void run(TextSink& console, const RunContext& run) {
+    const Model& model = run.model;
     const std::int32_t nk = model.nk();
 
     RunClock clock;
-    begin_run(console, clock, model, parse_layout("41F20.10"), true);
+    begin_run(console, clock, model, parse_layout(row_layout(model.nz(), "F20.10")), true, writes_text(run.config));
 
     // g_l holds zeros: the first Bellman step measures its labor change against them.
     Policies policies = make_policies(model);
@@ -26,11 +28,15 @@ void run(TextSink& console, const Model& model) {
     solve_egm_labor(model, console, policies.value, policies.g_l, policies.g_k, policies.g_c, endo_capital, model.grid,
                     nk, model.chain);
 
-    report_elapsed(console, run_elapsed(clock));
+    run.figures.elapsed_seconds = run_elapsed(clock);
+    report_elapsed(console, run.figures.elapsed_seconds);
 
     endo_capital = Table{};
-    report_accuracy_labor(console, model, policies);
-    write_solution_labor(policies);
+    const AccuracyReport accuracy = report_accuracy_labor(console, model, policies, writes_text(run.config));
+    run.figures.mean_euler_error = accuracy.summary.mean_path_error;
+    run.figures.max_euler_error = accuracy.summary.max_grid_error;
+    if (writes_text(run.config)) write_solution_labor(policies);
+    if (writes_hdf5(run.config)) write_run_solution_hdf5(run, policies, accuracy.signed_errors);
 
     end_run(console);
 }

@@ -6,18 +6,20 @@
 #include "common/program_main.hpp"
 #include "common/record_layout.hpp"
 #include "common/run_frame.hpp"
+#include "common/run_solution_hdf5.hpp"
 #include "nolabor/run_results_nolabor.hpp"
 
 namespace {
 
-void run(growth::TextSink& console, const growth::Model& model) {
+void run(growth::TextSink& console, const growth::RunContext& run) {
     using namespace growth;
+    const Model& model = run.model;
     using namespace growth::egm_nolabor;
     const std::int32_t nk = model.nk();
     const std::int32_t nz = model.nz();
 
     RunClock clock;
-    begin_run(console, clock, model, parse_layout("41F20.10"), false);
+    begin_run(console, clock, model, parse_layout(row_layout(model.nz(), "F20.10")), false, writes_text(run.config));
 
     Policies policies = make_policies(model);
     // The steady-state value -u(c_ss)/(1-beta), rising by 1/1000 per grid index.
@@ -27,10 +29,14 @@ void run(growth::TextSink& console, const growth::Model& model) {
     iterate_egm_nolabor(model, console, policies.value, policies.g_k, policies.g_c, model.grid, nk, model.chain.z,
                         model.chain.transition);
 
-    report_elapsed(console, run_elapsed(clock));
+    run.figures.elapsed_seconds = run_elapsed(clock);
+    report_elapsed(console, run.figures.elapsed_seconds);
 
-    report_accuracy_nolabor(console, model, policies);
-    write_solution_nolabor(policies, parse_layout("5F20.10"));
+    const AccuracyReport accuracy = report_accuracy_nolabor(console, model, policies, writes_text(run.config));
+    run.figures.mean_euler_error = accuracy.summary.mean_path_error;
+    run.figures.max_euler_error = accuracy.summary.max_grid_error;
+    if (writes_text(run.config)) write_solution_nolabor(policies, parse_layout("5F20.10"));
+    if (writes_hdf5(run.config)) write_run_solution_hdf5(run, policies, accuracy.signed_errors);
 
     end_run(console);
 }

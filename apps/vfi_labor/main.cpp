@@ -7,6 +7,7 @@
 #include "common/program_main.hpp"
 #include "common/record_layout.hpp"
 #include "common/run_frame.hpp"
+#include "common/run_solution_hdf5.hpp"
 #include "labor/run_results_labor.hpp"
 
 namespace {
@@ -14,9 +15,10 @@ namespace {
 using namespace growth;
 using namespace growth::vfi_labor;
 
-void run(TextSink& console, const Model& model) {
+void run(TextSink& console, const RunContext& run) {
+    const Model& model = run.model;
     RunClock clock;
-    begin_run(console, clock, model, parse_layout("9F20.10"), true);
+    begin_run(console, clock, model, parse_layout("9F20.10"), true, writes_text(run.config));
 
     // g_l starts at zero: the labor change printed after the first sweep is
     // measured against it. Nothing else reads it before the solve fills it.
@@ -25,10 +27,14 @@ void run(TextSink& console, const Model& model) {
     iterate_value_labor(model, console, policies.value, policies.g_k, policies.g_c, policies.g_l,
                         model.grid.points.data(), model.nk(), model.chain.z, model.chain.transition);
 
-    report_elapsed(console, run_elapsed(clock));
+    run.figures.elapsed_seconds = run_elapsed(clock);
+    report_elapsed(console, run.figures.elapsed_seconds);
 
-    report_accuracy_labor(console, model, policies);
-    write_solution_labor(policies);
+    const AccuracyReport accuracy = report_accuracy_labor(console, model, policies, writes_text(run.config));
+    run.figures.mean_euler_error = accuracy.summary.mean_path_error;
+    run.figures.max_euler_error = accuracy.summary.max_grid_error;
+    if (writes_text(run.config)) write_solution_labor(policies);
+    if (writes_hdf5(run.config)) write_run_solution_hdf5(run, policies, accuracy.signed_errors);
 
     end_run(console);
 }

@@ -6,16 +6,18 @@
 #include "common/program_main.hpp"
 #include "common/record_layout.hpp"
 #include "common/run_frame.hpp"
+#include "common/run_solution_hdf5.hpp"
 #include "nolabor/run_results_nolabor.hpp"
 
 namespace {
 
-void run(growth::TextSink& console, const growth::Model& model) {
+void run(growth::TextSink& console, const growth::RunContext& run) {
     using namespace growth;
+    const Model& model = run.model;
     using namespace growth::vfi_nolabor;
 
     RunClock clock;
-    begin_run(console, clock, model, parse_layout("9F20.10"), true);
+    begin_run(console, clock, model, parse_layout("9F20.10"), true, writes_text(run.config));
 
     Policies policies = make_policies(model);
     // (1-beta)*u(c_ss) everywhere.
@@ -23,10 +25,14 @@ void run(growth::TextSink& console, const growth::Model& model) {
     iterate_value_nolabor(model, console, policies.value, policies.g_k, policies.g_c, model.grid.points.data(),
                           model.nk(), model.chain.z, model.chain.transition);
 
-    report_elapsed(console, run_elapsed(clock));
+    run.figures.elapsed_seconds = run_elapsed(clock);
+    report_elapsed(console, run.figures.elapsed_seconds);
 
-    report_accuracy_nolabor(console, model, policies);
-    write_solution_nolabor(policies, parse_layout("41F20.10"));
+    const AccuracyReport accuracy = report_accuracy_nolabor(console, model, policies, writes_text(run.config));
+    run.figures.mean_euler_error = accuracy.summary.mean_path_error;
+    run.figures.max_euler_error = accuracy.summary.max_grid_error;
+    if (writes_text(run.config)) write_solution_nolabor(policies, parse_layout(row_layout(model.nz(), "F20.10")));
+    if (writes_hdf5(run.config)) write_run_solution_hdf5(run, policies, accuracy.signed_errors);
 
     end_run(console);
 }
