@@ -152,7 +152,7 @@ TEST(EulerErrorsNolabor, SpreadOutTransitionsGiveThePowerMeanOfNextConsumption) 
         }
     }
     Table errors = make_table(nk, nz);
-    compute_euler_errors_nolabor(errors, g_k, g_c, points.data(), nk, z, p);
+    compute_euler_errors_nolabor(model, errors, g_k, g_c, points.data(), nk, z, p);
     for (std::int32_t j = 1; j <= nz; ++j) {
         double mean = 0.0;
         for (std::int32_t m = 1; m <= nz; ++m) mean += p(j, m) / (c[m - 1] * c[m - 1]);

@@ -133,13 +133,13 @@ TEST(IterateEgmNolabor, FailuresEndTheStageWithAnyNumberOfThreads) {
         Table g_k = make_table(nk, nz), g_c = make_table(nk, nz);
         std::string out;
         TextSink memory = memory_sink(out);
-        EXPECT_THROW(iterate_egm_nolabor(memory, falling, g_k, g_c, p.grid, nk, p.chain.z, p.chain.transition),
+        EXPECT_THROW(iterate_egm_nolabor(model, memory, falling, g_k, g_c, p.grid, nk, p.chain.z, p.chain.transition),
                      SolverDiverged);
 
         testing::FullConsole console;
         ASSERT_TRUE(console.opened());
         Table value = starting_values(nk);
-        EXPECT_THROW(iterate_egm_nolabor(console.sink, value, g_k, g_c, p.grid, nk, p.chain.z, p.chain.transition),
+        EXPECT_THROW(iterate_egm_nolabor(model, console.sink, value, g_k, g_c, p.grid, nk, p.chain.z, p.chain.transition),
                      OutputError);
     }
 }

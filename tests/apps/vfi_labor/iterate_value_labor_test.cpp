@@ -161,7 +161,7 @@ TEST(IterateValueLabor, FailuresEndTheStageWithAnyNumberOfThreads) {
         Table g_k = make_table(problem.nk, calibration.nz), g_c = g_k, g_l = g_k;
         testing::FullConsole console;
         ASSERT_TRUE(console.opened());
-        EXPECT_THROW(iterate_value_labor(console.sink, value, g_k, g_c, g_l, problem.grid.points.data(), problem.nk,
+        EXPECT_THROW(iterate_value_labor(model, console.sink, value, g_k, g_c, g_l, problem.grid.points.data(), problem.nk,
                                          problem.chain.z, problem.chain.transition),
                      OutputError);
     }

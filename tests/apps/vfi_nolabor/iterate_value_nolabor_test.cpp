@@ -140,13 +140,13 @@ TEST(IterateValueNolabor, FailuresEndTheStageWithAnyNumberOfThreads) {
         std::string out;
         TextSink memory = memory_sink(out);
         EXPECT_THROW(
-            iterate_value_nolabor(memory, value, g_k, g_c, p.grid.points.data(), nk, p.chain.z, p.chain.transition),
+            iterate_value_nolabor(model, memory, value, g_k, g_c, p.grid.points.data(), nk, p.chain.z, p.chain.transition),
             SolverDiverged);
 
         testing::FullConsole console;
         ASSERT_TRUE(console.opened());
         Table start = make_table(nk, nz, initial_value_vfi_nolabor);
-        EXPECT_THROW(iterate_value_nolabor(console.sink, start, g_k, g_c, p.grid.points.data(), nk, p.chain.z,
+        EXPECT_THROW(iterate_value_nolabor(model, console.sink, start, g_k, g_c, p.grid.points.data(), nk, p.chain.z,
                                            p.chain.transition),
                      OutputError);
     }
