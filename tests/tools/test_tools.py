@@ -559,9 +559,8 @@ class SolveAllOptionsTest(TempDirTest):
         os.chmod(exe, os.stat(exe).st_mode | stat.S_IXUSR)
 
     def solve_all(self, *args, cwd=None):
-        return subprocess.run(["bash", os.path.join(TOOLS, "solve_all.sh"), "--bin", self.path("bin"),
-                               "--results", self.path("results"), *args],
-                              capture_output=True, text=True, timeout=120, cwd=cwd)
+        return deadline.run(["bash", os.path.join(TOOLS, "solve_all.sh"), "--bin", self.path("bin"),
+                             "--results", self.path("results"), *args], 120, cwd=cwd)
 
     def args_of(self, program):
         with open(self.path("results", program, "args.txt")) as f:
