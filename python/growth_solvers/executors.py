@@ -44,18 +44,26 @@ class LocalExecutor:
             progress.started()
             return execute_case(case, folder, bin_dir, threads, timeout, stop)
 
-        with ThreadPoolExecutor(max_workers=jobs) as pool:
-            futures = {pool.submit(one, case, folder): (case, folder) for case, folder in work}
-            try:
-                for future in as_completed(futures):
-                    case, _ = futures[future]
+        pool = ThreadPoolExecutor(max_workers=jobs)
+        futures = {pool.submit(one, case, folder): case for case, folder in work}
+        delivered = set()
+        try:
+            for future in as_completed(futures):
+                delivered.add(future)
+                on_record(futures[future], future.result())
+        except BaseException:
+            # Running programs are killed and leave no record; queued cases do not start. A case
+            # that ended meanwhile has its record on disk, and gets its row too.
+            stop.set()
+            for future in futures:
+                future.cancel()
+            pool.shutdown(wait=True)
+            for future, case in futures.items():
+                if future not in delivered and future.done() and not future.cancelled() and not future.exception():
                     on_record(case, future.result())
-            except BaseException:
-                # Running programs are killed and leave no record; queued cases do not start.
-                stop.set()
-                for future in futures:
-                    future.cancel()
-                raise
+            raise
+        finally:
+            pool.shutdown(wait=True)
 
 
 class DaskExecutor:

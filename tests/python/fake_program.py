@@ -181,4 +181,7 @@ def install(bin_dir, programs=("vfi_nolabor", "egm_nolabor", "vfi_labor", "egm_l
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2:]))
+    status = main(sys.argv[1], sys.argv[2:])
+    sys.stdout.flush()
+    # At once: a test that saw "end" in the log finds the program gone.
+    os._exit(status)
