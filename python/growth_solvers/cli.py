@@ -38,6 +38,8 @@ def parser():
     p.add_argument("study", help="the study file (TOML)")
     p.add_argument("--scheduler", metavar="tcp://HOST:PORT",
                    help="run the cases on the workers of this Dask distributed scheduler")
+    p.add_argument("--connect-timeout", type=_positive_float, default=30, metavar="SECONDS",
+                   help="how long to try to reach the scheduler (default: 30)")
     p.add_argument("--jobs", type=_positive_int, help="cases at a time on this machine (default: as cores allow)")
     p.add_argument("--threads", type=_positive_int,
                    help="threads per case (default: the cores shared among the cases running; 1 on a cluster)")
@@ -78,7 +80,7 @@ def main(argv=None):
     except (StudyError, ConfigKeyError) as e:
         print(f"growth-study: {e}", file=sys.stderr)
         return EXIT_REFUSED
-    executor = (DaskExecutor(args.scheduler, threads=args.threads) if args.scheduler
+    executor = (DaskExecutor(args.scheduler, threads=args.threads, connect_timeout=args.connect_timeout) if args.scheduler
                 else LocalExecutor(jobs=args.jobs, threads=args.threads))
     signal.signal(signal.SIGTERM, _terminate)
     print(f"{study.name}: {len(study.cases)} case(s), {executor.describe(len(study.cases))}", flush=True)
