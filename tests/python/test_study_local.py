@@ -174,3 +174,10 @@ def test_a_case_past_the_time_limit_fails(tmp_path, fake_bin, monkeypatch):
     assert time.monotonic() - started < 30
     (row,) = result.rows
     assert row["status"] == "failed" and "time limit" in row["reason"] and not result.complete
+
+
+def test_the_shipped_grid_study():
+    study = read_study(os.path.join(os.path.dirname(__file__), "..", "..", "studies", "grid_accuracy.toml"))
+    assert study.name == "grid_accuracy" and len(study.cases) == 4 * 5
+    assert {c.keys["nk"] for c in study.cases} == {250, 500, 1000, 2000, 4000}
+    assert len({c.keys["seed"] for c in study.cases}) == 1
