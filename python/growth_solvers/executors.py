@@ -42,7 +42,10 @@ class LocalExecutor:
 
         def one(case, folder):
             progress.started()
-            return execute_case(case, folder, bin_dir, threads, timeout, stop)
+            try:
+                return execute_case(case, folder, bin_dir, threads, timeout, stop)
+            except OSError as e:  # the case's folder or files: the case fails, the study goes on
+                return new_record(case, FAILED, f"{type(e).__name__}: {e}")
 
         pool = ThreadPoolExecutor(max_workers=jobs)
         futures = {pool.submit(one, case, folder): case for case, folder in work}

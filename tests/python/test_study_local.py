@@ -181,3 +181,15 @@ def test_the_shipped_grid_study():
     assert study.name == "grid_accuracy" and len(study.cases) == 4 * 5
     assert {c.keys["nk"] for c in study.cases} == {250, 500, 1000, 2000, 4000}
     assert len({c.keys["seed"] for c in study.cases}) == 1
+
+
+def test_a_case_whose_folder_cannot_be_made_fails_alone(tmp_path, fake_bin):
+    study = write_study(str(tmp_path), SMALL_STUDY)
+    root = tmp_path / "studies"
+    (root / "small").mkdir(parents=True)
+    (root / "small" / "vfi_labor-nk40").write_text("a file where the case's folder goes")
+    run = run_command(study, root, fake_bin)
+    assert run.returncode == 1
+    rows = {r["case"]: r for r in read_table(root / "small" / "results.csv")}
+    assert rows["vfi_labor-nk40"]["status"] == "failed" and "vfi_labor-nk40" in rows["vfi_labor-nk40"]["reason"]
+    assert [r["status"] for r in rows.values()].count("ok") == 5
