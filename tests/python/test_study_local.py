@@ -2,6 +2,7 @@
 folders, the table and figures, resuming an interrupted study."""
 
 import os
+import shutil
 import signal
 import subprocess
 import time
@@ -193,3 +194,19 @@ def test_a_case_whose_folder_cannot_be_made_fails_alone(tmp_path, fake_bin):
     rows = {r["case"]: r for r in read_table(root / "small" / "results.csv")}
     assert rows["vfi_labor-nk40"]["status"] == "failed" and "vfi_labor-nk40" in rows["vfi_labor-nk40"]["reason"]
     assert [r["status"] for r in rows.values()].count("ok") == 5
+
+
+def test_a_killed_runner_leaves_no_program_running(tmp_path, fake_bin, fake_log, monkeypatch):
+    if not shutil.which("setpriv"):
+        pytest.skip("util-linux's setpriv is not installed")
+    monkeypatch.setenv("FAKE_SECONDS", "60")
+    study = write_study(str(tmp_path), SMALL_STUDY)
+    process = subprocess.Popen(command(study, tmp_path / "studies", fake_bin, "--jobs", "2"),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wait_for(lambda: len(fake_log()) >= 2, 60, "two cases to start")
+    finally:
+        process.kill()
+        process.wait(timeout=30)
+    pids = [pid for event, _, _, pid, _ in fake_log() if event == "start"]
+    wait_for(lambda: not any(alive(pid) for pid in pids), 30, "the programs to end with the runner")
