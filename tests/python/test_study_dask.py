@@ -22,7 +22,7 @@ def test_a_study_survives_a_lost_worker(tmp_path, fake_bin, fake_log, monkeypatc
     local_start = len(fake_log())
 
     # The workers import the package and see the fakes' settings.
-    local_cluster.env.update({"PYTHONPATH": PACKAGE_PARENT, "FAKE_SECONDS": "0.8",
+    local_cluster.env.update({"PYTHONPATH": PACKAGE_PARENT, "FAKE_SECONDS": "2.0",
                               "FAKE_LOG": os.environ["FAKE_LOG"]})
     address = local_cluster.start_scheduler()
     doomed = local_cluster.start_worker("doomed")

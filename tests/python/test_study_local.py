@@ -134,7 +134,7 @@ def alive(pid):
 
 @pytest.mark.parametrize("stop", [signal.SIGINT, signal.SIGTERM])
 def test_an_interrupted_study_resumes_without_running_a_case_twice(tmp_path, fake_bin, fake_log, monkeypatch, stop):
-    monkeypatch.setenv("FAKE_SECONDS", "0.6")
+    monkeypatch.setenv("FAKE_SECONDS", "1.0")
     study = write_study(str(tmp_path), SMALL_STUDY)
     root = tmp_path / "studies"
     process = subprocess.Popen(command(study, root, fake_bin, "--jobs", "2"), stdout=subprocess.PIPE,
