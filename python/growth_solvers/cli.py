@@ -1,6 +1,7 @@
 """growth-study STUDY.toml: the command line of run_study."""
 
 import argparse
+import os
 import signal
 import sys
 
@@ -82,10 +83,12 @@ def main(argv=None):
         return EXIT_REFUSED
     executor = (DaskExecutor(args.scheduler, threads=args.threads, connect_timeout=args.connect_timeout) if args.scheduler
                 else LocalExecutor(jobs=args.jobs, threads=args.threads))
+    # Workers resolve the folder themselves, from wherever they were started.
+    bin_dir = os.path.abspath(args.bin) if args.bin else None
     signal.signal(signal.SIGTERM, _terminate)
     print(f"{study.name}: {len(study.cases)} case(s), {executor.describe(len(study.cases))}", flush=True)
     try:
-        result = run_study(study, executor, root=args.root, bin_dir=args.bin, timeout=args.timeout,
+        result = run_study(study, executor, root=args.root, bin_dir=bin_dir, timeout=args.timeout,
                            progress=not args.no_progress, figures=not args.no_figures)
     except KeyboardInterrupt:
         print("growth-study: interrupted; the finished cases are kept, run the same command to go on",
