@@ -86,7 +86,8 @@ def main(argv=None):
     # Workers resolve the folder themselves, from wherever they were started.
     bin_dir = os.path.abspath(args.bin) if args.bin else None
     signal.signal(signal.SIGTERM, _terminate)
-    print(f"{study.name}: {len(study.cases)} case(s), {executor.describe(len(study.cases))}", flush=True)
+    where = f"on the Dask scheduler {args.scheduler}" if args.scheduler else "on this machine"
+    print(f"{study.name}: {len(study.cases)} case(s) {where}", flush=True)
     try:
         result = run_study(study, executor, root=args.root, bin_dir=bin_dir, timeout=args.timeout,
                            progress=not args.no_progress, figures=not args.no_figures)

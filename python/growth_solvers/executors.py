@@ -31,13 +31,10 @@ class LocalExecutor:
         self.jobs = jobs
         self.threads = threads
 
-    def describe(self, pending):
-        jobs, threads = plan_local(pending, usable_cores(), self.jobs, self.threads)
-        return f"{jobs} case(s) at a time, {threads} thread(s) each"
-
     def run(self, work, bin_dir, timeout, progress, on_record):
         """`work` is a list of (case, folder); `on_record(case, record)` sees each ending."""
         jobs, threads = plan_local(len(work), usable_cores(), self.jobs, self.threads)
+        progress.describe(f"{jobs} at a time x {threads} thread(s)")
         stop = threading.Event()
 
         def one(case, folder):
@@ -79,14 +76,12 @@ class DaskExecutor:
         self.threads = threads or 1
         self.connect_timeout = connect_timeout
 
-    def describe(self, pending):
-        return f"on the Dask scheduler {self.scheduler}, {self.threads} thread(s) per case"
-
     def run(self, work, bin_dir, timeout, progress, on_record):
         from distributed import Client
         from distributed import as_completed as dask_completed
 
         client = Client(self.scheduler, timeout=self.connect_timeout)
+        progress.describe(f"{self.scheduler}, {self.threads} thread(s) per case")
         batch = uuid.uuid4().hex[:8]
         futures = {}
         try:

@@ -27,6 +27,10 @@ class Progress:
         if self._bar is not None:
             self._bar.set_postfix_str(f"{self._label} {self.running}, failed {self.failed}")
 
+    def describe(self, text):
+        if self._bar is not None:
+            self._bar.set_description_str(text)
+
     def started(self, count=1):
         with self._lock:
             self.running += count
