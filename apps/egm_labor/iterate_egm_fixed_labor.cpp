@@ -9,10 +9,10 @@
 #include "apps/egm_labor/column_pieces_increasing.hpp"
 #include "apps/egm_labor/expected_value.hpp"
 #include "apps/egm_labor/largest_change.hpp"
-#include "common/calibration.hpp"
 #include "common/free_form.hpp"
 #include "common/hinted_interpolation.hpp"
 #include "common/interpolation.hpp"
+#include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/real_power.hpp"
 #include "common/solver_error.hpp"
@@ -38,13 +38,13 @@ void check_distance(double distance) {
 
 // Resources (1-delta) k_i + exp(z_j) k_i^alpha l^(1-alpha) of the grid states
 // of rows [first, last).
-void grid_resources_rows(const double* points, const std::vector<double>& z, double labor_power, Table& resources,
-                         std::int32_t first, std::int32_t last) {
+void grid_resources_rows(const Model& model, const double* points, const std::vector<double>& z, double labor_power,
+                         Table& resources, std::int32_t first, std::int32_t last) {
     for (std::int32_t i = first + 1; i <= last; ++i) {
         const double k = points[i - 1];
-        for (std::int32_t j = 1; j <= calibration.nz; ++j)
-            resources(i, j) =
-                derived::one_minus_delta * k + std::exp(z[j - 1]) * real_power(k, calibration.alpha) * labor_power;
+        for (std::int32_t j = 1; j <= model.calibration.nz; ++j)
+            resources(i, j) = model.derived.one_minus_delta * k +
+                              std::exp(z[j - 1]) * real_power(k, model.calibration.alpha) * labor_power;
     }
 }
 
@@ -58,33 +58,37 @@ struct FixedLaborStage {
     double leisure_utility;
 };
 
-inline double consumption_at(const FixedLaborStage& s, const double* w, std::int32_t i) {
+inline double consumption_at(const Model& model, const FixedLaborStage& s, const double* w, std::int32_t i) {
     const double d = slope_at(w, i, s.nk, s.h);
-    return real_power(d * derived::inv_theta * s.leisure_marginal, derived::inv_mu_c_exponent);
+    return real_power(d * model.derived.inv_theta * s.leisure_marginal, model.derived.inv_mu_c_exponent);
 }
 
 // The endogenous value and resources of rows [first, last) of column j (w its
 // column of the continuation value).
-void endogenous_points(const FixedLaborStage& s, const double* w, double* ev, double* er, std::int32_t first,
-                       std::int32_t last) {
+void endogenous_points(const Model& model, const FixedLaborStage& s, const double* w, double* ev, double* er,
+                       std::int32_t first, std::int32_t last) {
+    const double theta_one_minus_tau = model.derived.theta_one_minus_tau;
+    const double inv_one_minus_tau = model.derived.inv_one_minus_tau;
     for (std::int32_t i = first; i < last; ++i) {
-        const double c = consumption_at(s, w, i);
-        ev[i] = s.leisure_utility * real_power(c, derived::theta_one_minus_tau) * derived::inv_one_minus_tau + w[i];
+        const double c = consumption_at(model, s, w, i);
+        ev[i] = s.leisure_utility * real_power(c, theta_one_minus_tau) * inv_one_minus_tau + w[i];
         er[i] = c + s.points[i];
     }
 }
 
 // new_w = beta * E[value_on_grid] on rows [first, last); returns their largest
 // |new_w - w| (as largest_change_part).
-double continuation_rows(const Table& value_on_grid, const Matrix& transition, const Table& w, Table& new_w,
-                         std::int32_t first, std::int32_t last) {
+double continuation_rows(const Model& model, const Table& value_on_grid, const Matrix& transition, const Table& w,
+                         Table& new_w, std::int32_t first, std::int32_t last) {
     expected_value_rows(value_on_grid, transition, new_w, first, last);
     double largest = -HUGE_VAL;
-    for (std::int32_t j = 1; j <= calibration.nz; ++j) {
+    const std::int32_t nz = model.calibration.nz;
+    const double beta = model.calibration.beta;
+    for (std::int32_t j = 1; j <= nz; ++j) {
         double* nw = new_w.column(j).data();
         const double* wj = w.column(j).data();
         for (std::int32_t i = first; i < last; ++i) {
-            nw[i] = calibration.beta * nw[i];
+            nw[i] = beta * nw[i];
             const double d = std::fabs(nw[i] - wj[i]);
             largest = (d > largest) ? d : largest;
         }
@@ -94,13 +98,14 @@ double continuation_rows(const Table& value_on_grid, const Matrix& transition, c
 
 }  // namespace
 
-std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const CapitalGrid& grid, std::int32_t nk,
-                                     const std::vector<double>& z, const Matrix& transition, double labor) {
-    const std::int32_t nz = calibration.nz;
-    const double labor_power = real_power(labor, derived::one_minus_alpha);
+std::int32_t iterate_egm_fixed_labor(const Model& model, TextSink& console, Table& value, const CapitalGrid& grid,
+                                     std::int32_t nk, const std::vector<double>& z, const Matrix& transition,
+                                     double labor) {
+    const std::int32_t nz = model.calibration.nz;
+    const double labor_power = real_power(labor, model.derived.one_minus_alpha);
     const FixedLaborStage stage{grid.points.data(), nk, grid.step,
-                                real_power(1.0 - labor, derived::minus_leisure_exponent),
-                                real_power(1.0 - labor, derived::leisure_exponent)};
+                                real_power(1.0 - labor, model.derived.minus_leisure_exponent),
+                                real_power(1.0 - labor, model.derived.leisure_exponent)};
 
     Table resources = make_table(nk, nz);
     Table endo_value = make_table(nk, nz);
@@ -140,7 +145,7 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
         SOLVER_OMP(omp for schedule(dynamic) nowait)
         for (std::size_t p = 0; p < row_pieces; ++p) {
             const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows_per_piece, p);
-            grid_resources_rows(stage.points, z, labor_power, resources, static_cast<std::int32_t>(rows.begin),
+            grid_resources_rows(model, stage.points, z, labor_power, resources, static_cast<std::int32_t>(rows.begin),
                                 static_cast<std::int32_t>(rows.end));
         }
         // The expectation's shares are given their pieces after the first
@@ -166,7 +171,7 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
                         wait_for_pieces(finished_rows[r], 1, iteration - 1);
                 }
                 double* er = endo_resources.column(j).data();
-                endogenous_points(stage, w->column(j).data(), endo_value.column(j).data(), er, first, last);
+                endogenous_points(model, stage, w->column(j).data(), endo_value.column(j).data(), er, first, last);
                 piece_increasing[p] = nodes_increasing_rows(er, first, last);
                 count_finished_piece(finished_points[static_cast<std::size_t>(j - 1)]);
             });
@@ -199,12 +204,12 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
                     if (counter % report_every == 0)
                         write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
                 });
-                if (!(distance > calibration.tolerance)) break;
+                if (!(distance > model.calibration.tolerance)) break;
             }
             for_each_piece_home_first(team, row_loop, [&](std::size_t p) {
                 const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows_per_piece, p);
                 distance_parts[now][p] =
-                    continuation_rows(on_grid, transition, *w, *next_w, static_cast<std::int32_t>(rows.begin),
+                    continuation_rows(model, on_grid, transition, *w, *next_w, static_cast<std::int32_t>(rows.begin),
                                       static_cast<std::int32_t>(rows.end));
                 if (p == 0) first_change[now] = std::fabs(next_w->data[0] - w->data[0]);
                 count_finished_piece(finished_rows[p]);
@@ -212,19 +217,21 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
             std::swap(w, next_w);
         }
     });
-    for (std::size_t q = 0; q < value.data.size(); ++q) value.data[q] = converged->data[q] * derived::one_minus_beta;
+    for (std::size_t q = 0; q < value.data.size(); ++q)
+        value.data[q] = converged->data[q] * model.derived.one_minus_beta;
     return counter;
 }
 
-std::int32_t iterate_egm_fixed_labor_literal(TextSink& console, Table& value, const CapitalGrid& grid, std::int32_t nk,
-                                             const std::vector<double>& z, const Matrix& transition, double labor) {
-    const std::int32_t nz = calibration.nz;
+std::int32_t iterate_egm_fixed_labor_literal(const Model& model, TextSink& console, Table& value,
+                                             const CapitalGrid& grid, std::int32_t nk, const std::vector<double>& z,
+                                             const Matrix& transition, double labor) {
+    const std::int32_t nz = model.calibration.nz;
     const double* points = grid.points.data();
     const double h = grid.step;
-    const double labor_power = std::pow(labor, derived::one_minus_alpha);
+    const double labor_power = std::pow(labor, model.derived.one_minus_alpha);
 
     Table resources = make_table(nk, nz);
-    grid_resources_rows(points, z, labor_power, resources, 0, nk);
+    grid_resources_rows(model, points, z, labor_power, resources, 0, nk);
     Table derivative = make_table(nk, nz);
     Table consumption = make_table(nk, nz);
     Table endo_value = make_table(nk, nz);
@@ -235,7 +242,7 @@ std::int32_t iterate_egm_fixed_labor_literal(TextSink& console, Table& value, co
     double distance = 1.0;
     std::int32_t counter = 0;
     for (;;) {
-        if (distance <= calibration.tolerance) break;
+        if (distance <= model.calibration.tolerance) break;
         ++counter;
         for (std::int32_t j = 1; j <= nz; ++j) {
             derivative(1, j) = (value(2, j) - value(1, j)) / h;
@@ -245,12 +252,12 @@ std::int32_t iterate_egm_fixed_labor_literal(TextSink& console, Table& value, co
         }
         for (std::int32_t i = 1; i <= nk; ++i) {
             for (std::int32_t j = 1; j <= nz; ++j) {
-                consumption(i, j) = std::pow(
-                    derivative(i, j) * derived::inv_theta * std::pow(1.0 - labor, derived::minus_leisure_exponent),
-                    derived::inv_mu_c_exponent);
-                endo_value(i, j) = std::pow(1.0 - labor, derived::leisure_exponent) *
-                                       std::pow(consumption(i, j), derived::theta_one_minus_tau) *
-                                       derived::inv_one_minus_tau +
+                consumption(i, j) = std::pow(derivative(i, j) * model.derived.inv_theta *
+                                                 std::pow(1.0 - labor, model.derived.minus_leisure_exponent),
+                                             model.derived.inv_mu_c_exponent);
+                endo_value(i, j) = std::pow(1.0 - labor, model.derived.leisure_exponent) *
+                                       std::pow(consumption(i, j), model.derived.theta_one_minus_tau) *
+                                       model.derived.inv_one_minus_tau +
                                    value(i, j);
                 endo_resources(i, j) = consumption(i, j) + points[i - 1];
             }
@@ -262,7 +269,7 @@ std::int32_t iterate_egm_fixed_labor_literal(TextSink& console, Table& value, co
             for (std::int32_t j = 1; j <= nz; ++j) {
                 double sum = 0.0;
                 for (std::int32_t m = 1; m <= nz; ++m) sum = sum + transition(j, m) * value_on_grid(i, m);
-                new_w(i, j) = calibration.beta * sum;
+                new_w(i, j) = model.calibration.beta * sum;
             }
         }
         distance = std::fabs(new_w(1, 1) - value(1, 1));
@@ -274,7 +281,7 @@ std::int32_t iterate_egm_fixed_labor_literal(TextSink& console, Table& value, co
         if (counter % report_every == 0) write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
     }
     for (std::int32_t i = 1; i <= nk; ++i)
-        for (std::int32_t j = 1; j <= nz; ++j) value(i, j) = value_on_grid(i, j) * derived::one_minus_beta;
+        for (std::int32_t j = 1; j <= nz; ++j) value(i, j) = value_on_grid(i, j) * model.derived.one_minus_beta;
     return counter;
 }
 

@@ -11,10 +11,10 @@
 #include "apps/egm_labor/expected_value.hpp"
 #include "apps/egm_labor/largest_change.hpp"
 #include "apps/egm_labor/solve_capital_labor.hpp"
-#include "common/calibration.hpp"
 #include "common/free_form.hpp"
 #include "common/hinted_interpolation.hpp"
 #include "common/interpolation.hpp"
+#include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/real_power.hpp"
 #include "common/solver_error.hpp"
@@ -31,16 +31,16 @@ void check_distance(double distance) {
     if (std::isnan(distance)) throw SolverDiverged("iterate_egm_labor: the distance of the iteration is not a number");
 }
 
-void scale_into(Table& value, const Table& from) {
-    for (std::size_t q = 0; q < value.data.size(); ++q) value.data[q] = from.data[q] * derived::one_minus_beta;
+void scale_into(const Model& model, Table& value, const Table& from) {
+    for (std::size_t q = 0; q < value.data.size(); ++q) value.data[q] = from.data[q] * model.derived.one_minus_beta;
 }
 
 }  // namespace
 
-std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* points, std::int32_t nk,
-                               const std::vector<double>& z, const Matrix& transition, Table& endo_capital,
-                               const Table& g_l, double sup_norm) {
-    const std::int32_t nz = calibration.nz;
+std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& value, const double* points,
+                               std::int32_t nk, const std::vector<double>& z, const Matrix& transition,
+                               Table& endo_capital, const Table& g_l, double sup_norm) {
+    const std::int32_t nz = model.calibration.nz;
     Table labor = make_table(nk, nz);
     SOLVER_OMP(omp parallel for schedule(dynamic))
     for (std::int32_t j = 1; j <= nz; ++j)
@@ -55,13 +55,13 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
     std::vector<double> alpha_exp_z(static_cast<std::size_t>(nz));
     for (std::int32_t j = 0; j < nz; ++j) {
         exp_z[j] = std::exp(z[j]);
-        alpha_exp_z[j] = calibration.alpha * exp_z[j];
+        alpha_exp_z[j] = model.calibration.alpha * exp_z[j];
     }
     std::vector<double> k_pow_alpha(static_cast<std::size_t>(nk));
     std::vector<double> k_pow_alpha_minus_one(static_cast<std::size_t>(nk));
     for (std::int32_t i = 0; i < nk; ++i) {
-        k_pow_alpha[i] = real_power(points[i], calibration.alpha);
-        k_pow_alpha_minus_one[i] = real_power(points[i], derived::alpha_minus_one);
+        k_pow_alpha[i] = real_power(points[i], model.calibration.alpha);
+        k_pow_alpha_minus_one[i] = real_power(points[i], model.derived.alpha_minus_one);
     }
 
     Table slope = make_table(nk, nz);
@@ -90,7 +90,7 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
     std::int32_t counter = 0;
     const double first_distance = 1.0;
     if (!(inner_tolerance < first_distance)) {
-        scale_into(value, previous);
+        scale_into(model, value, previous);
         return counter;
     }
     const Table* latest = &previous;
@@ -109,7 +109,8 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
                 const auto [j, first, last] = column_piece(nk, p);
                 expected_value_column_rows(*last_value, transition, value, j, first, last);
                 double* w = value.column(j).data();
-                for (std::int32_t i = first; i < last; ++i) w[i] = calibration.beta * w[i];
+                const double beta = model.calibration.beta;
+                for (std::int32_t i = first; i < last; ++i) w[i] = beta * w[i];
                 if (finishes_last(expected_pieces[static_cast<std::size_t>(j - 1)], column_pieces, iteration)) {
                     cubic_fit_slope(inverse, points, w, nk, slope.column(j).data());
                     count_finished_piece(fitted_slopes[static_cast<std::size_t>(j - 1)]);
@@ -124,15 +125,15 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
                 double* ev = endo_value.column(j).data();
                 double* ek = endo_capital.column(j).data();
                 for (std::int32_t i = first; i < last; ++i) {
-                    const double leisure_marginal = real_power(1.0 - l[i], derived::minus_leisure_exponent);
-                    const double c =
-                        real_power(leisure_marginal * (d[i] * derived::inv_theta), derived::inv_mu_c_exponent);
-                    const double leisure_utility = real_power(1.0 - l[i], derived::leisure_exponent);
-                    ev[i] =
-                        leisure_utility * (real_power(c, derived::theta_one_minus_tau) * derived::inv_one_minus_tau) +
-                        w[i];
-                    ek[i] = solve_capital_labor_from(exp_z[j - 1], alpha_exp_z[j - 1],
-                                                     real_power(l[i], derived::one_minus_alpha), c, points[i],
+                    const double leisure_marginal = real_power(1.0 - l[i], model.derived.minus_leisure_exponent);
+                    const double c = real_power(leisure_marginal * (d[i] * model.derived.inv_theta),
+                                                model.derived.inv_mu_c_exponent);
+                    const double leisure_utility = real_power(1.0 - l[i], model.derived.leisure_exponent);
+                    ev[i] = leisure_utility *
+                                (real_power(c, model.derived.theta_one_minus_tau) * model.derived.inv_one_minus_tau) +
+                            w[i];
+                    ek[i] = solve_capital_labor_from(model, exp_z[j - 1], alpha_exp_z[j - 1],
+                                                     real_power(l[i], model.derived.one_minus_alpha), c, points[i],
                                                      k_pow_alpha[i], k_pow_alpha_minus_one[i]);
                 }
                 piece_increasing[p] = nodes_increasing_rows(ek, first, last);
@@ -176,14 +177,14 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
             if (!(inner_tolerance < distance)) break;
         }
     });
-    scale_into(value, *latest);
+    scale_into(model, value, *latest);
     return counter;
 }
 
-std::int32_t iterate_egm_labor_literal(TextSink& console, Table& value, const double* points, std::int32_t nk,
-                                       const std::vector<double>& z, const Matrix& transition, Table& endo_capital,
-                                       const Table& g_l, double sup_norm) {
-    const std::int32_t nz = calibration.nz;
+std::int32_t iterate_egm_labor_literal(const Model& model, TextSink& console, Table& value, const double* points,
+                                       std::int32_t nk, const std::vector<double>& z, const Matrix& transition,
+                                       Table& endo_capital, const Table& g_l, double sup_norm) {
+    const std::int32_t nz = model.calibration.nz;
     Table labor = make_table(nk, nz);
     for (std::int32_t j = 1; j <= nz; ++j)
         interp_linear_many_scan(points, g_l.column(j).data(), endo_capital.column(j).data(), nk,
@@ -200,7 +201,7 @@ std::int32_t iterate_egm_labor_literal(TextSink& console, Table& value, const do
     double distance = 1.0;
     std::int32_t counter = 0;
     if (!(inner_tolerance < distance)) {
-        scale_into(value, previous);
+        scale_into(model, value, previous);
         return counter;
     }
     while (inner_tolerance < distance) {
@@ -209,7 +210,7 @@ std::int32_t iterate_egm_labor_literal(TextSink& console, Table& value, const do
             for (std::int32_t j = 1; j <= nz; ++j) {
                 double sum = 0.0;
                 for (std::int32_t m = 1; m <= nz; ++m) sum = sum + transition(j, m) * previous(i, m);
-                value(i, j) = calibration.beta * sum;
+                value(i, j) = model.calibration.beta * sum;
             }
         }
         for (std::int32_t j = 1; j <= nz; ++j) {
@@ -233,18 +234,18 @@ std::int32_t iterate_egm_labor_literal(TextSink& console, Table& value, const do
         for (std::int32_t i = 1; i <= nk; ++i) {
             for (std::int32_t j = 1; j <= nz; ++j) {
                 const double l = labor(i, j);
-                consumption(i, j) = std::pow(
-                    std::pow(1.0 - l, derived::minus_leisure_exponent) * (derivative(i, j) * derived::inv_theta),
-                    derived::inv_mu_c_exponent);
-                endo_value(i, j) =
-                    std::pow(1.0 - l, derived::leisure_exponent) *
-                        (std::pow(consumption(i, j), derived::theta_one_minus_tau) * derived::inv_one_minus_tau) +
-                    value(i, j);
+                consumption(i, j) = std::pow(std::pow(1.0 - l, model.derived.minus_leisure_exponent) *
+                                                 (derivative(i, j) * model.derived.inv_theta),
+                                             model.derived.inv_mu_c_exponent);
+                endo_value(i, j) = std::pow(1.0 - l, model.derived.leisure_exponent) *
+                                       (std::pow(consumption(i, j), model.derived.theta_one_minus_tau) *
+                                        model.derived.inv_one_minus_tau) +
+                                   value(i, j);
             }
         }
         for (std::int32_t i = 1; i <= nk; ++i)
             for (std::int32_t j = 1; j <= nz; ++j)
-                solve_capital_labor(endo_capital(i, j), z[j - 1], labor(i, j), consumption(i, j), points[i - 1]);
+                solve_capital_labor(model, endo_capital(i, j), z[j - 1], labor(i, j), consumption(i, j), points[i - 1]);
         for (std::int32_t j = 1; j <= nz; ++j) {
             interp_linear_many_scan(endo_capital.column(j).data(), endo_value.column(j).data(), points, nk,
                                     new_value.column(j).data());
@@ -260,7 +261,7 @@ std::int32_t iterate_egm_labor_literal(TextSink& console, Table& value, const do
         previous.data = new_value.data;
         if (counter % report_every == 0) write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
     }
-    scale_into(value, previous);
+    scale_into(model, value, previous);
     return counter;
 }
 

@@ -14,6 +14,11 @@
 #include "common/solver_error.hpp"
 #include "tests/nolabor/time_limit.hpp"
 #include "tests/support/run_program.hpp"
+#include "tests/support/test_model.hpp"
+
+namespace {
+const growth::Model& model = growth::testing::baseline_model(growth::ModelVariant::NoLabor);
+}  // namespace
 
 namespace growth::vfi_nolabor {
 namespace {
@@ -40,7 +45,7 @@ template <class Solver>
 Solution solve(const Problem& p, std::int32_t nk, Solver solver) {
     Solution s{make_table(nk, nz, initial_value_vfi_nolabor), make_table(nk, nz), make_table(nk, nz), {}};
     TextSink console = memory_sink(s.console);
-    solver(console, s.value, s.g_k, s.g_c, p.grid.points.data(), nk, p.chain.z, p.chain.transition);
+    solver(model, console, s.value, s.g_k, s.g_c, p.grid.points.data(), nk, p.chain.z, p.chain.transition);
     return s;
 }
 
@@ -107,7 +112,7 @@ TEST(IterateValueNolabor, SupNormThatIsNotANumberEndsTheIteration) {
             TextSink console = memory_sink(out);
             try {
                 (literal ? iterate_value_nolabor_literal : iterate_value_nolabor)(
-                    console, value, g_k, g_c, p.grid.points.data(), nk, p.chain.z, p.chain.transition);
+                    model, console, value, g_k, g_c, p.grid.points.data(), nk, p.chain.z, p.chain.transition);
             } catch (const SolverDiverged& e) {
                 const bool named = std::string(e.what()).find("iterate_value_nolabor") != std::string::npos;
                 return named ? 0 : 2;
