@@ -60,7 +60,7 @@ def new_record(case, status, reason, exit_status=None, summary=None, outcome=Non
         "iterations": _iterations(summary),
         "elapsed_seconds": _first(_real(summary, "elapsed_seconds"), outcome and outcome.wall_seconds),
         "cpu_seconds": _first(_real(summary, "cpu_seconds"), outcome and outcome.cpu_seconds),
-        "peak_memory_mb": outcome.peak_memory_kb / 1024 if outcome else None,
+        "peak_memory_mb": outcome.peak_memory_kb / 1024 if outcome and outcome.peak_memory_kb else None,
         "mean_log10_euler": _real(summary, "mean_euler_error"),
         "max_log10_euler": _real(summary, "max_euler_error"),
         "configuration": summary.get("configuration") or case.keys,
