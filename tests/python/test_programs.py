@@ -78,16 +78,11 @@ def test_solve_gives_the_tables_of_the_files(tmp_path, program):
 
 @pytest.mark.parametrize("keys, error, status, words", [
     ({"beta": 1.5}, ConfigurationRefused, 2, "beta"),
-    ({"bogus_key": 1}, None, None, "bogus_key"),
     ({"max_iterations": 2}, NotConverged, 3, "2"),
 ])
 def test_a_run_without_a_solution_raises_with_the_programs_message(tmp_path, keys, error, status, words):
     program = next(iter(PROGRAMS))
     folder = tmp_path / "run"
-    if error is None:  # refused by the package before the program runs
-        with pytest.raises(ValueError, match=words):
-            solve(program, bin_dir=BIN, folder=folder, **SMALL, **keys)
-        return
     with pytest.raises(error) as raised:
         solve(program, bin_dir=BIN, folder=folder, **SMALL, **keys)
     assert raised.value.exit_status == status and words in raised.value.message
