@@ -18,6 +18,8 @@ from study_support import write_study
 BIN = os.environ.get("GROWTH_SOLVERS_TEST_BIN", "")
 # Small enough for a sanitizer build, large enough for every method to converge.
 SMALL = {"nk": 200, "nz": 7, "seed": 5}
+# A program that loops forever fails its test instead of holding the test command.
+LIMIT = 300
 ROUNDING = {"F20.10": 0.5e-10, "F14.7": 0.5e-7}
 
 
@@ -49,7 +51,8 @@ def test_solve_gives_the_tables_of_the_files(tmp_path, program):
         pytest.skip(f"{program} is not built")
     both = h5py is not None and capabilities(PROGRAMS[program]).hdf5
     folder = tmp_path / program
-    s = solve(program, bin_dir=BIN, folder=folder, output_format="both" if both else "text", **SMALL)
+    s = solve(program, bin_dir=BIN, folder=folder, output_format="both" if both else "text",
+              timeout=LIMIT, **SMALL)
     labor = program in ("vfi_labor", "egm_labor")
     assert (s.nk, s.nz) == (SMALL["nk"], SMALL["nz"]) and (s.g_l is not None) == labor
     assert s.config["nk"] == SMALL["nk"] and s.config["seed"] == SMALL["seed"]
@@ -84,7 +87,7 @@ def test_a_run_without_a_solution_raises_with_the_programs_message(tmp_path, key
     program = next(iter(PROGRAMS))
     folder = tmp_path / "run"
     with pytest.raises(error) as raised:
-        solve(program, bin_dir=BIN, folder=folder, **SMALL, **keys)
+        solve(program, bin_dir=BIN, folder=folder, timeout=LIMIT, **SMALL, **keys)
     assert raised.value.exit_status == status and words in raised.value.message
     stderr = (folder / "stderr.txt").read_text()
     assert raised.value.message.splitlines()[-1] in stderr or raised.value.message in stderr
@@ -93,8 +96,9 @@ def test_a_run_without_a_solution_raises_with_the_programs_message(tmp_path, key
 
 def test_a_small_study_of_the_programs(tmp_path):
     text = (f"programs = {list(PROGRAMS)!r}\n".replace("'", '"') +
-            "[keys]\nnk = [150, 200]\nnz = 5\n")
-    result = run_study(write_study(str(tmp_path), text), root=tmp_path / "studies", bin_dir=BIN, progress=False)
+            "[keys]\nnk = [200, 300]\nnz = 5\n")
+    result = run_study(write_study(str(tmp_path), text), root=tmp_path / "studies", bin_dir=BIN, timeout=LIMIT,
+                       progress=False)
     rows = result.rows
     assert len(rows) == 2 * len(PROGRAMS)
     for row in rows:
