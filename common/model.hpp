@@ -58,6 +58,8 @@ struct Model {
     StartingValues start;
     ShockChain chain;
     CapitalGrid grid;
+    // A run setting every solver loop reads: the cap on its iterations (0: none).
+    std::int64_t max_iterations = 0;
 
     std::int32_t nk() const { return calibration.nk; }
     std::int32_t nz() const { return calibration.nz; }

@@ -161,7 +161,8 @@ int program_main(int argc, char** argv, const ProgramInfo& info, ProgramRun run)
     figures.program = info.name;
     std::string summary_path;
     try {
-        const Model model = build_model(config.calibration, info.variant);
+        Model model = build_model(config.calibration, info.variant);
+        model.max_iterations = config.max_iterations.value_or(0);
         if (const std::optional<std::string> reason = meaningless_model(model)) return refuse(info, *reason);
         if (!options.summary_file.empty()) summary_path = std::filesystem::absolute(options.summary_file).string();
         if (!options.output_dir.empty())
@@ -186,6 +187,8 @@ int program_main(int argc, char** argv, const ProgramInfo& info, ProgramRun run)
         flush_console_quietly();
         std::fprintf(stderr, "%s: %s\n", info.name, stopped.what());
         figures.message = stopped.what();
+        figures.loops.push_back(
+            LoopFigures{stopped.loop, stopped.iterations, false, stopped.last_distance, stopped.tolerance});
         return finish_with_summary(info, summary_path, config, figures, exit_not_converged);
     } catch (const OutputError& error) {
         flush_console_quietly();

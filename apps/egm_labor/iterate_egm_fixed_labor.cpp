@@ -12,6 +12,7 @@
 #include "common/free_form.hpp"
 #include "common/hinted_interpolation.hpp"
 #include "common/interpolation.hpp"
+#include "common/loop_guard.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/real_power.hpp"
@@ -141,6 +142,7 @@ std::int32_t iterate_egm_fixed_labor(const Model& model, TextSink& console, Tabl
     HomeFirstPieces row_loop = make_home_first_pieces(row_pieces);
     std::int32_t counter = 0;
     const Table* converged = &value_on_grid[0];
+    LoopGuard guard("fixed-labor stage", model.max_iterations, model.calibration.tolerance);
     run_team([&](Team& team) {
         SOLVER_OMP(omp for schedule(dynamic) nowait)
         for (std::size_t p = 0; p < row_pieces; ++p) {
@@ -203,6 +205,7 @@ std::int32_t iterate_egm_fixed_labor(const Model& model, TextSink& console, Tabl
                     check_distance(distance);
                     if (counter % report_every == 0)
                         write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
+                    if (distance > model.calibration.tolerance) guard.after_iteration(counter, distance, {converged});
                 });
                 if (!(distance > model.calibration.tolerance)) break;
             }
@@ -239,6 +242,7 @@ std::int32_t iterate_egm_fixed_labor_literal(const Model& model, TextSink& conso
     Table value_on_grid = make_table(nk, nz);
     Table new_w = make_table(nk, nz);
 
+    LoopGuard guard("fixed-labor stage", model.max_iterations, model.calibration.tolerance);
     double distance = 1.0;
     std::int32_t counter = 0;
     for (;;) {
@@ -279,6 +283,7 @@ std::int32_t iterate_egm_fixed_labor_literal(const Model& model, TextSink& conso
         check_distance(distance);
         value.data = new_w.data;
         if (counter % report_every == 0) write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
+        if (distance > model.calibration.tolerance) guard.after_iteration(counter, distance, {&value_on_grid});
     }
     for (std::int32_t i = 1; i <= nk; ++i)
         for (std::int32_t j = 1; j <= nz; ++j) value(i, j) = value_on_grid(i, j) * model.derived.one_minus_beta;

@@ -14,6 +14,7 @@
 #include "common/free_form.hpp"
 #include "common/hinted_interpolation.hpp"
 #include "common/interpolation.hpp"
+#include "common/loop_guard.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/real_power.hpp"
@@ -97,6 +98,7 @@ std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& val
     HomeFirstPieces expectation_loop = make_home_first_pieces(pieces);
     HomeFirstPieces solve_loop = make_home_first_pieces(pieces);
     HomeFirstPieces interpolation_loop = make_home_first_pieces(pieces);
+    LoopGuard guard("endogenous-grid stage", model.max_iterations, inner_tolerance);
     run_team([&](Team& team) {
         rearm_home_share(team, expectation_loop);
         rearm_home_share(team, solve_loop);
@@ -173,6 +175,7 @@ std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& val
                 check_distance(distance);
                 if (counter % report_every == 0)
                     write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
+                if (inner_tolerance < distance) guard.after_iteration(counter, distance, {last_value, &labor});
             });
             if (!(inner_tolerance < distance)) break;
         }
@@ -204,6 +207,7 @@ std::int32_t iterate_egm_labor_literal(const Model& model, TextSink& console, Ta
         scale_into(model, value, previous);
         return counter;
     }
+    LoopGuard guard("endogenous-grid stage", model.max_iterations, inner_tolerance);
     while (inner_tolerance < distance) {
         ++counter;
         for (std::int32_t i = 1; i <= nk; ++i) {
@@ -260,6 +264,7 @@ std::int32_t iterate_egm_labor_literal(const Model& model, TextSink& console, Ta
         check_distance(distance);
         previous.data = new_value.data;
         if (counter % report_every == 0) write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
+        if (inner_tolerance < distance) guard.after_iteration(counter, distance, {&previous, &labor});
     }
     scale_into(model, value, previous);
     return counter;

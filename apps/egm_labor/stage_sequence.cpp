@@ -5,6 +5,7 @@
 #include "apps/egm_labor/iterate_egm_fixed_labor.hpp"
 #include "apps/egm_labor/iterate_egm_labor.hpp"
 #include "apps/egm_labor/stage_loop_decision.hpp"
+#include "common/loop_guard.hpp"
 #include "common/model.hpp"
 #include "common/solver_error.hpp"
 
@@ -84,6 +85,7 @@ StageCounts run_stages(const Model& model, Stages& stages, TextSink& console, Ta
     stages.bellman(console, value, g_k, g_c, g_l, sup_norm, grid, nk, chain);
 
     StageDecision decision = stage_loop_decision(model, sup_norm, StageCheck::BeforeLoop);
+    LoopGuard guard("stage loop", model.max_iterations, model.calibration.tolerance);
     while (decision == StageDecision::AnotherPass) {
         ++counts.passes;
         stages.invert(endo_capital, grid, g_k, nk);
@@ -91,6 +93,8 @@ StageCounts run_stages(const Model& model, Stages& stages, TextSink& console, Ta
         counts.inner_iterations.push_back(stages.egm(console, value, grid, nk, chain, endo_capital, g_l, sup_norm));
         stages.bellman(console, value, g_k, g_c, g_l, sup_norm, grid, nk, chain);
         decision = stage_loop_decision(model, sup_norm, StageCheck::AfterPass);
+        if (decision == StageDecision::AnotherPass)
+            guard.after_iteration(counts.passes, sup_norm, {&value, &g_k, &g_l});
     }
     if (decision == StageDecision::Diverged)
         throw SolverDiverged("egm_labor stage loop: sup_norm of the Bellman step is not a number");

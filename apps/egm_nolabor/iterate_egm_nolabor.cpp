@@ -9,6 +9,7 @@
 #include "apps/egm_nolabor/solve_capital_nolabor.hpp"
 #include "common/free_form.hpp"
 #include "common/interpolation.hpp"
+#include "common/loop_guard.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/real_power.hpp"
@@ -133,9 +134,11 @@ void iterate_egm_nolabor_literal(const Model& model, TextSink& console, Table& v
     std::vector<bool> y_ascending(static_cast<std::size_t>(nz));
     for (std::int32_t j = 1; j <= nz; ++j) y_ascending[j - 1] = queries_ascending(y.column(j).data(), nk);
 
+    LoopGuard guard("endogenous-grid iteration", model.max_iterations, model.calibration.tolerance);
     double distance = 1.0;
     std::int32_t counter = 0;
     while (egm_iteration_continues(model, distance, counter)) {
+        if (counter > 0) guard.after_iteration(counter, distance, {&value});
         counter = counter + 1;
         Table& w = value;
         for (std::int32_t j = 1; j <= nz; ++j) {
@@ -195,6 +198,7 @@ void iterate_egm_nolabor(const Model& model, TextSink& console, Table& value, Ta
     std::vector<double> distance_parts(row_pieces);
     const ShockTerms terms = make_shock_terms(transition);
 
+    LoopGuard guard("endogenous-grid iteration", model.max_iterations, model.calibration.tolerance);
     double distance = 1.0;
     std::int32_t counter = 0;
     if (!egm_iteration_continues(model, distance, counter)) {
@@ -266,6 +270,7 @@ void iterate_egm_nolabor(const Model& model, TextSink& console, Table& value, Ta
                 distance = new_distance;
                 report_progress(console, counter, distance);
                 team.stop = !egm_iteration_continues(model, distance, counter);
+                if (!team.stop) guard.after_iteration(counter, distance, {&value});
             });
         }
     });

@@ -7,6 +7,7 @@
 #include "apps/vfi_labor/search_point_literal.hpp"
 #include "apps/vfi_labor/sweep_end.hpp"
 #include "apps/vfi_labor/sweep_expectations.hpp"
+#include "common/loop_guard.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 #include "labor/labor_choice.hpp"
@@ -276,6 +277,7 @@ void iterate_value_labor(const Model& model, TextSink& console, Table& value, Ta
     // threads as they come free, so that a thread the system holds back (or
     // a stretch of the grid whose refinements cost more) does not hold back
     // the others.
+    LoopGuard guard("value iteration", model.max_iterations, model.calibration.tolerance);
     run_team([&](Team& team) {
         GroupScratch scratch(nz);
         fill_sweep_expectations(model, expectations, value, grid, transition);
@@ -299,6 +301,7 @@ void iterate_value_labor(const Model& model, TextSink& console, Table& value, Ta
             team_master(team, [&] {
                 last_change = combine_change(change_parts);
                 team.stop = report_sweep(model, console, sweep, last_change);
+                if (!team.stop) guard.after_iteration(sweep, last_change.sup_norm, {&value, &g_l, &g_k});
             });
         }
     });

@@ -1,6 +1,7 @@
 #include "apps/vfi_labor/iterate_value_labor.hpp"
 #include "apps/vfi_labor/search_point_literal.hpp"
 #include "apps/vfi_labor/sweep_end.hpp"
+#include "common/loop_guard.hpp"
 #include "common/model.hpp"
 
 namespace growth::vfi_labor {
@@ -13,6 +14,7 @@ void iterate_value_labor_literal(const Model& model, TextSink& console, Table& v
     Table new_capital = make_table(nk, nz);
     Table new_labor = make_table(nk, nz);
 
+    LoopGuard guard("value iteration", model.max_iterations, model.calibration.tolerance);
     std::int32_t sweep = 1;
     for (;;) {
         const bool may_refine = sweep >= 2 && nk > refine_min_points;
@@ -39,6 +41,7 @@ void iterate_value_labor_literal(const Model& model, TextSink& console, Table& v
             finish_value_labor(model, console, change.sup_norm, g_c, g_k, g_l, grid, nk, z);
             return;
         }
+        guard.after_iteration(sweep, change.sup_norm, {&value, &g_l, &g_k});
         ++sweep;
     }
 }

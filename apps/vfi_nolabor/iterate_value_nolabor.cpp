@@ -8,6 +8,7 @@
 #include "apps/vfi_nolabor/value_sweep_literal.hpp"
 #include "common/formatted.hpp"
 #include "common/free_form.hpp"
+#include "common/loop_guard.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/record_layout.hpp"
@@ -37,12 +38,14 @@ double take_sweep(const Table& new_value, Table& value, const Table& new_policy,
 // The progress record of a sweep; whether the iteration ends with it. Throws
 // SolverDiverged when the sup norm is not a number.
 bool sweep_ends_iteration(const Model& model, TextSink& console, const RecordLayout& progress, std::int32_t sweep,
-                          double norm) {
+                          double norm, LoopGuard& guard, const Table& value, const Table& g_k) {
     write_formatted(console, progress, {"Iteration =", sweep, "with sup_norm =", norm});
     if (std::isnan(norm))
         throw SolverDiverged("iterate_value_nolabor: the sup norm of sweep " + std::to_string(sweep) +
                              " is not a number; the iteration cannot converge");
-    return norm < model.calibration.tolerance;
+    if (norm < model.calibration.tolerance) return true;
+    guard.after_iteration(sweep, norm, {&value, &g_k});
+    return false;
 }
 
 // The closing records and the consumption policy.
@@ -65,11 +68,12 @@ void iterate(const Model& model, TextSink& console, Table& value, Table& g_k, Ta
     Table new_value = make_table(nk, nz);
     Table new_policy = make_table(nk, nz);
 
+    LoopGuard guard("value iteration", model.max_iterations, model.calibration.tolerance);
     double norm = 0.0;
     for (std::int32_t sweep = 1;; ++sweep) {
         sweep_once(sweep, value, new_value, new_policy);
         norm = take_sweep(new_value, value, new_policy, g_k);
-        if (sweep_ends_iteration(model, console, progress, sweep, norm)) break;
+        if (sweep_ends_iteration(model, console, progress, sweep, norm, guard, value, g_k)) break;
     }
     finish_iteration(model, console, norm, g_k, g_c, grid, nk, z);
 }
@@ -89,6 +93,7 @@ void iterate_in_team(const Model& model, TextSink& console, ValueSweepWork& work
     const std::size_t n = value.data.size();
     std::vector<double> parts(static_cast<std::size_t>(max_team_threads()));
 
+    LoopGuard guard("value iteration", model.max_iterations, model.calibration.tolerance);
     double norm = 0.0;
     std::int32_t sweep = 1;
     run_team([&](Team& team) {
@@ -110,7 +115,7 @@ void iterate_in_team(const Model& model, TextSink& console, ValueSweepWork& work
                 norm = 0.0;
                 for (std::int32_t rank = 0; rank < team.size; ++rank)
                     if (!sup_norm_step(norm, parts[static_cast<std::size_t>(rank)])) break;
-                team.stop = sweep_ends_iteration(model, console, progress, sweep, norm);
+                team.stop = sweep_ends_iteration(model, console, progress, sweep, norm, guard, value, g_k);
                 ++sweep;
             });
         }
