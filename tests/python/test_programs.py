@@ -104,7 +104,8 @@ def test_a_small_study_of_the_programs(tmp_path):
     for row in rows:
         assert row["status"] in ("ok", "not converged"), row
         if row["status"] == "ok":
-            assert row["iterations"] > 0 and row["max_log10_euler"] < -1 and row["peak_memory_mb"] > 0
+            assert row["max_log10_euler"] < -1 and row["peak_memory_mb"] > 0, row
+            assert row["iterations"], f"{row['case']}: its summary.json lists no solver loop with its iterations"
         else:
             assert row["reason"]
     assert len(result.figures) == 2
