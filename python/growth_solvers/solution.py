@@ -90,8 +90,13 @@ def read_solution(folder, program, summary=None):
     hdf5 = folder / HDF5_FILE
     if h5py is not None and hdf5.is_file():
         arrays, source = _read_hdf5(hdf5), str(hdf5)
-    else:
+    elif (folder / "grid_k.txt").is_file():
         arrays, source = _read_text(folder), str(folder)
+    elif hdf5.is_file():
+        raise result_files.ResultFileError(f"{hdf5}: reading it needs h5py (Debian python3-h5py); "
+                                           "output_format = \"text\" or \"both\" gives the text files")
+    else:
+        raise result_files.ResultFileError(f"{folder}: no result files")
     _check_shapes(arrays, source)
     summary = summary or {}
     return Solution(program=program, config=dict(summary.get("configuration") or {}), figures=summary,

@@ -104,3 +104,12 @@ def test_a_run_past_its_time_limit_is_stopped(fake_bin, monkeypatch):
     monkeypatch.setenv("FAKE_SECONDS", "60")
     with pytest.raises(SolveError, match="time limit"):
         solve("egm_labor", bin_dir=fake_bin, nk=12, nz=3, timeout=0.5)
+
+
+def test_an_hdf5_file_without_h5py_is_named(fake_bin, tmp_path, monkeypatch):
+    import growth_solvers.solution as solution
+    monkeypatch.setattr(solution, "h5py", None)
+    with pytest.raises(result_files.ResultFileError, match="needs h5py"):
+        solve("egm_labor", bin_dir=fake_bin, folder=tmp_path / "run", nk=12, nz=3, output_format="hdf5")
+    s = solve("egm_labor", bin_dir=fake_bin, folder=tmp_path / "run", nk=12, nz=3, output_format="both")
+    assert s.source == str(tmp_path / "run")
