@@ -1,4 +1,5 @@
-"""The study's progress bar (tqdm): cases done, running and failed."""
+"""The study's progress bar (tqdm): cases done, running, and not ok (failed,
+refused or not converged)."""
 
 import threading
 
@@ -25,7 +26,7 @@ class Progress:
 
     def _show(self):
         if self._bar is not None:
-            self._bar.set_postfix_str(f"{self._label} {self.running}, failed {self.failed}")
+            self._bar.set_postfix_str(f"{self._label} {self.running}, not ok {self.failed}")
 
     def describe(self, text):
         if self._bar is not None:
