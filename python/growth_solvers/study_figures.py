@@ -59,19 +59,29 @@ def _accuracy_figure(series, path):
 
 
 def _nk_figure(series, path):
-    fig, ax = plt.subplots(figsize=(7, 4.8))
+    fig, ax = plt.subplots(figsize=(7.5, 5))
+    ticks = set()
     for label, points in series.items():
+        colour = None
         for column, style in (("max_log10_euler", "-"), ("mean_log10_euler", "--")):
             shown = [(nk, r[column]) for nk, r in points if _finite(nk, r[column])]
-            if shown:
-                ax.plot([p[0] for p in shown], [p[1] for p in shown], style, marker="o",
-                        label=f"{label} ({'largest' if column.startswith('max') else 'mean'})")
+            if not shown:
+                continue
+            ticks.update(nk for nk, _ in shown)
+            line, = ax.plot([p[0] for p in shown], [p[1] for p in shown], style, marker="o", color=colour,
+                            label=label if colour is None else None)
+            colour = line.get_color()
     ax.set_xscale("log")
+    if ticks:
+        ax.set_xticks(sorted(ticks))
+        ax.set_xticklabels([str(t) for t in sorted(ticks)])
+        ax.minorticks_off()
     ax.set_xlabel("capital grid points nk (log scale)")
     ax.set_ylabel("log10 |Euler error|")
     ax.grid(True, which="both", alpha=0.3)
-    ax.legend(fontsize=7)
-    ax.set_title("Euler errors against nk: largest on the grid (solid), mean on the path (dashed)")
+    ax.legend(fontsize=8)
+    ax.set_title("Euler errors against nk\nlargest on the grid (solid), mean on the simulated path (dashed)",
+                 fontsize=10)
     fig.tight_layout()
     fig.savefig(path, dpi=110)
     plt.close(fig)
