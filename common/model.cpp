@@ -59,6 +59,8 @@ Derived derive_constants(const Calibration& c) {
     d.labor_start_output = real_power(labor_start, d.one_minus_alpha);
     d.labor_start_marginal = real_power(labor_start, d.minus_alpha);
     d.labor_start_slope = real_power(labor_start, d.minus_one_minus_alpha);
+    d.tau_is_two = c.tau == 2.0;
+    d.log_utility = c.tau == 1.0;
     return d;
 }
 

@@ -40,6 +40,11 @@ struct Derived {
     double labor_start_output;
     double labor_start_marginal;
     double labor_start_slope;
+    // Which form the utility takes: tau = 2 keeps the forms specialised for it
+    // (powers -1 as reciprocals), tau = 1 is log utility, any other tau the
+    // general powers.
+    bool tau_is_two;
+    bool log_utility;
 };
 
 // Every cell's starting value, one constant per program (see the drivers).

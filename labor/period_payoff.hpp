@@ -22,9 +22,19 @@ inline double consumption_with_labor(const Model& model, double k, double z, dou
                                   model.derived.one_minus_delta * k, labor, k_next);
 }
 
+// u(c, l) of any tau other than 2: theta log c + (1-theta) log(1-l) when
+// tau = 1, else (c^theta (1-l)^(1-theta))^(1-tau)/(1-tau).
+inline double utility_labor_general(const Model& model, double c, double labor) {
+    const double theta = model.calibration.theta;
+    if (model.derived.log_utility) return theta * std::log(c) + model.derived.one_minus_theta * std::log(1.0 - labor);
+    const double kernel = real_power(c, theta) * real_power(1.0 - labor, model.derived.one_minus_theta);
+    return real_power(kernel, model.derived.one_minus_tau) * model.derived.inv_one_minus_tau;
+}
+
 // (1-beta) u(c, l); with tau = 2 the utility kernel c^theta (1-l)^(1-theta) is
 // raised to the integer power -1, that is divided into 1.
 inline double period_payoff_labor(const Model& model, double c, double labor) {
+    if (!model.derived.tau_is_two) return model.derived.one_minus_beta * utility_labor_general(model, c, labor);
     const double kernel =
         real_power(c, model.calibration.theta) * real_power(1.0 - labor, model.derived.one_minus_theta);
     return -(model.derived.one_minus_beta * (1.0 / kernel));

@@ -30,7 +30,9 @@ void compute_euler_errors_nolabor(const Model& model, Table& euler_errors, const
             const double t = real_power(g_k(i, j), model.derived.alpha_minus_one);
             const double gross_return = ((std::exp(z[j - 1]) * alpha) * t + 1.0) - delta;
             const double c = c_next(i, j);
-            marginal(i, j) = (1.0 / (c * c)) * gross_return;
+            const double marginal_utility =
+                model.derived.tau_is_two ? 1.0 / (c * c) : real_power(c, -model.calibration.tau);
+            marginal(i, j) = marginal_utility * gross_return;
         }
     }
 

@@ -8,6 +8,7 @@
 #include "common/parallel_loops.hpp"
 #include "common/real_power.hpp"
 #include "labor/labor_choice.hpp"
+#include "labor/period_payoff.hpp"
 
 namespace growth::egm_labor {
 
@@ -85,6 +86,8 @@ CandidatePayoff candidate_payoff(const Model& model, double k_next, double k, do
     const double c =
         real_power(l, model.derived.one_minus_alpha) * (std::exp(z) * real_power(k, model.calibration.alpha)) +
         model.derived.one_minus_delta * k - k_next;
+    if (!model.derived.tau_is_two)
+        return CandidatePayoff{l, c, model.derived.one_minus_beta * utility_labor_general(model, c, l)};
     const double kernel = real_power(c, model.calibration.theta) * real_power(1.0 - l, model.derived.one_minus_theta);
     const double payoff = (1.0 / kernel) * model.derived.one_minus_beta * model.derived.inv_one_minus_tau;
     return CandidatePayoff{l, c, payoff};

@@ -57,6 +57,7 @@ struct FixedLaborStage {
     double h;
     double leisure_marginal;
     double leisure_utility;
+    double log_leisure;  // (1-theta) log(1-l), the leisure term of log utility
 };
 
 inline double consumption_at(const Model& model, const FixedLaborStage& s, const double* w, std::int32_t i) {
@@ -70,9 +71,13 @@ void endogenous_points(const Model& model, const FixedLaborStage& s, const doubl
                        std::int32_t first, std::int32_t last) {
     const double theta_one_minus_tau = model.derived.theta_one_minus_tau;
     const double inv_one_minus_tau = model.derived.inv_one_minus_tau;
+    const bool log_utility = model.derived.log_utility;
+    const double theta = model.calibration.theta;
     for (std::int32_t i = first; i < last; ++i) {
         const double c = consumption_at(model, s, w, i);
-        ev[i] = s.leisure_utility * real_power(c, theta_one_minus_tau) * inv_one_minus_tau + w[i];
+        ev[i] = (log_utility ? theta * std::log(c) + s.log_leisure
+                             : s.leisure_utility * real_power(c, theta_one_minus_tau) * inv_one_minus_tau) +
+                w[i];
         er[i] = c + s.points[i];
     }
 }
@@ -104,9 +109,12 @@ std::int32_t iterate_egm_fixed_labor(const Model& model, TextSink& console, Tabl
                                      double labor) {
     const std::int32_t nz = model.calibration.nz;
     const double labor_power = real_power(labor, model.derived.one_minus_alpha);
-    const FixedLaborStage stage{grid.points.data(), nk, grid.step,
+    const FixedLaborStage stage{grid.points.data(),
+                                nk,
+                                grid.step,
                                 real_power(1.0 - labor, model.derived.minus_leisure_exponent),
-                                real_power(1.0 - labor, model.derived.leisure_exponent)};
+                                real_power(1.0 - labor, model.derived.leisure_exponent),
+                                model.derived.one_minus_theta * std::log(1.0 - labor)};
 
     Table resources = make_table(nk, nz);
     Table endo_value = make_table(nk, nz);
@@ -259,10 +267,13 @@ std::int32_t iterate_egm_fixed_labor_literal(const Model& model, TextSink& conso
                 consumption(i, j) = std::pow(derivative(i, j) * model.derived.inv_theta *
                                                  std::pow(1.0 - labor, model.derived.minus_leisure_exponent),
                                              model.derived.inv_mu_c_exponent);
-                endo_value(i, j) = std::pow(1.0 - labor, model.derived.leisure_exponent) *
-                                       std::pow(consumption(i, j), model.derived.theta_one_minus_tau) *
-                                       model.derived.inv_one_minus_tau +
-                                   value(i, j);
+                endo_value(i, j) =
+                    (model.derived.log_utility ? model.calibration.theta * std::log(consumption(i, j)) +
+                                                     model.derived.one_minus_theta * std::log(1.0 - labor)
+                                               : std::pow(1.0 - labor, model.derived.leisure_exponent) *
+                                                     std::pow(consumption(i, j), model.derived.theta_one_minus_tau) *
+                                                     model.derived.inv_one_minus_tau) +
+                    value(i, j);
                 endo_resources(i, j) = consumption(i, j) + points[i - 1];
             }
         }

@@ -130,9 +130,11 @@ std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& val
                     const double leisure_marginal = real_power(1.0 - l[i], model.derived.minus_leisure_exponent);
                     const double c = real_power(leisure_marginal * (d[i] * model.derived.inv_theta),
                                                 model.derived.inv_mu_c_exponent);
-                    const double leisure_utility = real_power(1.0 - l[i], model.derived.leisure_exponent);
-                    ev[i] = leisure_utility *
-                                (real_power(c, model.derived.theta_one_minus_tau) * model.derived.inv_one_minus_tau) +
+                    ev[i] = (model.derived.log_utility ? model.calibration.theta * std::log(c) +
+                                                             model.derived.one_minus_theta * std::log(1.0 - l[i])
+                                                       : real_power(1.0 - l[i], model.derived.leisure_exponent) *
+                                                             (real_power(c, model.derived.theta_one_minus_tau) *
+                                                              model.derived.inv_one_minus_tau)) +
                             w[i];
                     ek[i] = solve_capital_labor_from(model, exp_z[j - 1], alpha_exp_z[j - 1],
                                                      real_power(l[i], model.derived.one_minus_alpha), c, points[i],
@@ -241,10 +243,13 @@ std::int32_t iterate_egm_labor_literal(const Model& model, TextSink& console, Ta
                 consumption(i, j) = std::pow(std::pow(1.0 - l, model.derived.minus_leisure_exponent) *
                                                  (derivative(i, j) * model.derived.inv_theta),
                                              model.derived.inv_mu_c_exponent);
-                endo_value(i, j) = std::pow(1.0 - l, model.derived.leisure_exponent) *
-                                       (std::pow(consumption(i, j), model.derived.theta_one_minus_tau) *
-                                        model.derived.inv_one_minus_tau) +
-                                   value(i, j);
+                endo_value(i, j) =
+                    (model.derived.log_utility ? model.calibration.theta * std::log(consumption(i, j)) +
+                                                     model.derived.one_minus_theta * std::log(1.0 - l)
+                                               : std::pow(1.0 - l, model.derived.leisure_exponent) *
+                                                     (std::pow(consumption(i, j), model.derived.theta_one_minus_tau) *
+                                                      model.derived.inv_one_minus_tau)) +
+                    value(i, j);
             }
         }
         for (std::int32_t i = 1; i <= nk; ++i)

@@ -21,6 +21,15 @@ namespace growth::egm_nolabor {
 
 namespace {
 
+// u(c): with tau = 2 the integer power c^(1-tau) = c^-1 times 1/(1-tau); log c
+// with tau = 1; else c^(1-tau)/(1-tau).
+inline double utility_nolabor(const Model& model, double c) {
+    const Derived& d = model.derived;
+    if (d.tau_is_two) return 1.0 / c * d.inv_one_minus_tau;
+    if (d.log_utility) return std::log(c);
+    return real_power(c, d.one_minus_tau) * d.inv_one_minus_tau;
+}
+
 // What the recovery after convergence needs from the last iteration.
 struct EndogenousPoints {
     Table consumption;
@@ -150,7 +159,7 @@ void iterate_egm_nolabor_literal(const Model& model, TextSink& console, Table& v
             for (std::int32_t j = 1; j <= nz; ++j) {
                 endo.consumption(i, j) = std::pow(derivative(i, j), model.derived.minus_inv_tau);
                 // u(c): the integer power c^(1-tau) = c^-1 times 1/(1-tau).
-                endo.value(i, j) = 1.0 / endo.consumption(i, j) * model.derived.inv_one_minus_tau + w(i, j);
+                endo.value(i, j) = utility_nolabor(model, endo.consumption(i, j)) + w(i, j);
                 endo.resources(i, j) = endo.consumption(i, j) + points[i - 1];
             }
         for (std::int32_t j = 1; j <= nz; ++j)
@@ -220,6 +229,7 @@ void iterate_egm_nolabor(const Model& model, TextSink& console, Table& value, Ta
                     // Locals, so that the stores below cannot be taken to change them.
                     const double minus_inv_tau = model.derived.minus_inv_tau;
                     const double inv_one_minus_tau = model.derived.inv_one_minus_tau;
+                    const bool tau_is_two = model.derived.tau_is_two;
                     // The differences first and the rest after the powers, so
                     // that the loops without calls vectorize.
                     const std::int32_t inner_first = std::max(first, std::int32_t{1});
@@ -229,7 +239,7 @@ void iterate_egm_nolabor(const Model& model, TextSink& console, Table& value, Ta
                     if (last == nk) c[nk - 1] = (w[nk - 1] - w[nk - 2]) / h;
                     for (std::int32_t i = first; i < last; ++i) c[i] = real_power(c[i], minus_inv_tau);
                     for (std::int32_t i = first; i < last; ++i) {
-                        v[i] = 1.0 / c[i] * inv_one_minus_tau + w[i];
+                        v[i] = (tau_is_two ? 1.0 / c[i] * inv_one_minus_tau : utility_nolabor(model, c[i])) + w[i];
                         res[i] = c[i] + points[i];
                     }
                 });

@@ -31,12 +31,12 @@ inline void improve(PointSearch& ps, double val, double k_next, std::int32_t l) 
 // The search from candidate l while the point still awaits its refinement:
 // returns the first candidate that does not improve (the one to refine at), or
 // 0 if the search ended first.
-std::int32_t search_until_no_improvement(const Model& model, PointSearch& ps, const double* grid,
+std::int32_t search_until_no_improvement(const PayoffConstants pay, PointSearch& ps, const double* grid,
                                          const double* expectation, std::int32_t nk, double resources, std::int32_t l) {
     for (; l <= nk; ++l) {
         const double c = resources - grid[l - 1];
         if (!(c > 0.0)) return 0;
-        const double val = scaled_payoff(model, c) + expectation[l - 1];
+        const double val = scaled_payoff(pay, c) + expectation[l - 1];
         if (val > ps.best)
             improve(ps, val, grid[l - 1], l);
         else
@@ -52,13 +52,13 @@ std::int32_t search_until_no_improvement(const Model& model, PointSearch& ps, co
 void search_without_refinement(PointSearch& ps, const SweepTables& t, const double* grid, std::int32_t j,
                                double resources, std::int32_t l) {
     const std::int32_t nk = t.nk;
-    const Model& model = *t.model;
+    const PayoffConstants payoff = payoff_constants(*t.model);
     const double* expectation = t.expectation_column(j);
     std::int32_t q = 1;
     while (l <= nk) {
         const double c = resources - grid[l - 1];
         if (!(c > 0.0)) return;
-        const double pay = scaled_payoff(model, c);
+        const double pay = scaled_payoff(payoff, c);
         while (q > 0 && !(pay + t.window_column(q, j)[l - 1] <= ps.best)) --q;
         if (q > 0) {
             l += std::int32_t{1} << q;
@@ -112,7 +112,8 @@ void sweep_block(const ValueSweepWork& work, std::int32_t sweep, Table& new_valu
             const std::int32_t start = (j == 1) ? 1 : carry[q];
             ps[q].carry = carry[q];
             if (sweep >= 2) {
-                trigger[q] = search_until_no_improvement(*t.model, ps[q], grid, expectation, nk, resources[q], start);
+                trigger[q] = search_until_no_improvement(payoff_constants(*t.model), ps[q], grid, expectation, nk,
+                                                         resources[q], start);
                 any_trigger = any_trigger || trigger[q] > 0;
             } else {
                 search_without_refinement(ps[q], t, grid, j, resources[q], start);
