@@ -7,6 +7,8 @@
 #include "common/hinted_interpolation.hpp"
 #include "common/interpolation.hpp"
 #include "common/parallel_loops.hpp"
+#include "common/record_layout.hpp"
+#include "common/solution_files.hpp"
 
 namespace growth {
 
@@ -80,6 +82,17 @@ AccuracySummary simulate_accuracy(TextSink& console, Table& euler_errors, const 
     write_free_form(console, {"the maximun euler equation error is"});
     write_free_form(console, {summary.max_grid_error});
     return summary;
+}
+
+AccuracyReport report_grid_accuracy(TextSink& console, const Model& model, const Table& g_k, Table euler_errors,
+                                    bool text_files) {
+    if (text_files)
+        write_table_file("euler_errors.txt", euler_errors, parse_layout(row_layout(euler_errors.nz, "F20.10")));
+    AccuracyReport report{{}, euler_errors};
+    report.summary =
+        simulate_accuracy(console, euler_errors, g_k, model.grid.points.data(), model.nk(), model.chain.transition,
+                          model.chain.transition_cdf, model.steady_state.k_ss, model.calibration.sim_length);
+    return report;
 }
 
 }  // namespace growth

@@ -148,9 +148,7 @@ int program_main(int argc, char** argv, const ProgramInfo& info, ProgramRun run)
     try {
         std::optional<std::filesystem::path> file;
         if (!options.config_file.empty()) file = options.config_file;
-        std::vector<std::string> sets = options.sets;
-        if (info.nk != calibration.nk) sets.insert(sets.begin(), "nk=" + std::to_string(info.nk));
-        config = resolve_config(file, sets);
+        config = resolve_config(file, options.sets, config);
     } catch (const ConfigError& error) {
         return refuse(info, error.what());
     }

@@ -364,12 +364,13 @@ std::string real_text(double x) {
 
 }  // namespace
 
-RunConfig resolve_config(const std::optional<std::filesystem::path>& file, const std::vector<std::string>& sets) {
+RunConfig resolve_config(const std::optional<std::filesystem::path>& file, const std::vector<std::string>& sets,
+                         const RunConfig& defaults) {
     std::map<std::string, GivenValue> given;
     if (file) read_file(*file, given);
     for (const std::string& s : sets) read_set(s, given);
 
-    RunConfig config;
+    RunConfig config = defaults;
     // The precision decides how every real key is taken, so it comes first.
     if (const auto p = given.find("precision"); p != given.end()) apply(config, find_key("precision", ""), p->second);
     for (const KeySpec& key : key_specs()) {

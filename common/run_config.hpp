@@ -33,9 +33,10 @@ struct RunConfig {
     OutputFormat output_format = OutputFormat::Text;
 };
 
-// Defaults, then the file's keys, then each KEY=VALUE in order (VALUE in TOML
-// notation; a bare word is taken as a string). Throws ConfigError.
-RunConfig resolve_config(const std::optional<std::filesystem::path>& file, const std::vector<std::string>& sets);
+// The defaults, then the file's keys, then each KEY=VALUE in order (VALUE in
+// TOML notation; a bare word is taken as a string). Throws ConfigError.
+RunConfig resolve_config(const std::optional<std::filesystem::path>& file, const std::vector<std::string>& sets,
+                         const RunConfig& defaults = {});
 
 // Every key with its value, as TOML that resolve_config reads back to the same
 // configuration; reals with 17 significant digits. Keys without a value (no

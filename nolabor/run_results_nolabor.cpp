@@ -1,5 +1,7 @@
 #include "nolabor/run_results_nolabor.hpp"
 
+#include <utility>
+
 #include "common/accuracy_summary.hpp"
 #include "common/model.hpp"
 #include "common/record_layout.hpp"
@@ -16,12 +18,7 @@ AccuracyReport report_accuracy_nolabor(TextSink& console, const Model& model, co
     Table euler_errors = make_table(nk, model.nz());
     compute_euler_errors_nolabor(model, euler_errors, policies.g_k, policies.g_c, grid.points.data(), nk, chain.z,
                                  chain.transition);
-    if (text_files)
-        write_table_file("euler_errors.txt", euler_errors, parse_layout(row_layout(euler_errors.nz, "F20.10")));
-    AccuracyReport report{{}, euler_errors};
-    report.summary = simulate_accuracy(console, euler_errors, policies.g_k, grid.points.data(), nk, chain.transition,
-                                       chain.transition_cdf, model.steady_state.k_ss, model.calibration.sim_length);
-    return report;
+    return report_grid_accuracy(console, model, policies.g_k, std::move(euler_errors), text_files);
 }
 
 void write_solution_nolabor(const Policies& policies, const RecordLayout& layout) {
