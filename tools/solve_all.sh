@@ -147,7 +147,9 @@ write_status() {  # folder program status exit_status reason
 # limit.
 accepts_summary() {
     local scratch help limit=10
-    [ -n "$timeout_seconds" ] && [ "$timeout_seconds" -gt 0 ] && [ "$timeout_seconds" -lt $limit ] && limit=$timeout_seconds
+    if [ -n "$timeout_seconds" ] && [ "$timeout_seconds" -gt 0 ] && [ "$timeout_seconds" -lt $limit ]; then
+        limit=$timeout_seconds
+    fi
     scratch=$(mktemp -d "${TMPDIR:-/tmp}/solve_all.XXXXXX") || return 1
     help=$(cd "$scratch" && timeout "$limit" "$1" --help 2>/dev/null < /dev/null)
     rm -rf "$scratch"

@@ -51,7 +51,7 @@ RunFigures sample_figures() {
     f.loops = {{"fixed-labor stage", 123, true, 9.5e-9, 1e-8}, {"stage loop", 7, false, third, 1e-7}};
     f.converged = false;
     f.elapsed_seconds = 12.345678901234567;
-    f.cpu_seconds = 23.456789012345678;
+    f.cpu_seconds = 23.456789012345677;
     f.mean_euler_error = -5.123456789012345;
     f.max_euler_error = -3.987654321098765;
     f.files = {"value.txt", "g_l.txt"};
@@ -177,6 +177,33 @@ TEST(RunSummary, MessageThatIsNotUtf8StillWrites) {
 TEST(RunSummary, UnwritablePathIsAnOutputError) {
     testing::expect_unwritable_paths(
         "summary.json", [](const std::string& path) { write_run_summary(path, sample_config(), sample_figures()); });
+}
+
+// The table of tools/summarize.py reads the record as the programs write it:
+// the writer and the reader agree on every key they share.
+TEST(RunSummary, ReadByTheSummaryTool) {
+    const std::string python = "/usr/bin/python3";
+    TempDir dir;
+    RunFigures f = sample_figures();
+    write_run_summary(dir.file("summary.json"), sample_config(), f);
+    const char* script = R"(
+import sys
+sys.path.insert(0, sys.argv[1] + "/tools")
+from summary_record import read_summary
+figures, problem = read_summary("summary.json", "egm_labor")
+print(repr(figures.elapsed_seconds), repr(figures.cpu_seconds), repr(figures.mean_log10_euler_path),
+      repr(figures.max_log10_euler_grid), figures.iterations, figures.completed)
+print(problem)
+)";
+    testing::RunOptions options;
+    options.args = {"-c", script, TEST_SOURCE_DIR};
+    options.timeout_seconds = 120;
+    options.env = {{"PYTHONDONTWRITEBYTECODE", "1"}};
+    const testing::ProgramRun run = testing::run_program(python, dir.path, options);
+    ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
+    EXPECT_EQ(run.stdout_text,
+              "12.345678901234567 23.456789012345677 -5.123456789012345 -3.987654321098765 7 False\n"
+              "exit status 3: stage loop stopped after 7 iterations\n");
 }
 
 }  // namespace

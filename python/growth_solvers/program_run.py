@@ -1,0 +1,85 @@
+"""One run of a program in a folder of its own: its configuration file, its
+transcript and error output, and the JSON summary it writes (--summary)."""
+
+import json
+import os
+import signal
+from dataclasses import dataclass
+from pathlib import Path
+
+from .keys import config_text
+from .programs import capabilities
+from .running import Outcome, run_program
+
+CONFIG_FILE = "config.toml"
+SUMMARY_FILE = "summary.json"
+TRANSCRIPT_FILE = "transcript.txt"
+STDERR_FILE = "stderr.txt"
+
+# Exit statuses of the programs.
+EXIT_OK, EXIT_FAILURE, EXIT_REFUSED, EXIT_NOT_CONVERGED = 0, 1, 2, 3
+
+_MESSAGE_LINES = 20
+
+
+@dataclass
+class ProgramRun:
+    program: str
+    folder: Path
+    outcome: Outcome
+    summary: dict  # the program's --summary record; None when it wrote none
+    stderr: str
+
+    @property
+    def exit_status(self):
+        return self.outcome.exit_status
+
+    @property
+    def message(self):
+        """Why the run failed, in the program's words where it gave any."""
+        if self.outcome.timed_out:
+            return f"stopped at the time limit after {self.outcome.wall_seconds:.0f} s"
+        if self.outcome.interrupted:
+            return "interrupted"
+        if self.summary and str(self.summary.get("message") or "").strip():
+            return str(self.summary["message"]).strip()
+        lines = [line for line in self.stderr.splitlines() if line.strip()]
+        if lines:
+            return "\n".join(lines[-_MESSAGE_LINES:])
+        if self.exit_status < 0:
+            return f"killed by {signal.Signals(-self.exit_status).name}"
+        return f"exit status {self.exit_status}" if self.exit_status else ""
+
+
+def read_summary(path):
+    """The JSON record, or None when the program wrote none (or half of one)."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            record = json.load(f)
+    except (OSError, ValueError):
+        return None
+    return record if isinstance(record, dict) else None
+
+
+def _environment(threads):
+    env = dict(os.environ)
+    if threads:
+        env["OMP_NUM_THREADS"] = str(threads)
+    return env
+
+
+def run_in_folder(executable, program, folder, keys, threads=None, timeout=None, stop=None):
+    """Writes the configuration file into `folder` and runs the program there."""
+    folder = Path(folder)
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / CONFIG_FILE).write_text(config_text(keys), encoding="utf-8")
+    (folder / SUMMARY_FILE).unlink(missing_ok=True)
+    command = [str(executable), "--config", CONFIG_FILE, "--output-dir", ".", "--summary", SUMMARY_FILE]
+    if threads and capabilities(executable).threads:
+        command += ["--threads", str(threads)]
+    outcome = run_program(command, folder, folder / TRANSCRIPT_FILE, folder / STDERR_FILE,
+                          env=_environment(threads), timeout=timeout, stop=stop)
+    stderr = (folder / STDERR_FILE).read_text(encoding="utf-8", errors="replace")
+    if not stderr:
+        (folder / STDERR_FILE).unlink()
+    return ProgramRun(program, folder, outcome, read_summary(folder / SUMMARY_FILE), stderr)

@@ -1,0 +1,111 @@
+"""solve() and a study on the suite's own programs, on small grids.
+
+GROWTH_SOLVERS_TEST_BIN names the folder of the programs (CTest sets it to the
+build's apps/). Skipped without it, and for a build whose programs take no
+--config, --output-dir and --summary."""
+
+import os
+
+import numpy as np
+import pytest
+
+from growth_solvers import PROGRAM_NAMES, ConfigurationRefused, NotConverged, run_study, solve
+from growth_solvers.programs import ProgramNotFound, capabilities, find_program
+from growth_solvers.solution import h5py
+from growth_solvers.text_results import result_files
+from study_support import write_study
+
+BIN = os.environ.get("GROWTH_SOLVERS_TEST_BIN", "")
+# Small enough for a sanitizer build, large enough for every method to converge.
+SMALL = {"nk": 200, "nz": 7, "seed": 5}
+# A program that loops forever fails its test instead of holding the test command.
+LIMIT = 300
+ROUNDING = {"F20.10": 0.5e-10, "F14.7": 0.5e-7}
+
+
+def _programs():
+    found = {}
+    for name in PROGRAM_NAMES:
+        try:
+            path = find_program(name, BIN)
+        except ProgramNotFound:
+            continue
+        if capabilities(path).configurable:
+            found[name] = path
+    return found
+
+
+PROGRAMS = _programs() if BIN else {}
+pytestmark = pytest.mark.skipif(
+    not PROGRAMS, reason="no program that takes --config, --output-dir and --summary in GROWTH_SOLVERS_TEST_BIN"
+    f" ({BIN or 'not set'})")
+
+
+def text_table(folder, name, rows):
+    return np.array(result_files.read_table(os.path.join(folder, name + ".txt"), rows).rows)
+
+
+@pytest.mark.parametrize("program", PROGRAM_NAMES)
+def test_solve_gives_the_tables_of_the_files(tmp_path, program):
+    if program not in PROGRAMS:
+        pytest.skip(f"{program} is not built")
+    both = h5py is not None and capabilities(PROGRAMS[program]).hdf5
+    folder = tmp_path / program
+    s = solve(program, bin_dir=BIN, folder=folder, output_format="both" if both else "text",
+              timeout=LIMIT, **SMALL)
+    labor = program in ("vfi_labor", "egm_labor")
+    assert (s.nk, s.nz) == (SMALL["nk"], SMALL["nz"]) and (s.g_l is not None) == labor
+    assert s.config["nk"] == SMALL["nk"] and s.config["seed"] == SMALL["seed"]
+    assert s.figures["converged"] is True and s.figures["exit_status"] == 0
+    assert -12 < s.figures["max_euler_error"] < -1
+    np.testing.assert_allclose(s.grid, result_files.read_grid(str(folder / "grid_k.txt")), rtol=0,
+                               atol=ROUNDING["F20.10"])
+    assert np.all(np.diff(s.grid) > 0)
+    np.testing.assert_allclose(s.transition.sum(axis=1), 1.0, atol=1e-9)
+    np.testing.assert_allclose(s.z, result_files.read_shock_states(str(folder / "Tauchen.txt")), atol=1e-12)
+    for name in ("value", "g_k", "g_c", "g_l", "euler_errors"):
+        if name == "g_l" and not labor:
+            continue
+        table = getattr(s, name)
+        assert table.shape == (s.nk, s.nz), name
+        files = text_table(str(folder), name, s.nk)
+        if both:
+            # The file's fields are the doubles rounded: F14.7 at worst.
+            np.testing.assert_allclose(table, files, rtol=0, atol=ROUNDING["F14.7"] * (1 + 1e-9), err_msg=name)
+        else:
+            np.testing.assert_array_equal(table, files, err_msg=name)
+    # The largest Euler error of the figures is the table's own.
+    largest = np.log10(np.max(np.abs(s.euler_errors)))
+    assert abs(largest - s.figures["max_euler_error"]) < 0.05
+
+
+@pytest.mark.parametrize("keys, error, status, words", [
+    ({"beta": 1.5}, ConfigurationRefused, 2, "beta"),
+    ({"max_iterations": 2}, NotConverged, 3, "2"),
+])
+def test_a_run_without_a_solution_raises_with_the_programs_message(tmp_path, keys, error, status, words):
+    program = next(iter(PROGRAMS))
+    folder = tmp_path / "run"
+    with pytest.raises(error) as raised:
+        solve(program, bin_dir=BIN, folder=folder, timeout=LIMIT, **SMALL, **keys)
+    assert raised.value.exit_status == status and words in raised.value.message
+    stderr = (folder / "stderr.txt").read_text()
+    assert raised.value.message.splitlines()[-1] in stderr or raised.value.message in stderr
+    assert not (folder / "value.txt").exists()
+
+
+def test_a_small_study_of_the_programs(tmp_path):
+    text = (f"programs = {list(PROGRAMS)!r}\n".replace("'", '"') +
+            "[keys]\nnk = [200, 300]\nnz = 5\n")
+    result = run_study(write_study(str(tmp_path), text), root=tmp_path / "studies", bin_dir=BIN, timeout=LIMIT,
+                       progress=False)
+    rows = result.rows
+    assert len(rows) == 2 * len(PROGRAMS)
+    for row in rows:
+        assert row["status"] in ("ok", "not converged"), row
+        if row["status"] == "ok":
+            assert row["max_log10_euler"] < -1 and row["peak_memory_mb"] > 0, row
+            assert row["iterations"], f"{row['case']}: its summary.json lists no solver loop with its iterations"
+        else:
+            assert row["reason"]
+    assert len(result.figures) == 2

@@ -1,0 +1,115 @@
+"""solve() on fake programs: the tables, the grid, the chain and the figures as
+the files hold them, and the errors a run without a solution raises."""
+
+import os
+import tempfile
+
+import numpy as np
+import pytest
+
+import growth_solvers
+from growth_solvers import ConfigKeyError, ConfigurationRefused, NotConverged, ProgramNotFound, SolveError, solve
+from growth_solvers.text_results import result_files
+from synthetic_results import solution_tables
+
+# Half a unit in the last decimal of each field the tables are written with.
+ROUNDING = {"F20.10": 0.5e-10, "F14.7": 0.5e-7}
+
+
+def text_table(folder, name, rows):
+    return np.array(result_files.read_table(os.path.join(folder, name + ".txt"), rows).rows)
+
+
+@pytest.mark.parametrize("program", growth_solvers.PROGRAM_NAMES)
+@pytest.mark.parametrize("output_format", ["text", "both"])
+def test_tables_are_the_files(fake_bin, tmp_path, program, output_format):
+    nk, nz = 23, 5
+    folder = tmp_path / "run"
+    s = solve(program, bin_dir=fake_bin, folder=folder, nk=nk, nz=nz, output_format=output_format)
+    labor = program.endswith("_labor") and program != "egm_nolabor"
+    assert s.source.endswith("solution.h5") == (output_format == "both")
+    assert (s.nk, s.nz) == (nk, nz)
+    assert s.grid.shape == (nk,) and s.z.shape == (nz,) and s.transition.shape == (nz, nz)
+    assert (s.g_l is not None) == labor
+    grid = np.array(result_files.read_grid(str(folder / "grid_k.txt")))
+    np.testing.assert_allclose(s.grid, grid, rtol=0, atol=ROUNDING["F20.10"])
+    _, z, exact = solution_tables(program, nk, nz)
+    for name in ("value", "g_k", "g_c", "g_l", "euler_errors"):
+        if name == "g_l" and not labor:
+            continue
+        table = getattr(s, name)
+        assert table.shape == (nk, nz), name
+        files = text_table(str(folder), name, nk)
+        if output_format == "text":
+            np.testing.assert_array_equal(table, files, err_msg=name)
+        else:
+            # The HDF5 file holds the doubles; the text file rounds them to its field.
+            np.testing.assert_array_equal(table, np.array(exact[name]), err_msg=name)
+            np.testing.assert_allclose(table, files, rtol=0, atol=ROUNDING["F14.7"], err_msg=name)
+    np.testing.assert_allclose(s.z, z, rtol=1e-14)
+    np.testing.assert_allclose(s.transition.sum(axis=1), 1.0, atol=1e-9)
+    assert s.config["nk"] == nk and s.config["output_format"] == output_format
+    assert s.figures["converged"] is True and s.figures["max_euler_error"] < 0
+
+
+def test_keys_override_a_configuration_file_or_dict(fake_bin, tmp_path):
+    config = tmp_path / "model.toml"
+    config.write_text("nk = 30\nnz = 3\nbeta = 0.95\n")
+    s = solve("egm_nolabor", str(config), bin_dir=fake_bin, nk=40)
+    assert (s.nk, s.nz) == (40, 3) and s.config["beta"] == 0.95
+    s = solve("egm_nolabor", {"nk": 30, "nz": 3}, bin_dir=fake_bin, nz=4)
+    assert (s.nk, s.nz) == (30, 4)
+
+
+def test_a_private_folder_is_removed(fake_bin, tmp_path, monkeypatch):
+    scratch = tmp_path / "scratch"
+    scratch.mkdir()
+    monkeypatch.setattr(tempfile, "tempdir", str(scratch))
+    solve("vfi_nolabor", bin_dir=fake_bin, nk=12, nz=3)
+    with pytest.raises(NotConverged):
+        solve("vfi_nolabor", bin_dir=fake_bin, nk=12, nz=3, max_iterations=2)
+    assert list(scratch.iterdir()) == []
+
+
+@pytest.mark.parametrize("keys, error, status, words", [
+    ({"nk": 5}, ConfigurationRefused, 2, "nk = 5: must be at least 10"),
+    ({"max_iterations": 2}, NotConverged, 3, "value iteration stopped after 2 iterations"),
+    ({"seed": -1}, SolveError, 1, "cannot allocate the tables: out of memory"),
+])
+def test_a_run_without_a_solution_raises_the_programs_message(fake_bin, tmp_path, keys, error, status, words):
+    folder = tmp_path / "run"
+    with pytest.raises(error) as raised:
+        solve("vfi_labor", bin_dir=fake_bin, folder=folder, nz=3, **keys)
+    assert type(raised.value) is error
+    assert raised.value.exit_status == status and raised.value.program == "vfi_labor"
+    assert words in raised.value.message and words in str(raised.value)
+    assert not (folder / "value.txt").exists()
+
+
+def test_refused_before_any_run(fake_bin, tmp_path, fake_log):
+    with pytest.raises(ConfigKeyError, match="'bta' .*'beta'"):
+        solve("vfi_labor", bin_dir=fake_bin, bta=0.9)
+    with pytest.raises(ProgramNotFound, match="no such program"):
+        solve("egm_nolabour", bin_dir=fake_bin)
+    old = tmp_path / "old" / "egm_labor"
+    old.parent.mkdir()
+    old.write_text("#!/bin/sh\necho 'usage: egm_labor [--help] [--version]'\n")
+    old.chmod(0o755)
+    with pytest.raises(SolveError, match="without run-time configuration"):
+        solve(str(old))
+    assert fake_log() == []
+
+
+def test_a_run_past_its_time_limit_is_stopped(fake_bin, monkeypatch):
+    monkeypatch.setenv("FAKE_SECONDS", "60")
+    with pytest.raises(SolveError, match="time limit"):
+        solve("egm_labor", bin_dir=fake_bin, nk=12, nz=3, timeout=0.5)
+
+
+def test_an_hdf5_file_without_h5py_is_named(fake_bin, tmp_path, monkeypatch):
+    import growth_solvers.solution as solution
+    monkeypatch.setattr(solution, "h5py", None)
+    with pytest.raises(result_files.ResultFileError, match="needs h5py"):
+        solve("egm_labor", bin_dir=fake_bin, folder=tmp_path / "run", nk=12, nz=3, output_format="hdf5")
+    s = solve("egm_labor", bin_dir=fake_bin, folder=tmp_path / "run", nk=12, nz=3, output_format="both")
+    assert s.source == str(tmp_path / "run")
