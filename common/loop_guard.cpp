@@ -7,8 +7,12 @@
 
 namespace growth {
 
-LoopGuard::LoopGuard(std::string loop, std::int64_t cap, double tolerance)
-    : loop_(std::move(loop)), cap_(cap), tolerance_(tolerance) {}
+LoopGuard::LoopGuard(std::string loop, std::int64_t cap, double tolerance, std::vector<LoopFigures>* record)
+    : loop_(std::move(loop)), cap_(cap), tolerance_(tolerance), record_(record) {}
+
+void LoopGuard::converged(std::int64_t iteration, double distance) const {
+    if (record_) record_->push_back(LoopFigures{loop_, iteration, true, distance, tolerance_});
+}
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/run_summary.hpp"
 #include "common/table.hpp"
 
 namespace growth {
@@ -23,7 +24,11 @@ namespace growth {
 class LoopGuard {
 public:
     // cap 0: no cap.
-    LoopGuard(std::string loop, std::int64_t cap, double tolerance);
+    // record: where a converged loop's figures go (the run summary), or null.
+    LoopGuard(std::string loop, std::int64_t cap, double tolerance, std::vector<LoopFigures>* record = nullptr);
+
+    // The loop converged at `iteration` with `distance`.
+    void converged(std::int64_t iteration, double distance) const;
 
     // After iteration `iteration` (counted from 1) that did not converge, with
     // its distance and the tables that decide the next iteration.
@@ -35,6 +40,7 @@ private:
     std::string loop_;
     std::int64_t cap_;
     double tolerance_;
+    std::vector<LoopFigures>* record_;
     std::int64_t kept_at_ = 0;
     double kept_distance_ = 0.0;
     std::vector<std::vector<double>> kept_;

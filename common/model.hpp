@@ -9,6 +9,7 @@
 
 #include "common/calibration.hpp"
 #include "common/capital_grid.hpp"
+#include "common/run_summary.hpp"
 #include "common/shock_chain.hpp"
 #include "common/table.hpp"
 
@@ -65,6 +66,8 @@ struct Model {
     CapitalGrid grid;
     // A run setting every solver loop reads: the cap on its iterations (0: none).
     std::int64_t max_iterations = 0;
+    // Where the solver loops record how they converged (the run summary), or null.
+    std::vector<LoopFigures>* loop_record = nullptr;
 
     std::int32_t nk() const { return calibration.nk; }
     std::int32_t nz() const { return calibration.nz; }

@@ -150,7 +150,7 @@ std::int32_t iterate_egm_fixed_labor(const Model& model, TextSink& console, Tabl
     HomeFirstPieces row_loop = make_home_first_pieces(row_pieces);
     std::int32_t counter = 0;
     const Table* converged = &value_on_grid[0];
-    LoopGuard guard("fixed-labor stage", model.max_iterations, model.calibration.tolerance);
+    LoopGuard guard("fixed-labor stage", model.max_iterations, model.calibration.tolerance, model.loop_record);
     run_team([&](Team& team) {
         SOLVER_OMP(omp for schedule(dynamic) nowait)
         for (std::size_t p = 0; p < row_pieces; ++p) {
@@ -212,7 +212,10 @@ std::int32_t iterate_egm_fixed_labor(const Model& model, TextSink& console, Tabl
                     check_distance(distance);
                     if (counter % report_every == 0)
                         write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
-                    if (distance > model.calibration.tolerance) guard.after_iteration(counter, distance, {converged});
+                    if (distance > model.calibration.tolerance)
+                        guard.after_iteration(counter, distance, {converged});
+                    else
+                        guard.converged(counter, distance);
                 });
                 if (!(distance > model.calibration.tolerance)) break;
             }
@@ -249,11 +252,14 @@ std::int32_t iterate_egm_fixed_labor_literal(const Model& model, TextSink& conso
     Table value_on_grid = make_table(nk, nz);
     Table new_w = make_table(nk, nz);
 
-    LoopGuard guard("fixed-labor stage", model.max_iterations, model.calibration.tolerance);
+    LoopGuard guard("fixed-labor stage", model.max_iterations, model.calibration.tolerance, model.loop_record);
     double distance = 1.0;
     std::int32_t counter = 0;
     for (;;) {
-        if (distance <= model.calibration.tolerance) break;
+        if (distance <= model.calibration.tolerance) {
+            guard.converged(counter, distance);
+            break;
+        }
         ++counter;
         for (std::int32_t j = 1; j <= nz; ++j) {
             derivative(1, j) = (value(2, j) - value(1, j)) / h;

@@ -102,7 +102,7 @@ std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& val
     HomeFirstPieces expectation_loop = make_home_first_pieces(pieces);
     HomeFirstPieces solve_loop = make_home_first_pieces(pieces);
     HomeFirstPieces interpolation_loop = make_home_first_pieces(pieces);
-    LoopGuard guard("endogenous-grid stage", model.max_iterations, inner_tolerance);
+    LoopGuard guard("endogenous-grid stage", model.max_iterations, inner_tolerance, model.loop_record);
     run_team([&](Team& team) {
         rearm_home_share(team, expectation_loop);
         rearm_home_share(team, solve_loop);
@@ -181,7 +181,10 @@ std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& val
                 check_distance(distance);
                 if (counter % report_every == 0)
                     write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
-                if (inner_tolerance < distance) guard.after_iteration(counter, distance, {last_value, &labor});
+                if (inner_tolerance < distance)
+                    guard.after_iteration(counter, distance, {last_value, &labor});
+                else
+                    guard.converged(counter, distance);
             });
             if (!(inner_tolerance < distance)) break;
         }
@@ -213,7 +216,7 @@ std::int32_t iterate_egm_labor_literal(const Model& model, TextSink& console, Ta
         scale_into(model, value, previous);
         return counter;
     }
-    LoopGuard guard("endogenous-grid stage", model.max_iterations, inner_tolerance);
+    LoopGuard guard("endogenous-grid stage", model.max_iterations, inner_tolerance, model.loop_record);
     while (inner_tolerance < distance) {
         ++counter;
         for (std::int32_t i = 1; i <= nk; ++i) {
@@ -273,7 +276,10 @@ std::int32_t iterate_egm_labor_literal(const Model& model, TextSink& console, Ta
         check_distance(distance);
         previous.data = new_value.data;
         if (counter % report_every == 0) write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
-        if (inner_tolerance < distance) guard.after_iteration(counter, distance, {&previous, &labor});
+        if (inner_tolerance < distance)
+            guard.after_iteration(counter, distance, {&previous, &labor});
+        else
+            guard.converged(counter, distance);
     }
     scale_into(model, value, previous);
     return counter;

@@ -85,7 +85,7 @@ StageCounts run_stages(const Model& model, Stages& stages, TextSink& console, Ta
     stages.bellman(console, value, g_k, g_c, g_l, sup_norm, grid, nk, chain);
 
     StageDecision decision = stage_loop_decision(model, sup_norm, StageCheck::BeforeLoop);
-    LoopGuard guard("stage loop", model.max_iterations, model.calibration.tolerance);
+    LoopGuard guard("stage loop", model.max_iterations, model.calibration.tolerance, model.loop_record);
     while (decision == StageDecision::AnotherPass) {
         ++counts.passes;
         stages.invert(endo_capital, grid, g_k, nk);
@@ -96,6 +96,7 @@ StageCounts run_stages(const Model& model, Stages& stages, TextSink& console, Ta
         if (decision == StageDecision::AnotherPass)
             guard.after_iteration(counts.passes, sup_norm, {&value, &g_k, &g_l});
     }
+    if (decision == StageDecision::Stop) guard.converged(counts.passes, sup_norm);
     if (decision == StageDecision::Diverged)
         throw SolverDiverged("egm_labor stage loop: sup_norm of the Bellman step is not a number");
     counts.sup_norm = sup_norm;

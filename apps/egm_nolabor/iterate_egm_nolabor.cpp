@@ -143,7 +143,7 @@ void iterate_egm_nolabor_literal(const Model& model, TextSink& console, Table& v
     std::vector<bool> y_ascending(static_cast<std::size_t>(nz));
     for (std::int32_t j = 1; j <= nz; ++j) y_ascending[j - 1] = queries_ascending(y.column(j).data(), nk);
 
-    LoopGuard guard("endogenous-grid iteration", model.max_iterations, model.calibration.tolerance);
+    LoopGuard guard("endogenous-grid iteration", model.max_iterations, model.calibration.tolerance, model.loop_record);
     double distance = 1.0;
     std::int32_t counter = 0;
     while (egm_iteration_continues(model, distance, counter)) {
@@ -177,6 +177,7 @@ void iterate_egm_nolabor_literal(const Model& model, TextSink& console, Table& v
         std::copy(new_w.data.begin(), new_w.data.end(), w.data.begin());
         report_progress(console, counter, distance);
     }
+    guard.converged(counter, distance);
 
     recover_policies(model, endo, value, g_k, g_c, points, nk, z);
 }
@@ -207,7 +208,7 @@ void iterate_egm_nolabor(const Model& model, TextSink& console, Table& value, Ta
     std::vector<double> distance_parts(row_pieces);
     const ShockTerms terms = make_shock_terms(transition);
 
-    LoopGuard guard("endogenous-grid iteration", model.max_iterations, model.calibration.tolerance);
+    LoopGuard guard("endogenous-grid iteration", model.max_iterations, model.calibration.tolerance, model.loop_record);
     double distance = 1.0;
     std::int32_t counter = 0;
     if (!egm_iteration_continues(model, distance, counter)) {
@@ -280,7 +281,10 @@ void iterate_egm_nolabor(const Model& model, TextSink& console, Table& value, Ta
                 distance = new_distance;
                 report_progress(console, counter, distance);
                 team.stop = !egm_iteration_continues(model, distance, counter);
-                if (!team.stop) guard.after_iteration(counter, distance, {&value});
+                if (team.stop)
+                    guard.converged(counter, distance);
+                else
+                    guard.after_iteration(counter, distance, {&value});
             });
         }
     });

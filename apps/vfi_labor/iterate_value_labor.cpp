@@ -277,7 +277,7 @@ void iterate_value_labor(const Model& model, TextSink& console, Table& value, Ta
     // threads as they come free, so that a thread the system holds back (or
     // a stretch of the grid whose refinements cost more) does not hold back
     // the others.
-    LoopGuard guard("value iteration", model.max_iterations, model.calibration.tolerance);
+    LoopGuard guard("value iteration", model.max_iterations, model.calibration.tolerance, model.loop_record);
     run_team([&](Team& team) {
         GroupScratch scratch(nz);
         fill_sweep_expectations(model, expectations, value, grid, transition);
@@ -303,7 +303,10 @@ void iterate_value_labor(const Model& model, TextSink& console, Table& value, Ta
             team_master(team, [&] {
                 last_change = combine_change(change_parts);
                 team.stop = report_sweep(model, console, sweep, last_change);
-                if (!team.stop) guard.after_iteration(sweep, last_change.sup_norm, {&value, &g_l, &g_k});
+                if (team.stop)
+                    guard.converged(sweep, last_change.sup_norm);
+                else
+                    guard.after_iteration(sweep, last_change.sup_norm, {&value, &g_l, &g_k});
             });
         }
     });

@@ -14,7 +14,7 @@ void iterate_value_labor_literal(const Model& model, TextSink& console, Table& v
     Table new_capital = make_table(nk, nz);
     Table new_labor = make_table(nk, nz);
 
-    LoopGuard guard("value iteration", model.max_iterations, model.calibration.tolerance);
+    LoopGuard guard("value iteration", model.max_iterations, model.calibration.tolerance, model.loop_record);
     std::int32_t sweep = 1;
     for (;;) {
         const bool may_refine = sweep >= 2 && nk > refine_min_points;
@@ -38,6 +38,7 @@ void iterate_value_labor_literal(const Model& model, TextSink& console, Table& v
         g_l.data = new_labor.data;
         g_k.data = new_capital.data;
         if (report_sweep(model, console, sweep, change)) {
+            guard.converged(sweep, change.sup_norm);
             finish_value_labor(model, console, change.sup_norm, g_c, g_k, g_l, grid, nk, z);
             return;
         }

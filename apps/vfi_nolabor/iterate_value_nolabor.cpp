@@ -43,7 +43,10 @@ bool sweep_ends_iteration(const Model& model, TextSink& console, const RecordLay
     if (std::isnan(norm))
         throw SolverDiverged("iterate_value_nolabor: the sup norm of sweep " + std::to_string(sweep) +
                              " is not a number; the iteration cannot converge");
-    if (norm < model.calibration.tolerance) return true;
+    if (norm < model.calibration.tolerance) {
+        guard.converged(sweep, norm);
+        return true;
+    }
     guard.after_iteration(sweep, norm, {&value, &g_k});
     return false;
 }
@@ -68,7 +71,7 @@ void iterate(const Model& model, TextSink& console, Table& value, Table& g_k, Ta
     Table new_value = make_table(nk, nz);
     Table new_policy = make_table(nk, nz);
 
-    LoopGuard guard("value iteration", model.max_iterations, model.calibration.tolerance);
+    LoopGuard guard("value iteration", model.max_iterations, model.calibration.tolerance, model.loop_record);
     double norm = 0.0;
     for (std::int32_t sweep = 1;; ++sweep) {
         sweep_once(sweep, value, new_value, new_policy);
@@ -93,7 +96,7 @@ void iterate_in_team(const Model& model, TextSink& console, ValueSweepWork& work
     const std::size_t n = value.data.size();
     std::vector<double> parts(static_cast<std::size_t>(max_team_threads()));
 
-    LoopGuard guard("value iteration", model.max_iterations, model.calibration.tolerance);
+    LoopGuard guard("value iteration", model.max_iterations, model.calibration.tolerance, model.loop_record);
     double norm = 0.0;
     std::int32_t sweep = 1;
     run_team([&](Team& team) {
