@@ -19,6 +19,12 @@
 
 #include "tests/support/threads_for_regions.hpp"
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define UNDER_THREAD_SANITIZER 1
+#endif
+#endif
+
 namespace growth {
 namespace {
 
@@ -294,6 +300,14 @@ private:
 // gone to sleep in their waits). Every wait must end, the failure must reach
 // the caller as it was thrown, and the team must stop taking pieces.
 TEST(TeamThreads, AFailureOfAnyThreadEndsEveryWaitAndIsRethrown) {
+#ifdef UNDER_THREAD_SANITIZER
+    // The ThreadSanitizer build runs on clang's OpenMP runtime, which asserts
+    // (or waits for a dispatch buffer forever) when threads that left a failed
+    // team skip the `omp for` loops the others still enter. GNU's runtime, which
+    // the programs use, lets them: this test runs in the OpenMP build, and the
+    // stress test runs every failure path there.
+    GTEST_SKIP() << "clang's OpenMP runtime does not let a failed team's threads skip its loops";
+#endif
     enum class Place { master_step, counted_piece, waiting_piece, loop_piece, every_thread };
     struct Case {
         const char* name;
