@@ -37,10 +37,9 @@ void run_start(RunClock& clock) {
     clock.t_second = wall_seconds();
 }
 
-double run_elapsed(const RunClock& clock) {
-    const double t_end = wall_seconds();
-    return clock.t_first + t_end - 2.0 * clock.t_second;
-}
+double run_elapsed(const RunClock& clock) { return elapsed_until(clock, wall_seconds()); }
+
+double elapsed_until(const RunClock& clock, double t_end) { return clock.t_first + t_end - 2.0 * clock.t_second; }
 
 void write_cpu_report(TextSink& console, const CpuTimes& times) {
     static const RecordLayout total_layout = parse_layout("A17,1X,F8.2,1X,A20");

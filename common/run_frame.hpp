@@ -28,6 +28,8 @@ CpuTimes process_cpu_seconds();
 void run_start(RunClock& clock);
 // Wall time since the second reading at start, less the cost of one reading.
 double run_elapsed(const RunClock& clock);
+// The same for a given end reading t_end.
+double elapsed_until(const RunClock& clock, double t_end);
 void run_cpu_report(TextSink& console);
 // The CPU-time records for given times (blank_record and two formatted records).
 void write_cpu_report(TextSink& console, const CpuTimes& times);

@@ -8,7 +8,11 @@ std::int32_t seed_from_time_of_day() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    const std::int32_t seed = 10000 * local.tm_hour + 100 * local.tm_min + local.tm_sec + 1;
+    return seed_for_time_of_day(local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+std::int32_t seed_for_time_of_day(int hour, int minute, int second) {
+    const std::int32_t seed = 10000 * hour + 100 * minute + second + 1;
     return seed <= 1 ? 123457 : seed;
 }
 

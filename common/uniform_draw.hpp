@@ -12,6 +12,8 @@ struct UniformDrawState {
 
 // Seed from the local time of day: 10000*hour + 100*minute + second + 1.
 std::int32_t seed_from_time_of_day();
+// The same rule for a given time of day (hour 0 to 23).
+std::int32_t seed_for_time_of_day(int hour, int minute, int second);
 // One draw from an explicit state (seeded from the time of day if not yet seeded).
 float uniform_draw(UniformDrawState& state);
 // The generator state of the run, seeded on its first draw.

@@ -6,7 +6,8 @@
 # unit tests, the release build of the full-size programs with their
 # whole-program tests, the OpenMP build's small-grid programs run with 1 and
 # with 4 threads, and its failure paths under load (more threads than
-# processors, busy processes; about a minute).
+# processors, busy processes; about a minute), and the tests of the parallel
+# loops and stages under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -31,3 +32,21 @@ cmake --preset paralleltest
 cmake --build --preset paralleltest -j "$jobs"
 ctest --preset paralleltest -L threads
 ctest --preset paralleltest -L stress
+
+# ThreadSanitizer needs clang++ with its OpenMP runtime and tool library
+# (Debian clang, libclang-rt-dev, libomp-dev), and builds with AVX (see
+# CMakeLists.txt).
+tsan_probe=$(mktemp)
+if grep -qw avx /proc/cpuinfo &&
+   echo 'int main() {}' | clang++ -x c++ -fopenmp=libomp -fsanitize=thread - -o "$tsan_probe" 2>/dev/null; then
+  rm -f "$tsan_probe"
+  cmake --preset tsan
+  cmake --build --preset tsan -j "$jobs"
+  ctest --preset tsan -L threads
+  # The whole egm_labor solve: its Bellman steps and the freeing of their
+  # stored payoffs run on all threads as well.
+  ctest --preset tsan -R '^(StageSequence|BellmanStepLabor)\.'
+else
+  rm -f "$tsan_probe"
+  echo "run_tests.sh: no clang++ with libomp and ThreadSanitizer, or no AVX: the ThreadSanitizer build is left out" >&2
+fi

@@ -63,8 +63,13 @@ void release_bellman_candidates(BellmanCandidates& store) {
     {
         const int size = team_threads();
         const int rank = team_rank();
-        for (CandidatePayoffs& state : store.states)
-            if (state.owner % size == rank) state = CandidatePayoffs{};
+        // Only the vectors are freed: every thread reads every state's owner,
+        // so no thread may write it here.
+        for (CandidatePayoffs& state : store.states) {
+            if (state.owner % size != rank) continue;
+            state.payoff = std::vector<double>();
+            state.interior = std::vector<std::uint8_t>();
+        }
     }
     store.states = {};
 }

@@ -19,6 +19,9 @@ TEST(EgmNolaborProgram, TranscriptFilesAndSolution) {
     const Records out = split_records(run.stdout_text);
     EXPECT_TRUE(out.all_crlf);
     const double mean_error = expect_transcript(out, NolaborProgram::Egm, PROGRAM_NK);
+    // The path is seeded from the local time of day, which no test can set
+    // yet: the bound is one that every seed meets. Over all 86400 seeds the
+    // mean lies in [-4.80, -4.72] at 200 points and [-4.81, -4.74] at 1000.
     EXPECT_LT(mean_error, -4.0);
     expect_result_files(dir, NolaborProgram::Egm, PROGRAM_NK);
 

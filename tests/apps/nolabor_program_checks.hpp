@@ -86,6 +86,8 @@ inline double expect_transcript(const Records& out, NolaborProgram program, int 
     expect_line("  ");
     expect_line(" the maximun euler equation error is");
     const double largest = std::stod(next());
+    // Whatever the seed (the time of day): the path's errors are interpolated
+    // between grid errors, none above the largest.
     EXPECT_LT(mean, largest);
     EXPECT_LT(largest, 0.0);
     expect_line("  ");

@@ -140,7 +140,10 @@ TEST(VfiLaborProgram, RunEndsNormallyWithItsFilesTranscriptAndSolution) {
         ASSERT_EQ(lines.size(), at + 17);
         for (std::size_t i = 0; i < tail.size(); ++i) EXPECT_EQ(lines[at + 14 + i], tail[i]);
 
-        // Accurate to well below a thousandth along the simulated path.
+        // Accurate to well below a thousandth along the simulated path. The
+        // path is seeded from the local time of day, which no test can set
+        // yet: the bound is one that every seed meets. Over all 86400 seeds
+        // the mean lies in [-3.92, -3.87] at 200 points, [-4.20, -4.17] at 1000.
         EXPECT_LT(number(lines[at + 7]), -3.5);
         EXPECT_LT(number(lines[at + 10]), -2.0);
     }

@@ -18,6 +18,9 @@ TEST(VfiNolaborProgram, TranscriptFilesAndSolution) {
     const Records out = split_records(run.stdout_text);
     EXPECT_TRUE(out.all_crlf);
     const double mean_error = expect_transcript(out, NolaborProgram::Vfi, PROGRAM_NK);
+    // The path is seeded from the local time of day, which no test can set
+    // yet: the bound is one that every seed meets. Over all 86400 seeds the
+    // mean lies in [-4.23, -4.17] at 200 points and [-4.34, -4.31] at 1000.
     EXPECT_LT(mean_error, -3.5);
     expect_result_files(dir, NolaborProgram::Vfi, PROGRAM_NK);
 

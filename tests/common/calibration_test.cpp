@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace growth {
 namespace {
@@ -81,6 +83,54 @@ TEST(Calibration, SteadyStateAndStartingValues) {
         {"egm_labor offset", initial_value_egm_labor_offset, "100.30884251670852"},
     };
     for (const ConstantCase& c : cases) expect_bitwise(c);
+}
+
+// The steady state and the starting values from their closed forms, evaluated
+// in double on the widened parameters: a sign, an exponent or a parameter
+// slipped in the fixed constants shows up far beyond the rounding (the closed
+// forms give the constants to within 2 units in the last place).
+std::int64_t ulps_apart(double a, double b) {
+    const auto ordered = [](double v) {
+        const auto i = static_cast<std::int64_t>(bits(v));
+        return i < 0 ? std::numeric_limits<std::int64_t>::min() - i : i;
+    };
+    const std::int64_t d = ordered(a) - ordered(b);
+    return d < 0 ? -d : d;
+}
+
+TEST(Calibration, SteadyStateAndStartingValuesFollowTheirClosedForms) {
+    const double alpha = calibration.alpha, beta = calibration.beta, delta = calibration.delta;
+    const double theta = calibration.theta, tau = calibration.tau;
+    const double kappa = std::pow(alpha / (1.0 / beta - (1.0 - delta)), 1.0 / (1.0 - alpha));
+    const double kappa_alpha = std::pow(kappa, alpha);
+    const double l_ss = theta * (1.0 - alpha) * kappa_alpha /
+                        ((1.0 - theta) * (kappa_alpha - delta * kappa) + theta * (1.0 - alpha) * kappa_alpha);
+    const double k_ss = kappa * l_ss;
+    const double y_ss = std::pow(k_ss, alpha) * std::pow(l_ss, 1.0 - alpha);
+
+    // The starting values from the fixed steady state, as the drivers use it.
+    const double c_nolabor = steady_state_nolabor.y_ss - delta * steady_state_nolabor.k_ss;
+    const double u_nolabor = std::pow(c_nolabor, 1.0 - tau) / (1.0 - tau);
+    const double c_labor = steady_state_labor.y_ss - delta * steady_state_labor.k_ss;
+    const double leisure = 1.0 - steady_state_labor.l_ss;
+    const double u_labor = std::pow(std::pow(c_labor, theta) * std::pow(leisure, theta), 1.0 - tau) / (1.0 - tau);
+    const struct {
+        const char* name;
+        double constant, closed_form;
+    } cases[] = {
+        {"k_ss without labor", steady_state_nolabor.k_ss, kappa},
+        {"y_ss without labor", steady_state_nolabor.y_ss, std::pow(kappa, alpha)},
+        {"l_ss", steady_state_labor.l_ss, l_ss},
+        {"k_ss with labor", steady_state_labor.k_ss, k_ss},
+        {"y_ss with labor", steady_state_labor.y_ss, y_ss},
+        {"vfi_nolabor start", initial_value_vfi_nolabor, (1.0 - beta) * u_nolabor},
+        {"egm_nolabor offset", initial_value_egm_nolabor_offset, -u_nolabor / (1.0 - beta)},
+        {"vfi_labor start", initial_value_vfi_labor, u_labor},
+        {"egm_labor offset", initial_value_egm_labor_offset, -u_labor / (1.0 - beta)},
+    };
+    for (const auto& c : cases)
+        EXPECT_LE(ulps_apart(c.constant, c.closed_form), 4)
+            << c.name << ": " << c.constant << " against the closed form " << c.closed_form;
 }
 
 TEST(Calibration, SearchConstantsAreSinglePrecisionLiteralsOfTheirOwn) {

@@ -30,6 +30,25 @@ TEST(CapitalGrid, RunningSumFromThreeQuartersOfTheCentre) {
     }
 }
 
+// Worked out in IEEE double apart from the code (Python floats): the step, the
+// middle point and the last one, 999 additions of the step away from the
+// first; 1.25 k_ss itself would be 28.92605715759973 and 93.14847270763785.
+TEST(CapitalGrid, StepAndPointsToTheLastBit) {
+    const struct {
+        double center, step, point500, point1000;
+    } cases[] = {
+        {steady_state_labor.k_ss, 0x1.7b84e6109c86bp-7, 0x1.72292f2453a8fp+4, 0x1.ced1214f61de3p+4},
+        {steady_state_nolabor.k_ss, 0x1.3188d1b40a8c3p-5, 0x1.2a0022084a06ap+6, 0x1.7498093abe96ep+6},
+    };
+    for (const auto& c : cases) {
+        CapitalGrid grid;
+        compute_capital_grid(grid, calibration.grid_coverage, 1000, c.center);
+        EXPECT_EQ(grid.step, c.step) << c.center;
+        EXPECT_EQ(grid.points[499], c.point500) << c.center;
+        EXPECT_EQ(grid.points[999], c.point1000) << c.center;
+    }
+}
+
 TEST(CapitalGrid, SummaryRecordsAndOnePointPerRecord) {
     testing::TempDir dir;
     std::string out;

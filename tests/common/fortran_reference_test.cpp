@@ -32,6 +32,9 @@
 #ifndef GFORTRAN_EXE
 #define GFORTRAN_EXE ""
 #endif
+#ifndef GFORTRAN_REQUIRED
+#define GFORTRAN_REQUIRED 0
+#endif
 
 namespace growth {
 namespace {
@@ -235,16 +238,23 @@ std::vector<std::string> our_records() {
 
 TEST(FortranReference, FieldsAndRecordsMatchGfortran) {
     const std::string compiler = GFORTRAN_EXE;
-    if (compiler.empty()) GTEST_SKIP() << "gfortran was not found when the tests were configured";
+    if (compiler.empty()) {
+        // The test preset requires gfortran: there the check must not vanish.
+        if (GFORTRAN_REQUIRED) FAIL() << "gfortran is required for this cross-check and was not found";
+        GTEST_SKIP() << "gfortran was not found when the tests were configured";
+    }
 
     testing::TempDir dir;
     {
         std::ofstream source(dir.file("reference.f90"));
         source << reference_program;
     }
-    const std::string compile = "'" + compiler + "' -O0 -o '" + dir.file("reference") + "' '" +
-                                dir.file("reference.f90") + "' > '" + dir.file("compile.log") + "' 2>&1";
-    ASSERT_EQ(std::system(compile.c_str()), 0) << testing::read_file(dir.file("compile.log"));
+    // Both runs under deadlines of their own (they take well under a second).
+    testing::RunOptions compile;
+    compile.args = {"-O0", "-o", "reference", "reference.f90"};
+    compile.timeout_seconds = 120;
+    const testing::ProgramRun compiled = testing::run_program(compiler, dir.path, compile);
+    ASSERT_EQ(compiled.exit_status, 0) << compiled.stdout_text << compiled.stderr_text;
 
     const std::vector<double> doubles = probe_doubles();
     const std::vector<float> reals = probe_reals();
@@ -256,8 +266,10 @@ TEST(FortranReference, FieldsAndRecordsMatchGfortran) {
         return bits;
     });
     write_values(dir.file("integers.txt"), integers, [](std::int32_t v) { return v; });
-    const std::string run = "cd '" + dir.path + "' && ./reference > run.log 2>&1";
-    ASSERT_EQ(std::system(run.c_str()), 0) << testing::read_file(dir.file("run.log"));
+    testing::RunOptions reference;
+    reference.timeout_seconds = 60;
+    const testing::ProgramRun run = testing::run_program(dir.file("reference"), dir.path, reference);
+    ASSERT_EQ(run.exit_status, 0) << run.stdout_text << run.stderr_text;
 
     int mismatches = 0;
     auto compare = [&mismatches](const std::vector<std::string>& theirs, const std::vector<std::string>& ours,

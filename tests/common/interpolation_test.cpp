@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <vector>
 
 #include "common/capital_grid.hpp"
+#include "common/hinted_interpolation.hpp"
 
 namespace growth {
 namespace {
@@ -38,6 +40,61 @@ TEST(InterpLinear, WorkedExamples) {
         const auto n = static_cast<std::int32_t>(c.x.size());
         EXPECT_DOUBLE_EQ(interp_linear_scan(c.x.data(), c.y.data(), c.t, n), c.expected) << c.name;
         EXPECT_DOUBLE_EQ(interp_linear(c.x.data(), c.y.data(), c.t, n), c.expected) << c.name;
+    }
+}
+
+// At an inner node the segment to its right multiplies the slope by zero and
+// gives the node's ordinate exactly; the segment to its left gives
+// y(b-1) + (x(b) - x(b-1)) * slope, which on this data misses y(b) in the last
+// bit at many nodes. At the last node only the last segment is left. Every
+// form of the interpolation must follow the rule at the nodes.
+TEST(InterpLinear, AtANodeTheSegmentToItsRightGivesTheOrdinateExactly) {
+    CapitalGrid grid;
+    compute_capital_grid(grid, 0.25, 40, 23.14084572607978);
+    const std::vector<double>& x = grid.points;
+    const auto n = static_cast<std::int32_t>(x.size());
+    std::vector<double> y(x.size());
+    for (std::size_t i = 0; i < y.size(); ++i) y[i] = std::sin(7.0 * x[i]);
+    int left_differs = 0;
+    for (std::int32_t b = 1; b + 1 < n; ++b) left_differs += interp_on_segment(x.data(), y.data(), x[b], b - 1) != y[b];
+    ASSERT_GT(left_differs, 5) << "the data must tell the two segments apart at the nodes";
+
+    const double last = y[n - 2] + (x[n - 1] - x[n - 2]) * ((y[n - 1] - y[n - 2]) / (x[n - 1] - x[n - 2]));
+    std::vector<double> expected(y);
+    expected[n - 1] = last;
+    std::vector<double> reversed_queries(x.rbegin(), x.rend());
+    struct Form {
+        const char* name;
+        std::function<double(double)> one;
+    };
+    std::int32_t hint = n - 1;
+    const std::vector<Form> forms = {
+        {"scan", [&](double t) { return interp_linear_scan(x.data(), y.data(), t, n); }},
+        {"fast", [&](double t) { return interp_linear(x.data(), y.data(), t, n); }},
+        {"increasing", [&](double t) { return interp_linear_increasing(x.data(), y.data(), t, n); }},
+        {"hinted", [&](double t) { return interp_linear_hinted(x.data(), y.data(), t, n, hint); }},
+    };
+    for (const Form& form : forms)
+        for (std::int32_t b = 0; b < n; ++b)
+            EXPECT_EQ(form.one(x[b]), expected[b]) << form.name << " at node " << b + 1;
+
+    using Many = void (*)(const double*, const double*, const double*, std::int32_t, double*);
+    const struct {
+        const char* name;
+        Many many;
+    } many_forms[] = {{"many scan", interp_linear_many_scan},
+                      {"many", interp_linear_many},
+                      {"many hinted", interp_linear_many_hinted}};
+    for (const auto& form : many_forms) {
+        for (const bool descending : {false, true}) {
+            const std::vector<double>& t = descending ? reversed_queries : x;
+            std::vector<double> out(x.size());
+            form.many(x.data(), y.data(), t.data(), n, out.data());
+            for (std::int32_t q = 0; q < n; ++q) {
+                const std::int32_t b = descending ? n - 1 - q : q;
+                EXPECT_EQ(out[q], expected[b]) << form.name << (descending ? " descending" : "") << " at node " << b + 1;
+            }
+        }
     }
 }
 

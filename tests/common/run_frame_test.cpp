@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -72,16 +73,26 @@ TEST(RunFrame, ProcessTimesAddUpInSinglePrecision) {
     EXPECT_EQ(times.total, times.user + times.system);
 }
 
+// Worked by hand, with readings exact in binary so that the order of the
+// operations shows: the gap between the two readings at start counts against
+// the elapsed time, once. No reading of the clock itself: the wall clock may
+// be stepped at any time.
 TEST(RunFrame, ElapsedTimeLeavesOutTheCostOfOneReading) {
-    // Two readings at start one hour apart: that hour counts against the elapsed time.
-    const double now = wall_seconds();
-    RunClock clock{now - 7200.0, now - 3600.0};
-    const double elapsed = run_elapsed(clock);
-    EXPECT_GT(elapsed, -1.0);
-    EXPECT_LT(elapsed, 60.0);
+    const struct {
+        RunClock clock;
+        double t_end;
+        double elapsed;
+    } cases[] = {
+        {{100.0, 100.0}, 160.5, 60.5},
+        {{100.0, 101.0}, 160.5, 58.5},
+        {{1.7e9, 1.7e9 + 3600.0}, 1.7e9 + 7200.0, 0.0},
+        {{1.7e9, 1.7e9 + 0.25}, 1.7e9 + 0.125, -0.375},  // a clock stepped back: negative, as it comes
+    };
+    for (const auto& c : cases) EXPECT_EQ(elapsed_until(c.clock, c.t_end), c.elapsed) << c.t_end;
+    RunClock clock;
     run_start(clock);
-    EXPECT_LE(clock.t_first, clock.t_second);
-    EXPECT_GE(run_elapsed(clock), -1.0);
+    EXPECT_TRUE(std::isfinite(clock.t_first) && std::isfinite(clock.t_second));
+    EXPECT_TRUE(std::isfinite(run_elapsed(clock)));
 }
 
 }  // namespace

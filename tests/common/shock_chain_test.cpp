@@ -34,6 +34,22 @@ TEST_F(CalibratedChain, StatesAreSymmetricAroundZero) {
     EXPECT_EQ(chain.z[n - 1], z_max);
 }
 
+// The states to the last bit, worked out in IEEE double (Python floats) in the
+// order of their formula: product, then division, then addition. Adding
+// multiples of a step instead changes states 19, 32, 34, 37 and 40; the states
+// are symmetric only to rounding (z_8 and z_34, z_2 and z_40 differ in the last
+// bit).
+TEST_F(CalibratedChain, StatesToTheLastBit) {
+    const struct {
+        std::int32_t i;
+        double z;
+    } states[] = {{1, -0x1.1378bd88b796cp-4},  {2, -0x1.05b2b40eae68dp-4}, {8, -0x1.661cf664eeaa6p-5},
+                  {19, -0x1.b8c12f4125bd8p-8}, {20, -0x1.b8c12f4125be0p-9}, {21, 0x0.0p+0},
+                  {30, 0x1.efd955294a75cp-6},  {32, 0x1.2f04d07cc9f2cp-5}, {34, 0x1.661cf664eeaa4p-5},
+                  {37, 0x1.b8c12f4125be2p-5},  {40, 0x1.05b2b40eae68ep-4}, {41, 0x1.1378bd88b796cp-4}};
+    for (const auto& state : states) EXPECT_EQ(chain.z[state.i - 1], state.z) << "z_" << state.i;
+}
+
 TEST_F(CalibratedChain, RowsAreProbabilityDistributions) {
     for (std::int32_t j = 1; j <= n; ++j) {
         double sum = 0.0;
@@ -63,6 +79,31 @@ TEST_F(CalibratedChain, CumulativeRowsAreRunningSums) {
             EXPECT_EQ(chain.transition_cdf(j, m), running);
         }
     }
+}
+
+// Entries of the calibrated chain against the normal-distribution differences
+// worked out in 50-digit arithmetic (mpmath) from the widened rho and sigma:
+// a dropped persistence, the unconditional deviation as divisor or a shifted
+// midpoint moves every one of them by far more than the rounding of Phi.
+TEST_F(CalibratedChain, EntriesAreTheNormalProbabilitiesBetweenMidpoints) {
+    struct Entry {
+        std::int32_t j, m;
+        double probability;
+    };
+    const Entry entries[] = {
+        {1, 1, 0.40509058462616014667},   {1, 2, 0.1898187419623247899},    {1, 3, 0.16950561316664407436},
+        {2, 1, 0.2430398814183042149},    {11, 8, 0.047438714450865499143}, {11, 10, 0.14714282260347875373},
+        {11, 11, 0.18452295708392967655}, {21, 20, 0.16950560401832182453}, {21, 21, 0.18981874196232601113},
+        {21, 22, 0.16950560401832182453}, {31, 32, 0.14714282260347875373}, {31, 33, 0.093563504621577583356},
+        {40, 41, 0.2430398814183042149},  {41, 35, 0.011199993529390603448}, {41, 40, 0.1898187419623247899},
+        {41, 41, 0.40509058462616014667},
+    };
+    for (const Entry& e : entries)
+        EXPECT_NEAR(chain.transition(e.j, e.m), e.probability, 1e-15) << "(" << e.j << ", " << e.m << ")";
+    // The states of the same computation: z_max, z_2 and z_30.
+    EXPECT_NEAR(chain.z[40], 0.067253818862331439203, 4e-17);
+    EXPECT_NEAR(chain.z[1], -0.063891127919214867243, 4e-17);
+    EXPECT_NEAR(chain.z[29], 0.030264218488049147641, 4e-17);
 }
 
 TEST(ShockChain, TwoStatesHaveOnlyEndEntries) {

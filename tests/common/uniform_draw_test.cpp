@@ -42,6 +42,20 @@ TEST(UniformDraw, ExtremeStatesStayInsideTheOpenInterval) {
     EXPECT_EQ(smallest.s, 1);
 }
 
+// Worked by hand from the rule 10000*hour + 100*minute + second + 1, with
+// 123457 in place of a seed of 1 or less (midnight).
+TEST(UniformDraw, SeedOfATimeOfDay) {
+    const struct {
+        int hour, minute, second;
+        std::int32_t seed;
+    } cases[] = {
+        {0, 0, 0, 123457}, {0, 0, 1, 2}, {0, 1, 0, 101}, {9, 42, 57, 94258}, {12, 34, 56, 123457}, {23, 59, 59, 235960},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(seed_for_time_of_day(c.hour, c.minute, c.second), c.seed)
+            << c.hour << ":" << c.minute << ":" << c.second;
+}
+
 TEST(UniformDraw, SeedsFromTheTimeOfDayOnFirstUse) {
     UniformDrawState state;
     uniform_draw(state);

@@ -82,6 +82,41 @@ TEST(EulerErrorsLabor, ErrorIsRelativeToTodaysConsumption) {
     for (std::int32_t j = 1; j <= s.nz; ++j) EXPECT_NEAR(e(10, j), 0.5, 1e-13);
 }
 
+// Every state reachable from every state, with unequal weights, and next
+// period's return 1/beta in every state: the capital chosen in state m
+// offsets its productivity. Consumption c_m differs by state and labor is l0
+// everywhere, so the Euler equation gives today's consumption as the power
+// mean (sum over m of P(j, m) c_m^e)^(1/e), e = theta(1-tau) - 1, worked out
+// here apart from the routine; a sum that skips a state misses it by about
+// that state's weight.
+TEST(EulerErrorsLabor, SpreadOutTransitionsGiveThePowerMeanOfNextConsumption) {
+    Stationary s;
+    for (std::int32_t j = 1; j <= s.nz; ++j) {
+        double row = 0.0;
+        for (std::int32_t m = 1; m <= s.nz; ++m) row += s.transition(j, m) = 1.0 + (j * m) % 7;
+        for (std::int32_t m = 1; m <= s.nz; ++m) s.transition(j, m) /= row;
+    }
+    const double target = (1.0 / calibration.beta - 1.0 + calibration.delta) /
+                          (calibration.alpha * std::pow(s.l0, derived::one_minus_alpha));
+    std::vector<double> c(static_cast<std::size_t>(s.nz));
+    for (std::int32_t m = 1; m <= s.nz; ++m) {
+        c[m - 1] = s.c0 + 0.02 * (m - 21);
+        const double k_m = std::pow(target / std::exp(s.z[m - 1]), 1.0 / derived::alpha_minus_one);
+        for (std::int32_t i = 1; i <= s.nk; ++i) {
+            s.g_k(i, m) = k_m;
+            s.g_c(i, m) = c[m - 1];
+        }
+    }
+    const double e = calibration.theta * (1.0 - calibration.tau) - 1.0;
+    const Table errors = s.errors();
+    for (std::int32_t j = 1; j <= s.nz; ++j) {
+        double mean = 0.0;
+        for (std::int32_t m = 1; m <= s.nz; ++m) mean += s.transition(j, m) * std::pow(c[m - 1], e);
+        const double expected = 1.0 - std::pow(mean, 1.0 / e) / c[j - 1];
+        for (std::int32_t i : {1, 17, s.nk}) EXPECT_NEAR(errors(i, j), expected, 1e-13) << i << ", " << j;
+    }
+}
+
 // Runs euler_errors_labor in a fresh directory and returns euler_errors.txt.
 std::string errors_file(const Stationary& s, const Table& value) {
     char pattern[] = "/tmp/euler-labor-XXXXXX";

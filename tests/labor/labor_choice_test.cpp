@@ -64,6 +64,7 @@ TEST(SolveLabor, ConvergedLaborSatisfiesTheIntratemporalCondition) {
         {"high capital, good shock", 1.25 * k_ss, 1.25 * k_ss, 0.067},
         {"saving", 1.1 * k_ss, k_ss, 0.0},
     };
+    alarm(20);  // Newton's method with a slipped derivative may never stop
     for (const LaborCase& c : cases) {
         const double l = solve_labor(c.k_next, c.k, c.z);
         EXPECT_GT(l, 0.01) << c.name;
@@ -71,6 +72,29 @@ TEST(SolveLabor, ConvergedLaborSatisfiesTheIntratemporalCondition) {
         EXPECT_LT(std::fabs(condition_gap(c.k_next, c.k, c.z, l)), 1e-9) << c.name;
     }
     EXPECT_NEAR(solve_labor(k_ss, k_ss, 0.0), steady_state_labor.l_ss, 1e-9);
+    alarm(0);
+}
+
+// The roots of the first-order condition H l^-alpha (1 - l) = c(l), worked out
+// in 40-digit arithmetic (mpmath) on the widened parameters. Newton's steps
+// end below 1e-7, where the quadratic convergence has left an error far below
+// 1e-13; a wrong derivative or a slipped term of the condition leaves more.
+TEST(SolveLabor, ConvergedLaborIsTheRootWorkedOutInFortyDigits) {
+    const struct {
+        LaborCase problem;
+        double root;
+    } cases[] = {
+        {{"steady state", k_ss, k_ss, 0.0}, 0.31053710615727454761},
+        {{"low capital, bad shock", 0.75 * k_ss, 0.75 * k_ss, -0.067}, 0.30399534538937191604},
+        {{"high capital, good shock", 1.25 * k_ss, 1.25 * k_ss, 0.067}, 0.31511333821464788423},
+        {{"saving", 1.1 * k_ss, k_ss, 0.0}, 0.78667482585138003879},
+        {{"saving, bad shock", 20.0, 18.0, -0.05}, 0.77796913036791613709},
+        {{"dissaving, good shock", 28.0, 28.9, 0.06}, 0.21660559412511884979},
+    };
+    alarm(20);
+    for (const auto& c : cases)
+        EXPECT_NEAR(solve_labor(c.problem.k_next, c.problem.k, c.problem.z), c.root, 1e-13) << c.problem.name;
+    alarm(0);
 }
 
 TEST(SolveLabor, NonFiniteOrNonPositiveCapitalEndsTheLoop) {

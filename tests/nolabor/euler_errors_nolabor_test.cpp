@@ -121,5 +121,40 @@ TEST(EulerErrorsNolabor, ConcentratedTransitionRowUsesTheTargetStatesPolicyOfThe
         }
 }
 
+// Every state reachable from every state with unequal weights, and the
+// capital of state m chosen so that its return is 1/beta: today's consumption
+// is then the power mean (sum over m of P(j, m) c_m^-2)^-1/2 of the next
+// consumptions, worked out here apart from the routine. A sum that skips a
+// state misses it by about that state's weight.
+TEST(EulerErrorsNolabor, SpreadOutTransitionsGiveThePowerMeanOfNextConsumption) {
+    const std::int32_t nk = 6;
+    std::vector<double> points(nk), z(nz), c(nz);
+    for (std::int32_t i = 0; i < nk; ++i) points[i] = 60.0 + 5.0 * i;
+    Matrix p = make_table(nz, nz);
+    for (std::int32_t j = 1; j <= nz; ++j) {
+        double row = 0.0;
+        for (std::int32_t m = 1; m <= nz; ++m) row += p(j, m) = 1.0 + (j * m) % 5;
+        for (std::int32_t m = 1; m <= nz; ++m) p(j, m) /= row;
+    }
+    Table g_k = make_table(nk, nz), g_c = make_table(nk, nz);
+    const double target = (1.0 / calibration.beta - 1.0 + calibration.delta) / calibration.alpha;
+    for (std::int32_t m = 1; m <= nz; ++m) {
+        z[m - 1] = 0.004 * (m - 21);
+        c[m - 1] = 4.0 + 0.05 * m;
+        for (std::int32_t i = 1; i <= nk; ++i) {
+            g_k(i, m) = std::pow(target / std::exp(z[m - 1]), 1.0 / (calibration.alpha - 1.0));
+            g_c(i, m) = c[m - 1];
+        }
+    }
+    Table errors = make_table(nk, nz);
+    compute_euler_errors_nolabor(errors, g_k, g_c, points.data(), nk, z, p);
+    for (std::int32_t j = 1; j <= nz; ++j) {
+        double mean = 0.0;
+        for (std::int32_t m = 1; m <= nz; ++m) mean += p(j, m) / (c[m - 1] * c[m - 1]);
+        const double expected = 1.0 - (1.0 / std::sqrt(mean)) / c[j - 1];
+        for (std::int32_t i = 1; i <= nk; ++i) EXPECT_NEAR(errors(i, j), expected, 1e-13) << i << ", " << j;
+    }
+}
+
 }  // namespace
 }  // namespace growth

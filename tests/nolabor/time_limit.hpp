@@ -2,6 +2,8 @@
 // fails the test instead of stalling the whole run.
 #pragma once
 
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +22,8 @@ int status_within(unsigned seconds, Body body) {
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
+        // Ends with the test, should that be killed before the alarm rings.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         alarm(seconds);
         use_one_thread_after_fork();
         const int status = body();

@@ -2,17 +2,27 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+
+#include "tests/support/program_deadline.hpp"
 
 namespace growth::testing {
 
@@ -42,55 +52,116 @@ std::string program_path(const std::string& name) {
 #endif
 }
 
-ProgramRun run_program(const std::string& executable, const std::string& directory, const RunOptions& options) {
-    std::string out_path = directory + "/../" + std::filesystem::path(directory).filename().string() + ".stdout";
-    std::string err_path = directory + "/../" + std::filesystem::path(directory).filename().string() + ".stderr";
+namespace {
 
-    const pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        if (chdir(directory.c_str()) != 0) _exit(127);
-        const int out = options.stdout_to_dev_full ? open("/dev/full", O_WRONLY)
-                                                   : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0) _exit(127);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        const int null_in = open("/dev/null", O_RDONLY);
-        if (null_in >= 0) dup2(null_in, STDIN_FILENO);
-        if (options.file_size_limit >= 0) {
-            signal(SIGXFSZ, SIG_IGN);
-            rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        if (options.address_space_limit >= 0) {
-            rlimit limit{static_cast<rlim_t>(options.address_space_limit),
-                         static_cast<rlim_t>(options.address_space_limit)};
-            setrlimit(RLIMIT_AS, &limit);
-        }
-        if (options.drop_root && geteuid() == 0) {
-            constexpr uid_t nobody = 65534;
-            if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(126);
-        }
-        for (const auto& [name, value] : options.env)
-            if (setenv(name.c_str(), value.c_str(), 1) != 0) _exit(127);
-        alarm(static_cast<unsigned>(options.timeout_seconds));
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(executable.c_str()));
-        for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(executable.c_str(), argv.data());
-        _exit(127);
+// An anonymous file in memory: it has no name on disk, so a test killed at
+// any moment leaves no capture file behind.
+int memory_file(const char* name) {
+    const int fd = memfd_create(name, MFD_CLOEXEC);
+    if (fd < 0) throw std::runtime_error(std::string("memfd_create failed: ") + std::strerror(errno));
+    return fd;
+}
+
+std::string read_memory_file(int fd) {
+    std::string text;
+    if (lseek(fd, 0, SEEK_SET) != 0) return text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
     }
+    return text;
+}
+
+// In the child, before exec: a group of its own, so that the deadline ends
+// whatever the program starts as well; and death with the test, which may be
+// ended from outside (a ctest timeout, an interrupt) before it can kill it.
+void start_child(const std::string& executable, const std::string& directory, const RunOptions& options, int out,
+                 int err, pid_t test_pid) {
+    setpgid(0, 0);
+    if (chdir(directory.c_str()) != 0) _exit(127);
+    if (options.stdout_to_dev_full) out = open("/dev/full", O_WRONLY);
+    if (out < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) _exit(127);
+    const int null_in = open("/dev/null", O_RDONLY);
+    if (null_in >= 0) dup2(null_in, STDIN_FILENO);
+    if (options.file_size_limit >= 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.address_space_limit >= 0) {
+        rlimit limit{static_cast<rlim_t>(options.address_space_limit),
+                     static_cast<rlim_t>(options.address_space_limit)};
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    if (options.drop_root && geteuid() == 0) {
+        constexpr uid_t nobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(126);
+    }
+    // After the change of user, which clears the death signal.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != test_pid) _exit(125);
+    for (const auto& [name, value] : options.env)
+        if (setenv(name.c_str(), value.c_str(), 1) != 0) _exit(127);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(executable.c_str()));
+    for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(executable.c_str(), argv.data());
+    _exit(127);
+}
+
+// Waits for the child until the deadline; then kills its process group.
+// Returns whether the deadline passed.
+bool wait_until_deadline(pid_t pid, int seconds, int& status) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) return false;
+        if (done < 0 && errno != EINTR) throw std::runtime_error("waitpid failed");
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);  // should the group not have been formed yet
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return true;
+}
+
+}  // namespace
+
+ProgramRun run_program(const std::string& executable, const std::string& directory, const RunOptions& options) {
+    const int out = memory_file("program-stdout");
+    const int err = memory_file("program-stderr");
+    const pid_t test_pid = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(out);
+        close(err);
+        throw std::runtime_error("fork failed");
+    }
+    if (pid == 0) start_child(executable, directory, options, out, err, test_pid);
+    setpgid(pid, pid);  // also here, so the group exists whichever runs first
 
     int status = 0;
-    waitpid(pid, &status, 0);
     ProgramRun run;
+    const int deadline =
+        options.timeout_seconds > 0 ? options.timeout_seconds : program_deadline_seconds(executable);
+    run.timed_out = wait_until_deadline(pid, deadline, status);
+    // Anything the program left running in its group ends with it.
+    kill(-pid, SIGKILL);
     run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (!options.stdout_to_dev_full) run.stdout_text = read_file(out_path);
-    run.stderr_text = read_file(err_path);
-    std::remove(out_path.c_str());
-    std::remove(err_path.c_str());
+    if (!options.stdout_to_dev_full) run.stdout_text = read_memory_file(out);
+    run.stderr_text = read_memory_file(err);
+    close(out);
+    close(err);
+    if (run.timed_out)
+        ADD_FAILURE() << executable << " was still running after its deadline of " << deadline
+                      << " s; it and its process group were killed";
     return run;
 }
 

@@ -11,6 +11,7 @@ struct ProgramRun {
     int exit_status = -1;   // exit code, or 128 + signal
     std::string stdout_text;
     std::string stderr_text;
+    bool timed_out = false;  // the deadline passed and the run was ended
 };
 
 struct RunOptions {
@@ -21,7 +22,11 @@ struct RunOptions {
     // Run as an unprivileged user when the tests run as root, so that file
     // permissions apply to the program (root writes into read-only folders).
     bool drop_root = false;
-    int timeout_seconds = 1800;    // the child is killed after this
+    // Deadline of the run in seconds: when it passes, the program and
+    // everything it started (its process group) are killed and the calling
+    // test fails with a message that says so. 0: the program's own deadline,
+    // a few times its usual time (program_deadline_seconds).
+    int timeout_seconds = 0;
     // Environment variables set for the child (name, value), on top of the
     // test's own environment.
     std::vector<std::pair<std::string, std::string>> env;
@@ -40,6 +45,10 @@ struct TempDir {
 // Path of a program target: PROGRAM_DIR/<name>/<name><PROGRAM_SUFFIX>.
 std::string program_path(const std::string& name);
 
+// Runs `executable` with `directory` as its working directory. Its standard
+// output and error are kept in anonymous memory files, so nothing but the
+// directory itself is left on disk, even when the test is killed; a killed test
+// takes the program down with it.
 ProgramRun run_program(const std::string& executable, const std::string& directory, const RunOptions& options = {});
 
 std::string read_file(const std::string& path);

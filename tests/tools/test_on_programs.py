@@ -9,7 +9,6 @@ import csv
 import math
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
@@ -17,6 +16,16 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOLS = os.path.join(os.path.dirname(os.path.dirname(HERE)), "tools")
 sys.path.insert(0, TOOLS)
+sys.path.insert(0, HERE)
+
+import deadline  # noqa: E402
+
+# The small-grid programs take about 50 s one after the other (vfi_labor some
+# 35 of them) and the figures a few seconds: the deadlines are some ten times
+# that, for a machine of 2 cores running several tests at once.
+PROGRAM_SECONDS = 300
+SOLVE_SECONDS = 600
+FIGURES_SECONDS = 300
 
 PROGRAM_DIR = os.environ.get("TOOLS_PROGRAM_DIR", "")
 PROGRAMS = os.environ.get("TOOLS_PROGRAMS", "").split()
@@ -28,9 +37,13 @@ class ToolsOnProgramsTest(unittest.TestCase):
     def setUpClass(cls):
         cls.dir = tempfile.mkdtemp(prefix="tools_programs_")
         cls.results = os.path.join(cls.dir, "results")
-        cls.solve = subprocess.run(["bash", os.path.join(TOOLS, "solve_all.sh"), "--bin", PROGRAM_DIR,
-                                  "--results", cls.results, *PROGRAMS],
-                                 capture_output=True, text=True, timeout=1700)
+        try:
+            cls.solve = deadline.run(["bash", os.path.join(TOOLS, "solve_all.sh"), "--bin", PROGRAM_DIR,
+                                      "--results", cls.results, "--timeout", str(PROGRAM_SECONDS), *PROGRAMS],
+                                     SOLVE_SECONDS)
+        except BaseException:
+            shutil.rmtree(cls.dir)
+            raise
 
     @classmethod
     def tearDownClass(cls):
@@ -46,6 +59,8 @@ class ToolsOnProgramsTest(unittest.TestCase):
                 self.assertEqual(row["status"], "ok")
                 for column in ("elapsed_seconds", "cpu_seconds", "mean_log10_euler_path", "max_log10_euler_grid"):
                     self.assertTrue(math.isfinite(float(row[column])), column)
+                # The path is seeded from the time of day: bounds that hold for every seed
+                # (the means lie within 0.1 of each other over all 86400 seeds).
                 self.assertLess(float(row["mean_log10_euler_path"]), 0.0)
                 self.assertGreaterEqual(float(row["max_log10_euler_grid"]), float(row["mean_log10_euler_path"]) - 3)
                 self.assertRegex(row["iterations"], r"^(\d+|>=\d+|<50)$")
@@ -68,8 +83,7 @@ class ToolsOnProgramsTest(unittest.TestCase):
                 self.assertTrue((abs(s.g_k - s.k[:, None]) < 0.1 * s.k[-1]).all())
 
     def test_figures(self):
-        run = subprocess.run(["/usr/bin/python3", os.path.join(TOOLS, "figures.py"), self.results],
-                             capture_output=True, text=True, timeout=600)
+        run = deadline.run(["/usr/bin/python3", os.path.join(TOOLS, "figures.py"), self.results], FIGURES_SECONDS)
         self.assertEqual(run.returncode, 0, run.stderr)
         written = run.stdout.split()
         for name in PROGRAMS:

@@ -10,10 +10,10 @@ import math
 import os
 import shutil
 import stat
-import subprocess
 import sys
 import tempfile
 import textwrap
+import time
 import unittest
 import warnings
 from contextlib import redirect_stderr, redirect_stdout
@@ -23,6 +23,7 @@ TOOLS = os.path.join(os.path.dirname(os.path.dirname(HERE)), "tools")
 sys.path.insert(0, TOOLS)
 sys.path.insert(0, HERE)
 
+import deadline  # noqa: E402
 import result_files  # noqa: E402
 import summarize  # noqa: E402
 import transcript  # noqa: E402
@@ -31,6 +32,12 @@ from synthetic_results import (  # noqa: E402
     write_solution_folder, write_table)
 
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+
+# Deadlines of the commands the tests run: the fake programs take well under a
+# second and the figures a few seconds; some ten times that, and more for the
+# figures, on a machine of 2 cores running several tests at once.
+FAKE_SECONDS = 60
+FIGURES_SECONDS = 120
 
 
 class TempDirTest(unittest.TestCase):
@@ -299,6 +306,33 @@ for f in {files}; do printf '       1.0000000000\\r\\n' > "$f"; done
 """
 
 
+def ends_soon(pid):
+    """Whether process pid is gone, or a zombie, within a minute (it takes milliseconds)."""
+    for _ in range(600):
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                if f.read().rsplit(")", 1)[1].split()[0] == "Z":
+                    return True
+        except OSError:
+            return True
+        time.sleep(0.1)
+    return False
+
+
+class DeadlineTest(TempDirTest):
+    def test_a_command_past_its_deadline_is_ended_with_what_it_started(self):
+        script = f"sleep 300 & echo $! > {self.path('background.pid')}; exec sleep 300"
+        with self.assertRaisesRegex(deadline.DeadlinePassed, "still running after its deadline of 1 s"):
+            deadline.run(["bash", "-c", script], 1)
+        with open(self.path("background.pid")) as f:
+            background = int(f.read())
+        self.assertTrue(ends_soon(background), "the command's own child survived the deadline")
+
+    def test_a_command_in_time_gives_its_status_and_output(self):
+        run = deadline.run(["bash", "-c", "echo out; echo err >&2; exit 3"], FAKE_SECONDS)
+        self.assertEqual((run.returncode, run.stdout, run.stderr), (3, "out\n", "err\n"))
+
+
 class SolveAllTest(TempDirTest):
     def fake(self, name, tail="exit 0", files=("grid_k.txt", "value.txt"), complete=True):
         bin_dir = self.path("bin")
@@ -311,9 +345,8 @@ class SolveAllTest(TempDirTest):
         os.chmod(exe, os.stat(exe).st_mode | stat.S_IXUSR)
 
     def solve_all(self, *args):
-        return subprocess.run(["bash", os.path.join(TOOLS, "solve_all.sh"), "--bin", self.path("bin"),
-                               "--results", self.path("results"), *args],
-                              capture_output=True, text=True, timeout=120)
+        return deadline.run(["bash", os.path.join(TOOLS, "solve_all.sh"), "--bin", self.path("bin"),
+                             "--results", self.path("results"), *args], FAKE_SECONDS)
 
     def test_every_program_in_its_own_folder(self):
         for p in ("vfi_nolabor", "egm_nolabor", "vfi_labor", "egm_labor"):
@@ -453,8 +486,8 @@ class FiguresTest(TempDirTest):
         self.assertEqual(len(written), 3)  # the readable program; no comparison
 
     def test_command_line(self):
-        run = subprocess.run(["/usr/bin/python3", os.path.join(TOOLS, "figures.py"), self.path("nothing")],
-                             capture_output=True, text=True, timeout=120)
+        run = deadline.run(["/usr/bin/python3", os.path.join(TOOLS, "figures.py"), self.path("nothing")],
+                           FIGURES_SECONDS)
         self.assertEqual(run.returncode, 1)
         self.assertIn("no such folder", run.stderr)
 

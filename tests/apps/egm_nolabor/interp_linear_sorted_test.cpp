@@ -52,6 +52,25 @@ TEST(InterpLinearManySorted, SameResultsAsTheScan) {
     }
 }
 
+// Queries at the nodes: each inner node takes the segment to its right and
+// gives its ordinate exactly; on this data the segment to the left would miss
+// it in the last bit at many nodes.
+TEST(InterpLinearManySorted, QueriesAtTheNodesGiveTheOrdinatesExactly) {
+    const std::int32_t n = 40;
+    std::vector<double> x(n), y(n);
+    for (std::int32_t i = 0; i < n; ++i) {
+        x[i] = 17.35563429455984 + 0.2373420074469724 * i;
+        y[i] = std::sin(7.0 * x[i]);
+    }
+    int left_differs = 0;
+    for (std::int32_t b = 1; b + 1 < n; ++b) left_differs += interp_on_segment(x.data(), y.data(), x[b], b - 1) != y[b];
+    ASSERT_GT(left_differs, 5);
+    std::vector<double> out(n);
+    interp_linear_many_walk(x.data(), y.data(), x.data(), n, out.data());
+    for (std::int32_t b = 0; b + 1 < n; ++b) EXPECT_EQ(out[b], y[b]) << "node " << b + 1;
+    EXPECT_EQ(out[n - 1], interp_on_segment(x.data(), y.data(), x[n - 1], n - 2));
+}
+
 TEST(InterpLinearManySorted, SameResultsAsTheScanOnRandomSortedData) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> step(1e-3, 1.0), shift(-3.0, 3.0), u(0.0, 1.0);

@@ -1,0 +1,43 @@
+// Consumption and the scaled period payoff of the model with labor against
+// values worked out in 40-digit arithmetic (mpmath) on the widened parameters:
+// every solver of the model and its literal form share these two formulas, so
+// a slip in one (the leisure exponent theta for 1-theta, a missing
+// depreciation) passes every fast-against-literal comparison.
+#include "labor/period_payoff.hpp"
+
+#include <gtest/gtest.h>
+
+namespace growth {
+namespace {
+
+constexpr double k_ss = 23.14084572607978;
+constexpr double l_ss = 0.3105371061572746;
+
+TEST(PeriodPayoffLabor, ConsumptionIsOutputPlusUndepreciatedCapitalLessSaving) {
+    const struct {
+        double k, z, labor, k_next, consumption;
+    } cases[] = {
+        {k_ss, 0.0, l_ss, k_ss, 1.2883257163034910396},
+        {17.355634294559835, -0.067, 0.3, 17.0, 1.4376329285050602847},
+        {28.92605715759973, 0.067, 0.35, 29.5, 1.0471414286077334288},
+    };
+    // The undepreciated capital (about 23) cancels against the saving: a few
+    // units in its last place.
+    for (const auto& c : cases)
+        EXPECT_NEAR(consumption_with_labor(c.k, c.z, c.labor, c.k_next), c.consumption, 2e-14) << c.k;
+}
+
+TEST(PeriodPayoffLabor, PayoffIsOneMinusBetaTimesTheUtility) {
+    const struct {
+        double c, labor, payoff;
+    } cases[] = {
+        {1.2883293, l_ss, -0.012066772385003700826},
+        {0.5, 0.9, -0.05854649993727927118},
+        {2.0, 0.01, -0.0081728228837992901674},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(period_payoff_labor(c.c, c.labor), c.payoff, 1e-15 * -c.payoff) << c.c << ", " << c.labor;
+}
+
+}  // namespace
+}  // namespace growth
