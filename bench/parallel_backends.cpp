@@ -3,9 +3,10 @@
 // the hand-made team of common/parallel_loops with well-kept libraries on the
 // same loops at the same bits:
 //
-//   team         the stage itself (iterate_egm_fixed_labor): the hand-made
-//                team, home-first pieces, waits for pieces, one meeting an
-//                iteration
+//   team         the stage itself (iterate_egm_fixed_labor): since
+//                2026-12-24 three for_each_piece calls an iteration, oneTBB's
+//                parallel_for in the OpenMP build (the hand-made team's
+//                home-first pieces and waits for pieces before)
 //   team-phases  the three phases below in the hand-made team, a team_barrier
 //                after each
 //   omp          the same phases as `omp for schedule(runtime)` with OpenMP's
