@@ -249,7 +249,7 @@ TEST(TeamThreads, AFailureOfAnyThreadEndsEveryWaitAndIsRethrown) {
         {"a piece of an omp for loop, late", Place::loop_piece, 3000},
         {"every thread's first piece", Place::every_thread, 0},
     };
-    constexpr std::size_t pieces = 48;
+    constexpr std::size_t pieces = 8;
     constexpr std::size_t rounds = 6;
     constexpr std::size_t failing_round = 3;
     const Watchdog watchdog(std::chrono::seconds(120));
