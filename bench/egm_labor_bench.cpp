@@ -18,6 +18,10 @@
 #include "common/interpolation.hpp"
 #include "common/text_sink.hpp"
 
+namespace {
+const growth::Model& model = growth::bench_model(growth::ModelVariant::WithLabor);
+}  // namespace
+
 namespace growth::egm_labor {
 namespace {
 
@@ -41,15 +45,15 @@ const StageInputs& stage_inputs(std::int32_t nk) {
     std::string transcript;
     TextSink console = memory_sink(transcript);
     s.fixed_value = make_table(nk, calibration.nz);
-    fill_initial_value(s.fixed_value);
-    iterate_egm_fixed_labor(console, s.fixed_value, s.setup.grid, nk, s.setup.chain.z, s.setup.chain.transition,
+    fill_initial_value(model, s.fixed_value);
+    iterate_egm_fixed_labor(model, console, s.fixed_value, s.setup.grid, nk, s.setup.chain.z, s.setup.chain.transition,
                             steady_state_labor.l_ss);
     s.value = s.fixed_value;
     s.g_k = make_table(nk, calibration.nz);
     s.g_c = make_table(nk, calibration.nz);
     s.g_l = make_table(nk, calibration.nz);
     BellmanCandidates candidates = make_bellman_candidates(nk, calibration.nz);
-    bellman_step_labor(console, s.value, s.g_k, s.g_c, s.g_l, s.sup_norm, s.setup.grid.points.data(), nk,
+    bellman_step_labor(model, console, s.value, s.g_k, s.g_c, s.g_l, s.sup_norm, s.setup.grid.points.data(), nk,
                        s.setup.chain.z, s.setup.chain.transition, candidates);
     s.endo_capital = make_table(nk, calibration.nz);
     invert_capital_policy_table(s.endo_capital, s.setup.grid.points.data(), s.g_k, nk);
@@ -69,11 +73,11 @@ void fixed_labor_stage(benchmark::State& state) {
         transcript.clear();
         TextSink console = memory_sink(transcript);
         Table value = make_table(nk, calibration.nz);
-        fill_initial_value(value);
+        fill_initial_value(model, value);
         state.ResumeTiming();
-        iterations = literal ? iterate_egm_fixed_labor_literal(console, value, setup.grid, nk, setup.chain.z,
+        iterations = literal ? iterate_egm_fixed_labor_literal(model, console, value, setup.grid, nk, setup.chain.z,
                                                                setup.chain.transition, steady_state_labor.l_ss)
-                             : iterate_egm_fixed_labor(console, value, setup.grid, nk, setup.chain.z,
+                             : iterate_egm_fixed_labor(model, console, value, setup.grid, nk, setup.chain.z,
                                                        setup.chain.transition, steady_state_labor.l_ss);
     }
     report_count(state, "iterations", iterations);
@@ -98,7 +102,7 @@ void bellman_step(benchmark::State& state) {
         TextSink console = memory_sink(transcript);
         Table value = s.fixed_value, g_k = make_table(nk, calibration.nz), g_c = g_k, g_l = g_k;
         double sup_norm = 0.0;
-        bellman_step_labor(console, value, g_k, g_c, g_l, sup_norm, points, nk, s.setup.chain.z,
+        bellman_step_labor(model, console, value, g_k, g_c, g_l, sup_norm, points, nk, s.setup.chain.z,
                            s.setup.chain.transition, warm);
     }
     for (auto _ : state) {
@@ -110,10 +114,10 @@ void bellman_step(benchmark::State& state) {
         BellmanCandidates cold = make_bellman_candidates(nk, calibration.nz);
         state.ResumeTiming();
         if (form == 2)
-            bellman_step_labor_literal(console, value, g_k, g_c, g_l, sup_norm, points, nk, s.setup.chain.z,
+            bellman_step_labor_literal(model, console, value, g_k, g_c, g_l, sup_norm, points, nk, s.setup.chain.z,
                                        s.setup.chain.transition);
         else
-            bellman_step_labor(console, value, g_k, g_c, g_l, sup_norm, points, nk, s.setup.chain.z,
+            bellman_step_labor(model, console, value, g_k, g_c, g_l, sup_norm, points, nk, s.setup.chain.z,
                                s.setup.chain.transition, form == 0 ? cold : warm);
         benchmark::DoNotOptimize(value.data.data());
     }
@@ -192,11 +196,11 @@ void labor_policy_stage(benchmark::State& state) {
         Table value = s.unscaled_value;
         Table endo_capital = s.endo_capital;
         state.ResumeTiming();
-        iterations = literal
-                         ? iterate_egm_labor_literal(console, value, s.setup.grid.points.data(), nk, s.setup.chain.z,
-                                                     s.setup.chain.transition, endo_capital, s.g_l, s.sup_norm)
-                         : iterate_egm_labor(console, value, s.setup.grid.points.data(), nk, s.setup.chain.z,
-                                             s.setup.chain.transition, endo_capital, s.g_l, s.sup_norm);
+        iterations =
+            literal ? iterate_egm_labor_literal(model, console, value, s.setup.grid.points.data(), nk, s.setup.chain.z,
+                                                s.setup.chain.transition, endo_capital, s.g_l, s.sup_norm)
+                    : iterate_egm_labor(model, console, value, s.setup.grid.points.data(), nk, s.setup.chain.z,
+                                        s.setup.chain.transition, endo_capital, s.g_l, s.sup_norm);
     }
     report_count(state, "iterations", iterations);
     report_time_per(state, "per_iteration", iterations);

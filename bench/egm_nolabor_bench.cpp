@@ -12,6 +12,10 @@
 #include "common/interpolation.hpp"
 #include "common/text_sink.hpp"
 
+namespace {
+const growth::Model& model = growth::bench_model(growth::ModelVariant::NoLabor);
+}  // namespace
+
 namespace growth::egm_nolabor {
 namespace {
 
@@ -32,10 +36,10 @@ void egm_nolabor_solve(benchmark::State& state) {
         Table g_c = make_table(nk, calibration.nz);
         state.ResumeTiming();
         if (literal)
-            iterate_egm_nolabor_literal(console, value, g_k, g_c, setup.grid, nk, setup.chain.z,
+            iterate_egm_nolabor_literal(model, console, value, g_k, g_c, setup.grid, nk, setup.chain.z,
                                         setup.chain.transition);
         else
-            iterate_egm_nolabor(console, value, g_k, g_c, setup.grid, nk, setup.chain.z, setup.chain.transition);
+            iterate_egm_nolabor(model, console, value, g_k, g_c, setup.grid, nk, setup.chain.z, setup.chain.transition);
         benchmark::DoNotOptimize(value.data.data());
     }
     const std::int32_t reported = last_counter_after(transcript, " Iteration:");

@@ -9,6 +9,10 @@
 #include "bench/model_setup.hpp"
 #include "labor/labor_choice.hpp"
 
+namespace {
+const growth::Model& model = growth::bench_model(growth::ModelVariant::WithLabor);
+}  // namespace
+
 namespace growth {
 namespace {
 
@@ -35,7 +39,8 @@ LaborQueries labor_queries() {
 void BM_SolveLabor(benchmark::State& state) {
     const LaborQueries q = labor_queries();
     for (auto _ : state)
-        for (std::size_t n = 0; n < q.k.size(); ++n) benchmark::DoNotOptimize(solve_labor(q.k_next[n], q.k[n], q.z[n]));
+        for (std::size_t n = 0; n < q.k.size(); ++n)
+            benchmark::DoNotOptimize(solve_labor(model, q.k_next[n], q.k[n], q.z[n]));
     report_time_per(state, "per_solve", static_cast<double>(q.k.size()));
 }
 BENCHMARK(BM_SolveLabor);
@@ -44,9 +49,10 @@ BENCHMARK(BM_SolveLabor);
 void BM_SolveLaborCondition(benchmark::State& state) {
     const LaborQueries q = labor_queries();
     std::vector<LaborCondition> conditions;
-    for (std::size_t n = 0; n < q.k.size(); ++n) conditions.push_back(labor_condition(q.k[n], q.z[n]));
+    for (std::size_t n = 0; n < q.k.size(); ++n) conditions.push_back(labor_condition(model, q.k[n], q.z[n]));
     for (auto _ : state)
-        for (std::size_t n = 0; n < q.k.size(); ++n) benchmark::DoNotOptimize(solve_labor(q.k_next[n], conditions[n]));
+        for (std::size_t n = 0; n < q.k.size(); ++n)
+            benchmark::DoNotOptimize(solve_labor(model, q.k_next[n], conditions[n]));
     report_time_per(state, "per_solve", static_cast<double>(q.k.size()));
 }
 BENCHMARK(BM_SolveLaborCondition);

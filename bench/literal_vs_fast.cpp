@@ -41,15 +41,17 @@ enum class Form { Fast, Literal };
 
 SolveResult solve_vfi_nolabor(const ModelSetup& s, Form form) {
     SolveResult r;
+    const Model& model = bench_model(ModelVariant::NoLabor);
     TextSink console = memory_sink(r.transcript);
     Table value = start_value_vfi_nolabor(s.nk);
     Table g_k = make_table(s.nk, calibration.nz);
     Table g_c = make_table(s.nk, calibration.nz);
     const double* points = s.grid.points.data();
     if (form == Form::Fast)
-        vfi_nolabor::iterate_value_nolabor(console, value, g_k, g_c, points, s.nk, s.chain.z, s.chain.transition);
+        vfi_nolabor::iterate_value_nolabor(model, console, value, g_k, g_c, points, s.nk, s.chain.z,
+                                           s.chain.transition);
     else
-        vfi_nolabor::iterate_value_nolabor_literal(console, value, g_k, g_c, points, s.nk, s.chain.z,
+        vfi_nolabor::iterate_value_nolabor_literal(model, console, value, g_k, g_c, points, s.nk, s.chain.z,
                                                    s.chain.transition);
     r.work = std::to_string(records_starting_with(r.transcript, "Iteration =")) + " sweeps";
     r.tables = {value, g_k, g_c};
@@ -58,6 +60,7 @@ SolveResult solve_vfi_nolabor(const ModelSetup& s, Form form) {
 
 SolveResult solve_vfi_labor(const ModelSetup& s, Form form) {
     SolveResult r;
+    const Model& model = bench_model(ModelVariant::WithLabor);
     TextSink console = memory_sink(r.transcript);
     Table value = start_value_vfi_labor(s.nk);
     Table g_k = make_table(s.nk, calibration.nz);
@@ -65,9 +68,10 @@ SolveResult solve_vfi_labor(const ModelSetup& s, Form form) {
     Table g_l = make_table(s.nk, calibration.nz);
     const double* points = s.grid.points.data();
     if (form == Form::Fast)
-        vfi_labor::iterate_value_labor(console, value, g_k, g_c, g_l, points, s.nk, s.chain.z, s.chain.transition);
+        vfi_labor::iterate_value_labor(model, console, value, g_k, g_c, g_l, points, s.nk, s.chain.z,
+                                       s.chain.transition);
     else
-        vfi_labor::iterate_value_labor_literal(console, value, g_k, g_c, g_l, points, s.nk, s.chain.z,
+        vfi_labor::iterate_value_labor_literal(model, console, value, g_k, g_c, g_l, points, s.nk, s.chain.z,
                                                s.chain.transition);
     r.work = std::to_string(records_starting_with(r.transcript, " Iteration =")) + " sweeps";
     r.tables = {value, g_k, g_c, g_l};
@@ -76,14 +80,16 @@ SolveResult solve_vfi_labor(const ModelSetup& s, Form form) {
 
 SolveResult solve_egm_nolabor(const ModelSetup& s, Form form) {
     SolveResult r;
+    const Model& model = bench_model(ModelVariant::NoLabor);
     TextSink console = memory_sink(r.transcript);
     Table value = start_value_egm_nolabor(s.nk);
     Table g_k = make_table(s.nk, calibration.nz);
     Table g_c = make_table(s.nk, calibration.nz);
     if (form == Form::Fast)
-        egm_nolabor::iterate_egm_nolabor(console, value, g_k, g_c, s.grid, s.nk, s.chain.z, s.chain.transition);
+        egm_nolabor::iterate_egm_nolabor(model, console, value, g_k, g_c, s.grid, s.nk, s.chain.z, s.chain.transition);
     else
-        egm_nolabor::iterate_egm_nolabor_literal(console, value, g_k, g_c, s.grid, s.nk, s.chain.z, s.chain.transition);
+        egm_nolabor::iterate_egm_nolabor_literal(model, console, value, g_k, g_c, s.grid, s.nk, s.chain.z,
+                                                 s.chain.transition);
     // Progress is printed every 50 iterations only.
     r.work = ">=" + std::to_string(last_counter_after(r.transcript, " Iteration:")) + " iterations";
     r.tables = {value, g_k, g_c};
@@ -92,6 +98,7 @@ SolveResult solve_egm_nolabor(const ModelSetup& s, Form form) {
 
 SolveResult solve_egm_labor(const ModelSetup& s, Form form) {
     SolveResult r;
+    const Model& model = bench_model(ModelVariant::WithLabor);
     TextSink console = memory_sink(r.transcript);
     Table value = make_table(s.nk, calibration.nz);
     Table g_l = make_table(s.nk, calibration.nz);
@@ -100,8 +107,9 @@ SolveResult solve_egm_labor(const ModelSetup& s, Form form) {
     Table endo_capital = make_table(s.nk, calibration.nz);
     const egm_labor::StageCounts counts =
         form == Form::Fast
-            ? egm_labor::solve_egm_labor(console, value, g_l, g_k, g_c, endo_capital, s.grid, s.nk, s.chain)
-            : egm_labor::solve_egm_labor_literal(console, value, g_l, g_k, g_c, endo_capital, s.grid, s.nk, s.chain);
+            ? egm_labor::solve_egm_labor(model, console, value, g_l, g_k, g_c, endo_capital, s.grid, s.nk, s.chain)
+            : egm_labor::solve_egm_labor_literal(model, console, value, g_l, g_k, g_c, endo_capital, s.grid, s.nk,
+                                                 s.chain);
     std::int32_t inner = 0;
     for (std::int32_t n : counts.inner_iterations) inner += n;
     r.work = std::to_string(counts.fixed_labor_iterations) + " fixed + " + std::to_string(counts.passes) +

@@ -17,6 +17,12 @@ ModelSetup make_model_setup(std::int32_t nk, ModelVariant variant) {
     return setup;
 }
 
+const Model& bench_model(ModelVariant variant) {
+    static const Model nolabor = build_model(calibration, ModelVariant::NoLabor);
+    static const Model labor = build_model(calibration, ModelVariant::WithLabor);
+    return variant == ModelVariant::WithLabor ? labor : nolabor;
+}
+
 Table start_value_vfi_nolabor(std::int32_t nk) { return make_table(nk, calibration.nz, initial_value_vfi_nolabor); }
 
 Table start_value_vfi_labor(std::int32_t nk) { return make_table(nk, calibration.nz, initial_value_vfi_labor); }

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/calibration.hpp"
 #include "common/capital_grid.hpp"
+#include "common/model.hpp"
 #include "common/shock_chain.hpp"
 #include "common/table.hpp"
 
@@ -22,6 +22,10 @@ struct ModelSetup {
 
 // The chain of the calibration and the grid around the variant's steady state.
 ModelSetup make_model_setup(std::int32_t nk, ModelVariant variant);
+
+// The baseline model of a variant at the programs' grid size (its constants
+// are what the stages read; the grid and chain of a setup are its own).
+const Model& bench_model(ModelVariant variant);
 
 // The drivers' starting value tables.
 Table start_value_vfi_nolabor(std::int32_t nk);

@@ -13,6 +13,10 @@
 #include "bench/model_setup.hpp"
 #include "common/text_sink.hpp"
 
+namespace {
+const growth::Model& model = growth::bench_model(growth::ModelVariant::WithLabor);
+}  // namespace
+
 namespace growth::vfi_labor {
 namespace {
 
@@ -27,7 +31,7 @@ void BM_IterateValueLabor(benchmark::State& state) {
         Table value = start_value_vfi_labor(nk);
         Table g_k = make_table(nk, calibration.nz), g_c = g_k, g_l = g_k;
         state.ResumeTiming();
-        iterate_value_labor(console, value, g_k, g_c, g_l, setup.grid.points.data(), nk, setup.chain.z,
+        iterate_value_labor(model, console, value, g_k, g_c, g_l, setup.grid.points.data(), nk, setup.chain.z,
                             setup.chain.transition);
         benchmark::DoNotOptimize(value.data.data());
     }
@@ -42,7 +46,7 @@ void BM_BuildCandidatePayoffs(benchmark::State& state) {
     const auto nk = static_cast<std::int32_t>(state.range(0));
     const ModelSetup setup = make_model_setup(nk, ModelVariant::WithLabor);
     for (auto _ : state) {
-        CandidatePayoffs payoffs = build_candidate_payoffs(setup.grid.points.data(), nk, setup.chain.z);
+        CandidatePayoffs payoffs = build_candidate_payoffs(model, setup.grid.points.data(), nk, setup.chain.z);
         benchmark::DoNotOptimize(payoffs.payoff.get());
     }
 }
@@ -55,7 +59,7 @@ void BM_FillSweepExpectations(benchmark::State& state) {
     const Table value = start_value_vfi_labor(nk);
     SweepExpectations e = make_sweep_expectations(nk, setup.chain.transition);
     for (auto _ : state) {
-        fill_sweep_expectations(e, value, setup.grid.points.data(), setup.chain.transition);
+        fill_sweep_expectations(model, e, value, setup.grid.points.data(), setup.chain.transition);
         benchmark::DoNotOptimize(e.discounted.data());
     }
 }

@@ -10,6 +10,10 @@
 #include "apps/vfi_nolabor/value_sweep_literal.hpp"
 #include "bench/model_setup.hpp"
 
+namespace {
+const growth::Model& model = growth::bench_model(growth::ModelVariant::NoLabor);
+}  // namespace
+
 namespace growth::vfi_nolabor {
 namespace {
 
@@ -28,7 +32,7 @@ const SweepStart& sweep_start(std::int32_t nk, std::int32_t done) {
     SweepStart s{make_model_setup(nk, ModelVariant::NoLabor), start_value_vfi_nolabor(nk),
                  make_table(nk, calibration.nz), 1};
     const double* points = s.setup.grid.points.data();
-    ValueSweepWork work = make_value_sweep_work(points, nk, s.setup.chain.z);
+    ValueSweepWork work = make_value_sweep_work(model, points, nk, s.setup.chain.z);
     Table next = make_table(nk, calibration.nz);
     for (; s.next_sweep <= done; ++s.next_sweep) {
         value_sweep_nolabor(work, s.next_sweep, s.value, next, s.policy, points, nk, s.setup.chain.z,
@@ -42,7 +46,7 @@ void BM_ValueSweepNolabor(benchmark::State& state) {
     const auto nk = static_cast<std::int32_t>(state.range(0));
     const SweepStart& s = sweep_start(nk, static_cast<std::int32_t>(state.range(1)));
     const double* points = s.setup.grid.points.data();
-    ValueSweepWork work = make_value_sweep_work(points, nk, s.setup.chain.z);
+    ValueSweepWork work = make_value_sweep_work(model, points, nk, s.setup.chain.z);
     Table new_value = make_table(nk, calibration.nz);
     Table new_policy = s.policy;
     for (auto _ : state) {
@@ -59,7 +63,7 @@ void BM_ValueSweepNolaborLiteral(benchmark::State& state) {
     Table new_value = make_table(nk, calibration.nz);
     Table new_policy = s.policy;
     for (auto _ : state) {
-        value_sweep_nolabor_literal(s.next_sweep, s.value, new_value, new_policy, points, nk, s.setup.chain.z,
+        value_sweep_nolabor_literal(model, s.next_sweep, s.value, new_value, new_policy, points, nk, s.setup.chain.z,
                                     s.setup.chain.transition);
         benchmark::DoNotOptimize(new_value.data.data());
     }
@@ -87,7 +91,7 @@ BENCHMARK(BM_ValueSweepNolaborLiteral)
 void BM_FillSweepTables(benchmark::State& state) {
     const auto nk = static_cast<std::int32_t>(state.range(0));
     const SweepStart& s = sweep_start(nk, 1);
-    SweepTables tables = make_sweep_tables(nk);
+    SweepTables tables = make_sweep_tables(model, nk);
     for (auto _ : state) {
         fill_sweep_tables(tables, s.value, s.setup.grid.points.data(), s.setup.chain.transition);
         benchmark::DoNotOptimize(tables.window_max.data());

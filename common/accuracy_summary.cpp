@@ -3,11 +3,12 @@
 #include <cmath>
 #include <vector>
 
-#include "common/calibration.hpp"
 #include "common/free_form.hpp"
 #include "common/hinted_interpolation.hpp"
 #include "common/interpolation.hpp"
 #include "common/parallel_loops.hpp"
+#include "common/record_layout.hpp"
+#include "common/solution_files.hpp"
 
 namespace growth {
 
@@ -26,7 +27,8 @@ std::int32_t next_state(const Matrix& transition_cdf, std::int32_t j, double u) 
 }  // namespace
 
 AccuracySummary compute_accuracy(Table& euler_errors, const Table& g_k, const double* points, std::int32_t nk,
-                                 const Matrix& transition_cdf, double k_start, UniformDrawState& draws) {
+                                 const Matrix& transition_cdf, double k_start, std::int32_t sim_length,
+                                 UniformDrawState& draws) {
     const auto cells = static_cast<std::int64_t>(euler_errors.data.size());
     SOLVER_OMP(omp parallel for schedule(static))
     for (std::int64_t q = 0; q < cells; ++q) {
@@ -41,7 +43,7 @@ AccuracySummary compute_accuracy(Table& euler_errors, const Table& g_k, const do
     std::int32_t hint = 0;
     auto segment = [&](double t) { return sorted ? segment_hinted(points, t, nk, hint) : segment_scan(points, t, nk); };
 
-    const std::int32_t length = calibration.sim_length;
+    const std::int32_t length = sim_length;
     std::vector<double> path_errors(static_cast<std::size_t>(length));
     double k = k_start;
     std::int32_t j = 2;  // the second-lowest state, as the path has always started
@@ -68,17 +70,29 @@ AccuracySummary compute_accuracy(Table& euler_errors, const Table& g_k, const do
     return summary;
 }
 
-void simulate_accuracy(TextSink& console, Table& euler_errors, const Table& g_k, const double* points,
-                       std::int32_t nk, const Matrix& /*transition*/, const Matrix& transition_cdf,
-                       double k_start) {
+AccuracySummary simulate_accuracy(TextSink& console, Table& euler_errors, const Table& g_k, const double* points,
+                                  std::int32_t nk, const Matrix& /*transition*/, const Matrix& transition_cdf,
+                                  double k_start, std::int32_t sim_length) {
     const AccuracySummary summary =
-        compute_accuracy(euler_errors, g_k, points, nk, transition_cdf, k_start, run_draw_state());
+        compute_accuracy(euler_errors, g_k, points, nk, transition_cdf, k_start, sim_length, run_draw_state());
     blank_record(console);
     write_free_form(console, {"the mean euler equation errors on the simulated path is"});
     write_free_form(console, {summary.mean_path_error});
     blank_record(console);
     write_free_form(console, {"the maximun euler equation error is"});
     write_free_form(console, {summary.max_grid_error});
+    return summary;
+}
+
+AccuracyReport report_grid_accuracy(TextSink& console, const Model& model, const Table& g_k, Table euler_errors,
+                                    bool text_files) {
+    if (text_files)
+        write_table_file("euler_errors.txt", euler_errors, parse_layout(row_layout(euler_errors.nz, "F20.10")));
+    AccuracyReport report{{}, euler_errors};
+    report.summary =
+        simulate_accuracy(console, euler_errors, g_k, model.grid.points.data(), model.nk(), model.chain.transition,
+                          model.chain.transition_cdf, model.steady_state.k_ss, model.calibration.sim_length);
+    return report;
 }
 
 }  // namespace growth

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "common/model.hpp"
 #include "common/table.hpp"
 #include "common/text_sink.hpp"
 #include "common/uniform_draw.hpp"
@@ -14,13 +15,28 @@ struct AccuracySummary {
     double max_grid_error = 0.0;
 };
 
+// The accuracy report of a run: the summary and the signed Euler errors on
+// the grid, as euler_errors.txt holds them.
+struct AccuracyReport {
+    AccuracySummary summary;
+    Table signed_errors;
+};
+
 // Replaces euler_errors by log10 of its magnitudes, simulates sim_length
 // periods and returns the two figures (no output).
 AccuracySummary compute_accuracy(Table& euler_errors, const Table& g_k, const double* points, std::int32_t nk,
-                                 const Matrix& transition_cdf, double k_start, UniformDrawState& draws);
+                                 const Matrix& transition_cdf, double k_start, std::int32_t sim_length,
+                                 UniformDrawState& draws);
 
 // The same with the run's generator, followed by the six console records.
-void simulate_accuracy(TextSink& console, Table& euler_errors, const Table& g_k, const double* points,
-                       std::int32_t nk, const Matrix& transition, const Matrix& transition_cdf, double k_start);
+AccuracySummary simulate_accuracy(TextSink& console, Table& euler_errors, const Table& g_k, const double* points,
+                                  std::int32_t nk, const Matrix& transition, const Matrix& transition_cdf,
+                                  double k_start, std::int32_t sim_length);
+
+// The report of signed Euler errors on the model's grid: euler_errors.txt (with
+// text_files, one grid row per record), then the simulated-path summary from
+// the steady state.
+AccuracyReport report_grid_accuracy(TextSink& console, const Model& model, const Table& g_k, Table euler_errors,
+                                    bool text_files);
 
 }  // namespace growth

@@ -1,6 +1,8 @@
-// The one calibration shared by all four programs.
+// The baseline calibration: the default of every run, and the tests' oracle of
+// the model built from it (common/model.hpp). The solvers never read these
+// constants; they read the Model they are given.
 //
-// Every real constant of the build is a single-precision decimal literal widened
+// Every real constant of the baseline is a single-precision decimal literal widened
 // to double (0.9896f becomes 0.9896000027656555); every derived constant is
 // computed in double from the widened values, never from the decimals.
 #pragma once
@@ -21,6 +23,7 @@ struct Calibration {
     double sigma;
     double tauchen_width;
     std::int32_t nz;
+    std::int32_t nk;
     double grid_coverage;
     double tolerance;
     double newton_tolerance;
@@ -37,6 +40,7 @@ inline constexpr Calibration calibration{
     .sigma = double(0.007f),
     .tauchen_width = double(3.0f),
     .nz = 41,
+    .nk = 1000,
     .grid_coverage = double(0.25f),
     .tolerance = double(1e-6f),
     .newton_tolerance = double(1e-7f),

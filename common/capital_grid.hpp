@@ -16,6 +16,9 @@ struct CapitalGrid {
 // Fills points and step only (no output).
 void compute_capital_grid(CapitalGrid& grid, double coverage, std::int32_t n, double center);
 
+// Prints the summary of a computed grid and writes grid_k.txt (with write_file).
+void report_capital_grid(TextSink& console, const CapitalGrid& grid, double coverage, bool write_file = true);
+
 // Fills the grid, prints its summary and writes grid_k.txt.
 void build_capital_grid(TextSink& console, CapitalGrid& grid, double coverage, std::int32_t n, double center);
 

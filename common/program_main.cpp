@@ -1,14 +1,26 @@
 #include "common/program_main.hpp"
 
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
 #include <cstdio>
-#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <new>
-#include <string_view>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "common/heap_growth.hpp"
 #include "common/interrupted_run.hpp"
+#include "common/run_frame.hpp"
 #include "common/solver_error.hpp"
+#include "common/uniform_draw.hpp"
+
+#ifdef SOLVER_OPENMP
+#include <omp.h>
+#endif
 
 #ifndef SOLVER_VERSION
 #define SOLVER_VERSION "unknown"
@@ -18,16 +30,41 @@ namespace growth {
 
 namespace {
 
-void print_usage(std::FILE* stream, const ProgramInfo& info) {
-    std::fprintf(stream,
-                 "Usage: %s [--help | --version]\n"
-                 "\n"
-                 "%s\n"
-                 "\n"
-                 "Takes no input. Prints its progress and results on standard output and writes\n"
-                 "into the current directory, replacing files of the same name:\n"
-                 "  %s\n",
-                 info.name, info.summary, info.files);
+struct ProgramOptions {
+    std::string config_file;
+    std::vector<std::string> sets;
+    std::string output_dir;
+    bool print_config = false;
+    std::string summary_file;
+    int threads = 0;
+    bool version = false;
+};
+
+std::string help_footer(const ProgramInfo& info) {
+    return std::string(
+               "With no option it runs the baseline calibration. Prints its progress and results on standard\n"
+               "output and writes into the current directory (or --output-dir), replacing files of the same "
+               "name:\n  ") +
+           info.files + "\n\nModel and run keys (--config FILE, --set KEY=VALUE):\n" + config_keys_help() +
+           "\nExit status: 0 done, 1 a file, the console, memory or a solver failed, 2 an argument or key was\n"
+           "refused (nothing is computed or written), 3 a solver loop stopped without converging.\n";
+}
+
+void define_options(CLI::App& app, ProgramOptions& options) {
+    app.add_option("--config", options.config_file, "TOML file of model and run keys");
+    app.add_option("--set", options.sets, "KEY=VALUE, overriding the file (repeatable)")
+        ->type_name("KEY=VALUE")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--output-dir", options.output_dir, "folder of the result files (created if missing)");
+    app.add_flag("--print-config", options.print_config,
+                 "print every key with the value the run would use, as a file --config reads, and exit");
+    app.add_option("--summary", options.summary_file, "write a JSON record of the run to FILE")->type_name("FILE");
+#ifdef SOLVER_OPENMP
+    app.add_option("--threads", options.threads, "threads of the parallel loops (default: as OpenMP decides)")
+        ->check(CLI::Range(1, 4096));
+#endif
+    app.add_flag("--version", options.version, "print the version and exit");
 }
 
 // Standard output is the transcript: once a run has failed, get out what was
@@ -36,45 +73,141 @@ void flush_console_quietly() {
     std::fflush(stdout);
 }
 
+int refuse(const ProgramInfo& info, const std::string& message) {
+    std::fprintf(stderr, "%s: error: %s\n", info.name, message.c_str());
+    return exit_usage;
+}
+
+bool print_and_flush(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+// The folder of the result files, created if missing; the run then works in it.
+std::optional<std::string> enter_output_dir(const std::string& dir) {
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error) return "cannot create the output folder '" + dir + "': " + error.message();
+    if (!std::filesystem::is_directory(dir, error)) return "the output folder '" + dir + "' is not a folder";
+    if (chdir(dir.c_str()) != 0) return "cannot enter the output folder '" + dir + "'";
+    return std::nullopt;
+}
+
+std::vector<std::string> files_written(const ProgramInfo& info, const RunConfig& config) {
+    std::vector<std::string> files;
+    if (config.output_format != OutputFormat::Hdf5) {
+        const std::string all = info.files;
+        std::size_t start = 0;
+        while (start < all.size()) {
+            std::size_t end = all.find(' ', start);
+            if (end == std::string::npos) end = all.size();
+            if (end > start) files.push_back(all.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    if (config.output_format != OutputFormat::Text) files.emplace_back("solution.h5");
+    return files;
+}
+
+// The summary of a run that ended, normally or not; a summary that cannot be
+// written is reported and makes the exit status 1.
+int finish_with_summary(const ProgramInfo& info, const std::string& summary_path, const RunConfig& config,
+                        RunFigures& figures, int status) {
+    figures.exit_status = status;
+    if (summary_path.empty()) return status;
+    figures.cpu_seconds = process_cpu_seconds().total;
+    try {
+        write_run_summary(summary_path, config_entries(config), figures);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: error: %s\n", info.name, error.what());
+        return status == exit_success ? exit_failure : status;
+    }
+    return status;
+}
+
 }  // namespace
 
-int program_main(int argc, char** argv, const ProgramInfo& info, void (*run)(TextSink& console)) {
-    if (argc > 1) {
-        const std::string_view arg = argv[1];
-        if (argc == 2 && arg == "--help") {
-            print_usage(stdout, info);
-            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? exit_success : exit_failure;
-        }
-        if (argc == 2 && arg == "--version") {
-            std::printf("%s %s\n", info.name, SOLVER_VERSION);
-            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? exit_success : exit_failure;
-        }
-        std::fprintf(stderr, "%s: unrecognised argument '%s'\n", info.name, argv[1]);
-        print_usage(stderr, info);
+int program_main(int argc, char** argv, const ProgramInfo& info, ProgramRun run) {
+    CLI::App app(info.summary, info.name);
+    app.footer(help_footer(info));
+    ProgramOptions options;
+    define_options(app, options);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        return print_and_flush(app.help()) ? exit_success : exit_failure;
+    } catch (const CLI::ParseError& error) {
+        std::fprintf(stderr, "%s: error: %s\n", info.name, error.what());
+        std::fprintf(stderr, "Usage: %s [OPTIONS]; %s --help lists them\n", info.name, info.name);
         return exit_usage;
     }
+    if (options.version)
+        return print_and_flush(std::string(info.name) + " " + SOLVER_VERSION + "\n") ? exit_success : exit_failure;
+
+    RunConfig config;
+    config.calibration.nk = info.nk;
+    try {
+        std::optional<std::filesystem::path> file;
+        if (!options.config_file.empty()) file = options.config_file;
+        config = resolve_config(file, options.sets, config);
+    } catch (const ConfigError& error) {
+        return refuse(info, error.what());
+    }
+    if (options.print_config) return print_and_flush(config_as_toml(config)) ? exit_success : exit_failure;
 
     grow_heaps_in_large_steps();
     remove_temporary_files_when_interrupted();
+    RunFigures figures;
+    figures.program = info.name;
+    std::string summary_path;
     try {
+        Model model = build_model(config.calibration, info.variant);
+        model.max_iterations = config.max_iterations.value_or(0);
+        if (const std::optional<std::string> reason = meaningless_model(model)) return refuse(info, *reason);
+        if (!options.summary_file.empty()) summary_path = std::filesystem::absolute(options.summary_file).string();
+        if (!options.output_dir.empty())
+            if (const std::optional<std::string> reason = enter_output_dir(options.output_dir))
+                return refuse(info, *reason);
+#ifdef SOLVER_OPENMP
+        if (options.threads > 0) omp_set_num_threads(options.threads);
+#endif
+        if (config.seed) run_draw_state() = UniformDrawState{*config.seed, true};
+
+        figures.with_labor = info.variant == ModelVariant::WithLabor;
+        figures.y_ss = model.steady_state.y_ss;
+        figures.k_ss = model.steady_state.k_ss;
+        figures.l_ss = model.steady_state.l_ss;
         TextSink console = console_sink();
-        run(console);
+        run(console, RunContext{model, config, figures});
         finish_console(console);
-        return exit_success;
+        figures.converged = true;
+        figures.files = files_written(info, config);
+        return finish_with_summary(info, summary_path, config, figures, exit_success);
+    } catch (const NotConverged& stopped) {
+        flush_console_quietly();
+        std::fprintf(stderr, "%s: %s\n", info.name, stopped.what());
+        figures.message = stopped.what();
+        figures.loops.push_back(
+            LoopFigures{stopped.loop, stopped.iterations, false, stopped.last_distance, stopped.tolerance});
+        return finish_with_summary(info, summary_path, config, figures, exit_not_converged);
     } catch (const OutputError& error) {
         flush_console_quietly();
         std::fprintf(stderr, "%s: error: %s\n", info.name, error.what());
+        figures.message = error.what();
     } catch (const SolverDiverged& error) {
         flush_console_quietly();
         std::fprintf(stderr, "%s: error: %s\n", info.name, error.what());
+        figures.message = error.what();
     } catch (const std::bad_alloc&) {
         flush_console_quietly();
         std::fprintf(stderr, "%s: error: out of memory\n", info.name);
+        return exit_failure;
     } catch (const std::exception& error) {
         flush_console_quietly();
         std::fprintf(stderr, "%s: error: %s\n", info.name, error.what());
+        figures.message = error.what();
     }
-    return exit_failure;
+    return finish_with_summary(info, summary_path, config, figures, exit_failure);
 }
 
 }  // namespace growth

@@ -1,9 +1,15 @@
 // What every driver's main does around the run itself: the command line
-// (--help, --version; anything else is refused before any work), and the ways a
-// run ends (normally; a result file or the console that cannot be written; lack
-// of memory; a diverged solver; an interruption), each with its exit status.
+// (options and model keys, refused before any work when they are wrong), and
+// the ways a run ends (normally; a result file or the console that cannot be
+// written; lack of memory; a diverged solver; a loop that cannot converge; an
+// interruption), each with its exit status.
 #pragma once
 
+#include <cstdint>
+
+#include "common/model.hpp"
+#include "common/run_config.hpp"
+#include "common/run_summary.hpp"
 #include "common/text_sink.hpp"
 
 namespace growth {
@@ -12,15 +18,28 @@ struct ProgramInfo {
     const char* name;     // "vfi_nolabor"
     const char* summary;  // one or two lines: what the program solves and how
     const char* files;    // the result files it writes into the current directory
+    ModelVariant variant;  // the model it solves
+    std::int32_t nk;       // capital grid points when no key sets them
 };
+
+// What a run is given: the model built from the configuration, the settings
+// of the run, and the record of figures it fills for the summary.
+struct RunContext {
+    const Model& model;
+    const RunConfig& config;
+    RunFigures& figures;
+};
+
+using ProgramRun = void (*)(TextSink& console, const RunContext& run);
 
 // Exit statuses.
 inline constexpr int exit_success = 0;
-inline constexpr int exit_failure = 1;  // a file, the console, memory or a solver failed
-inline constexpr int exit_usage = 2;    // an argument was refused
+inline constexpr int exit_failure = 1;        // a file, the console, memory or a solver failed
+inline constexpr int exit_usage = 2;          // an argument or a key was refused
+inline constexpr int exit_not_converged = 3;  // a solver loop stopped without converging
 // Interrupted by SIGINT, SIGTERM or SIGHUP: 128 plus the signal's number
 // (interrupted_run.hpp).
 
-int program_main(int argc, char** argv, const ProgramInfo& info, void (*run)(TextSink& console));
+int program_main(int argc, char** argv, const ProgramInfo& info, ProgramRun run);
 
 }  // namespace growth

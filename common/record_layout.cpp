@@ -152,4 +152,8 @@ RecordLayout parse_layout(std::string_view notation) {
     return layout;
 }
 
+std::string row_layout(std::int32_t nz, const char* edit) {
+    return std::to_string(nz) + edit;
+}
+
 }  // namespace growth

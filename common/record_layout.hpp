@@ -3,6 +3,7 @@
 // or "A17,1X,F8.2,1X,A20".
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,5 +24,9 @@ struct RecordLayout {
 
 // Throws std::invalid_argument on a malformed layout.
 RecordLayout parse_layout(std::string_view notation);
+
+// The layout of one table row per record: nz repetitions of `edit`
+// ("F20.10"), so 41 at the baseline.
+std::string row_layout(std::int32_t nz, const char* edit);
 
 }  // namespace growth

@@ -58,28 +58,26 @@ void report_banner(TextSink& console) {
     blank_record(console);
 }
 
-void report_steady_state(TextSink& console, ModelVariant variant) {
+void report_steady_state(TextSink& console, const Model& model) {
     write_free_form(console, {"Steady State values"});
-    if (variant == ModelVariant::WithLabor) {
-        const SteadyState& ss = steady_state_labor;
+    const SteadyState& ss = model.steady_state;
+    if (model.variant == ModelVariant::WithLabor) {
         write_free_form(console, {"Output: ", ss.y_ss, "Capital: ", ss.k_ss, "Labor: ", ss.l_ss});
     } else {
-        const SteadyState& ss = steady_state_nolabor;
         write_free_form(console, {"Output: ", ss.y_ss, "Capital: ", ss.k_ss});
     }
 }
 
-void report_shock_chain_size(TextSink& console) {
+void report_shock_chain_size(TextSink& console, std::int32_t nz) {
     blank_record(console);
     write_free_form(console,
-                    {"For the stochastic shock, Tauchen`s approximation method with", calibration.nz,
-                     "points will be used."});
+                    {"For the stochastic shock, Tauchen`s approximation method with", nz, "points will be used."});
     blank_record(console);
 }
 
-void report_solve_announcement(TextSink& console) {
+void report_solve_announcement(TextSink& console, double tolerance) {
     write_free_form(console, {"Beginning the iteration of the value function with an initial linear guess "});
-    write_free_form(console, {"and the sup norm with a tolerance of ", calibration.tolerance});
+    write_free_form(console, {"and the sup norm with a tolerance of ", tolerance});
     blank_record(console);
 }
 
@@ -95,17 +93,15 @@ void report_end(TextSink& console) {
     blank_record(console);
 }
 
-ShockChain begin_run(TextSink& console, RunClock& clock, ModelVariant variant, const RecordLayout& transition_layout,
-                     bool announce_solve) {
+void begin_run(TextSink& console, RunClock& clock, const Model& model, const RecordLayout& transition_layout,
+               bool announce_solve, bool text_files) {
     run_start(clock);
     report_banner(console);
-    report_steady_state(console, variant);
-    ShockChain chain = make_shock_chain(calibration.nz);
-    build_shock_chain(chain.z, chain.transition, chain.transition_cdf, calibration.rho, calibration.sigma,
-                      calibration.nz, calibration.tauchen_width, transition_layout);
-    report_shock_chain_size(console);
-    if (announce_solve) report_solve_announcement(console);
-    return chain;
+    report_steady_state(console, model);
+    if (text_files) write_shock_chain(model.chain, model.calibration.rho, model.calibration.sigma, transition_layout);
+    report_shock_chain_size(console, model.nz());
+    if (announce_solve) report_solve_announcement(console, model.calibration.tolerance);
+    report_capital_grid(console, model.grid, model.calibration.grid_coverage, text_files);
 }
 
 void end_run(TextSink& console) {

@@ -2,7 +2,7 @@
 // announcements, the elapsed-time and CPU-time reports and the closing lines.
 #pragma once
 
-#include "common/calibration.hpp"
+#include "common/model.hpp"
 #include "common/record_layout.hpp"
 #include "common/shock_chain.hpp"
 #include "common/text_sink.hpp"
@@ -35,17 +35,18 @@ void run_cpu_report(TextSink& console);
 void write_cpu_report(TextSink& console, const CpuTimes& times);
 
 void report_banner(TextSink& console);
-void report_steady_state(TextSink& console, ModelVariant variant);
-void report_shock_chain_size(TextSink& console);
-void report_solve_announcement(TextSink& console);
+void report_steady_state(TextSink& console, const Model& model);
+void report_shock_chain_size(TextSink& console, std::int32_t nz);
+void report_solve_announcement(TextSink& console, double tolerance);
 void report_elapsed(TextSink& console, double seconds);
 void report_end(TextSink& console);
 
-// The opening of every run: clocks, banner and steady state, the shock chain
-// with Tauchen.txt and transition.txt, the number of states and, where the
-// program announces its solve, the announcement.
-ShockChain begin_run(TextSink& console, RunClock& clock, ModelVariant variant, const RecordLayout& transition_layout,
-                     bool announce_solve);
+// The opening of every run: clocks, banner and steady state, the model's shock
+// chain in Tauchen.txt and transition.txt, the number of states and, where the
+// program announces its solve, the announcement; then the capital grid's
+// summary and grid_k.txt. The three files only with text_files.
+void begin_run(TextSink& console, RunClock& clock, const Model& model, const RecordLayout& transition_layout,
+               bool announce_solve, bool text_files = true);
 // The close of every run: the CPU-time report and "End of the program".
 void end_run(TextSink& console);
 

@@ -3,18 +3,18 @@
 
 #include <cmath>
 
-#include "common/calibration.hpp"
 #include "common/interpolation.hpp"
+#include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/record_layout.hpp"
 #include "common/solution_files.hpp"
 
 namespace growth {
 
-void compute_euler_errors_labor(Table& euler_errors, const Table& g_k, const Table& g_c, const Table& g_l,
-                                const double* points, std::int32_t nk, const std::vector<double>& z,
+void compute_euler_errors_labor(const Model& model, Table& euler_errors, const Table& g_k, const Table& g_c,
+                                const Table& g_l, const double* points, std::int32_t nk, const std::vector<double>& z,
                                 const Matrix& transition) {
-    const std::int32_t nz = calibration.nz;
+    const std::int32_t nz = model.calibration.nz;
     Table c_next = make_table(nk, nz);
     Table l_next = make_table(nk, nz);
     Table marginal = make_table(nk, nz);
@@ -34,12 +34,12 @@ void compute_euler_errors_labor(Table& euler_errors, const Table& g_k, const Tab
         SOLVER_OMP(omp for schedule(static))
         for (std::int32_t i = 1; i <= nk; ++i) {
             for (std::int32_t j = 1; j <= nz; ++j) {
-                const double a =
-                    (std::exp(z[j - 1]) * calibration.alpha) * real_power(g_k(i, j), derived::alpha_minus_one);
+                const double a = (std::exp(z[j - 1]) * model.calibration.alpha) *
+                                 real_power(g_k(i, j), model.derived.alpha_minus_one);
                 const double gross_return =
-                    (real_power(l_next(i, j), derived::one_minus_alpha) * a + 1.0) - calibration.delta;
-                const double leisure = real_power(1.0 - l_next(i, j), derived::leisure_exponent);
-                marginal(i, j) = (real_power(c_next(i, j), derived::mu_c_exponent) * leisure) * gross_return;
+                    (real_power(l_next(i, j), model.derived.one_minus_alpha) * a + 1.0) - model.calibration.delta;
+                const double leisure = real_power(1.0 - l_next(i, j), model.derived.leisure_exponent);
+                marginal(i, j) = (real_power(c_next(i, j), model.derived.mu_c_exponent) * leisure) * gross_return;
             }
         }
 
@@ -50,19 +50,20 @@ void compute_euler_errors_labor(Table& euler_errors, const Table& g_k, const Tab
             for (std::int32_t j = 1; j <= nz; ++j) {
                 double sum = 0.0;
                 for (std::int32_t m = 1; m <= nz; ++m) sum = sum + transition(j, m) * marginal(i, m);
-                const double q = (calibration.beta * sum) / real_power(1.0 - g_l(i, j), derived::leisure_exponent);
-                c_implied(i, j) = real_power(q, derived::inv_mu_c_exponent);
+                const double q =
+                    (model.calibration.beta * sum) / real_power(1.0 - g_l(i, j), model.derived.leisure_exponent);
+                c_implied(i, j) = real_power(q, model.derived.inv_mu_c_exponent);
                 euler_errors(i, j) = 1.0 - c_implied(i, j) / g_c(i, j);
             }
         }
     }
 }
 
-void euler_errors_labor(Table& euler_errors, const Table& /*value*/, const Table& g_k, const Table& g_c,
-                        const Table& g_l, const double* points, std::int32_t nk, const std::vector<double>& z,
-                        const Matrix& transition) {
-    compute_euler_errors_labor(euler_errors, g_k, g_c, g_l, points, nk, z, transition);
-    write_table_file("euler_errors.txt", euler_errors, parse_layout("41F20.10"));
+void euler_errors_labor(const Model& model, Table& euler_errors, const Table& /*value*/, const Table& g_k,
+                        const Table& g_c, const Table& g_l, const double* points, std::int32_t nk,
+                        const std::vector<double>& z, const Matrix& transition) {
+    compute_euler_errors_labor(model, euler_errors, g_k, g_c, g_l, points, nk, z, transition);
+    write_table_file("euler_errors.txt", euler_errors, parse_layout(row_layout(euler_errors.nz, "F20.10")));
 }
 
 }  // namespace growth

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "common/calibration.hpp"
+#include "common/model.hpp"
 
 namespace growth {
 
@@ -24,13 +24,16 @@ struct LaborPowers {
     double slope;     // l^(-1-alpha)
 };
 
-LaborPowers labor_powers(double l) {
-    return LaborPowers{real_power(l, derived::one_minus_alpha), real_power(l, derived::minus_alpha),
-                       real_power(l, derived::minus_one_minus_alpha)};
+LaborPowers labor_powers(const Model& model, double l) {
+    return LaborPowers{real_power(l, model.derived.one_minus_alpha), real_power(l, model.derived.minus_alpha),
+                       real_power(l, model.derived.minus_one_minus_alpha)};
 }
 
 // Those of the starting labor are the same in every call.
-const LaborPowers start_powers = labor_powers(labor_start);
+LaborPowers start_powers(const Model& model) {
+    return LaborPowers{model.derived.labor_start_output, model.derived.labor_start_marginal,
+                       model.derived.labor_start_slope};
+}
 
 }  // namespace
 
@@ -40,21 +43,22 @@ double clip_labor(double t) {
     return t;
 }
 
-LaborCondition labor_condition(double k, double z) {
-    const double capital_power = real_power(k, calibration.alpha);
+LaborCondition labor_condition(const Model& model, double k, double z) {
+    const double capital_power = real_power(k, model.calibration.alpha);
     const double e = std::exp(z);
     return LaborCondition{
-        .undepreciated = derived::one_minus_delta * k,
+        .undepreciated = model.derived.one_minus_delta * k,
         .output_scale = e * capital_power,
-        .h = e * derived::labor_c1 * capital_power,
-        .f = e * derived::one_minus_alpha * capital_power,
-        .m = e * derived::labor_c2 * capital_power,
+        .h = e * model.derived.labor_c1 * capital_power,
+        .f = e * model.derived.one_minus_alpha * capital_power,
+        .m = e * model.derived.labor_c2 * capital_power,
     };
 }
 
-double solve_labor(double k_next, const LaborCondition& q) {
+double solve_labor(const Model& model, double k_next, const LaborCondition& q) {
     double l = labor_start;
-    LaborPowers w = start_powers;
+    LaborPowers w = start_powers(model);
+    const double newton_tolerance = model.calibration.newton_tolerance;
     double t;
     for (;;) {
         const double l_prev = l;
@@ -65,26 +69,28 @@ double solve_labor(double k_next, const LaborCondition& q) {
         const double slope = (1.0 - l) * q.m * w.slope - marginal_product - d;
         t = l - residual / slope;
         if (t < stop_low || t > stop_high) break;
-        if (std::fabs(t - l_prev) < calibration.newton_tolerance) break;
+        if (std::fabs(t - l_prev) < newton_tolerance) break;
         // A not-a-number iterate (from non-finite or non-positive capital) fails
         // every test above and would never end the loop. It is returned as it
         // is: the callers' consumption test then finds the candidate infeasible.
         if (std::isnan(t)) return t;
         l = t;
-        w = labor_powers(l);
+        w = labor_powers(model, l);
     }
     return clip_labor(t);
 }
 
-void solve_labor_many(const double* k_next, const LaborCondition* const* condition, int count, double* labor) {
+void solve_labor_many(const Model& model, const double* k_next, const LaborCondition* const* condition, int count,
+                      double* labor) {
     double l[labor_lanes];
     LaborPowers w[labor_lanes];
     bool active[labor_lanes];
     for (int r = 0; r < count; ++r) {
         l[r] = labor_start;
-        w[r] = start_powers;
+        w[r] = start_powers(model);
         active[r] = true;
     }
+    const double newton_tolerance = model.calibration.newton_tolerance;
     int remaining = count;
     while (remaining > 0) {
         for (int r = 0; r < count; ++r) {
@@ -96,7 +102,7 @@ void solve_labor_many(const double* k_next, const LaborCondition* const* conditi
             const double marginal_product = q.f * w[r].marginal;
             const double slope = (1.0 - l[r]) * q.m * w[r].slope - marginal_product - d;
             const double t = l[r] - residual / slope;
-            if (t < stop_low || t > stop_high || std::fabs(t - l[r]) < calibration.newton_tolerance) {
+            if (t < stop_low || t > stop_high || std::fabs(t - l[r]) < newton_tolerance) {
                 labor[r] = clip_labor(t);
             } else if (std::isnan(t)) {
                 labor[r] = t;  // as in solve_labor
@@ -108,12 +114,12 @@ void solve_labor_many(const double* k_next, const LaborCondition* const* conditi
             --remaining;
         }
         for (int r = 0; r < count; ++r)
-            if (active[r]) w[r] = labor_powers(l[r]);
+            if (active[r]) w[r] = labor_powers(model, l[r]);
     }
 }
 
-double solve_labor(double k_next, double k, double z) {
-    return solve_labor(k_next, labor_condition(k, z));
+double solve_labor(const Model& model, double k_next, double k, double z) {
+    return solve_labor(model, k_next, labor_condition(model, k, z));
 }
 
 }  // namespace growth

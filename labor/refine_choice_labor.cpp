@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/bracket_interpolation.hpp"
-#include "common/calibration.hpp"
+#include "common/model.hpp"
 #include "common/refinement_bracket.hpp"
 #include "labor/labor_choice.hpp"
 #include "labor/period_payoff.hpp"
@@ -23,20 +23,21 @@ double expectation(const Matrix& transition, std::int32_t j, const double* value
 
 }  // namespace
 
-RefinedChoiceLabor refine_choice_labor(std::int32_t l, std::int32_t j, double k, double z, const double* grid,
-                                       std::int32_t nk, const Matrix& transition, const Table& value) {
+RefinedChoiceLabor refine_choice_labor(const Model& model, std::int32_t l, std::int32_t j, double k, double z,
+                                       const double* grid, std::int32_t nk, const Matrix& transition,
+                                       const Table& value) {
     const std::int32_t nz = value.nz;
 
     // The starting point is the grid point at which the caller's search last
     // improved; its value is the one that search computed there.
     const std::int32_t m = std::max(l - 1, 1);
     const double p = grid[m - 1];
-    const double labor_p = solve_labor(p, k, z);
-    const double c_p = consumption_with_labor(k, z, labor_p, p);
+    const double labor_p = solve_labor(model, p, k, z);
+    const double c_p = consumption_with_labor(model, k, z, labor_p, p);
     std::vector<double> column_values(static_cast<std::size_t>(nz));
     for (std::int32_t s = 1; s <= nz; ++s) column_values[s - 1] = value(m, s);
-    const double v_p =
-        period_payoff_labor(c_p, labor_p) + calibration.beta * expectation(transition, j, column_values.data());
+    const double v_p = period_payoff_labor(model, c_p, labor_p) +
+                       model.calibration.beta * expectation(transition, j, column_values.data());
 
     const std::int32_t lo = std::max(l - 2, 1);
     const std::int32_t hi = std::min(l, nk);
@@ -47,12 +48,12 @@ RefinedChoiceLabor refine_choice_labor(std::int32_t l, std::int32_t j, double k,
 
     for (;;) {
         interpolate_value_columns(grid + (lo - 1), value, lo, n, x, column_values.data());
-        labor_x = solve_labor(x, k, z);
-        double c = consumption_with_labor(k, z, labor_x, x);
+        labor_x = solve_labor(model, x, k, z);
+        double c = consumption_with_labor(model, k, z, labor_x, x);
         if (c < 0.0) c = consumption_floor;  // the labor stays as solved
-        narrow_bracket(
-            r, x,
-            period_payoff_labor(c, labor_x) + calibration.beta * expectation(transition, j, column_values.data()));
+        narrow_bracket(r, x,
+                       period_payoff_labor(model, c, labor_x) +
+                           model.calibration.beta * expectation(transition, j, column_values.data()));
         x = r.a + section_weight_high * (r.b - r.a);
         if (!bracket_search_continues(r.a, r.b, x, bracket_tolerance)) break;
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "common/model.hpp"
 #include "common/table.hpp"
 
 namespace growth {
@@ -16,7 +17,8 @@ struct RefinedChoiceLabor {
 
 // l: grid index (1-based) at which the scan stopped improving, 2 <= l <= nk.
 // j: shock index (1-based). k: current capital. z: log productivity of state j.
-RefinedChoiceLabor refine_choice_labor(std::int32_t l, std::int32_t j, double k, double z, const double* grid,
-                                       std::int32_t nk, const Matrix& transition, const Table& value);
+RefinedChoiceLabor refine_choice_labor(const Model& model, std::int32_t l, std::int32_t j, double k, double z,
+                                       const double* grid, std::int32_t nk, const Matrix& transition,
+                                       const Table& value);
 
 }  // namespace growth

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "common/capital_grid.hpp"
+#include "common/accuracy_summary.hpp"
+#include "common/model.hpp"
 #include "common/record_layout.hpp"
 #include "common/shock_chain.hpp"
 #include "common/table.hpp"
@@ -14,10 +15,11 @@ namespace growth {
 
 // Euler errors on the grid (written to euler_errors.txt), then the
 // simulated-path summary from the steady state.
-void report_accuracy_nolabor(TextSink& console, const Table& value, const Table& g_k, const Table& g_c,
-                             const CapitalGrid& grid, std::int32_t nk, const ShockChain& chain, double k_ss);
+// euler_errors.txt only with text_files.
+AccuracyReport report_accuracy_nolabor(TextSink& console, const Model& model, const Policies& policies,
+                                       bool text_files = true);
 
 // value.txt, g_c.txt and g_k.txt, in that order, under one layout.
-void write_solution_nolabor(const Table& value, const Table& g_c, const Table& g_k, const RecordLayout& layout);
+void write_solution_nolabor(const Policies& policies, const RecordLayout& layout);
 
 }  // namespace growth

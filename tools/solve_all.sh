@@ -2,7 +2,8 @@
 # Solve the model with all four programs and compare them.
 #
 # Usage: tools/solve_all.sh [--serial] [--no-build] [--bin DIR] [--results DIR]
-#                           [--timeout SECONDS] [PROGRAM ...]
+#                           [--timeout SECONDS] [--config FILE] [--set KEY=VALUE ...]
+#                           [PROGRAM ...]
 #
 # Builds the programs (CMake preset "parallel", or "release" with --serial),
 # runs each in its own folder RESULTS/<program>/ (default RESULTS: ./results)
@@ -16,7 +17,13 @@
 #   --bin DIR          take the programs from DIR (implies --no-build)
 #   --results DIR      the results folder (default: results)
 #   --timeout SECONDS  stop a program that runs longer and mark it failed
+#   --config FILE      run every program with this TOML file of model keys
+#   --set KEY=VALUE    override one key in every program (repeatable)
 #   PROGRAM ...        run only these (default: vfi_nolabor egm_nolabor vfi_labor egm_labor)
+#
+# A program that accepts --summary (its --help lists it) also writes
+# RESULTS/<program>/summary.json, from which the table takes its figures; the
+# others are run as they are and their transcript is read instead.
 #
 # Installed beside the programs (cmake --install), it runs the installed
 # programs and builds nothing.
@@ -37,6 +44,7 @@ bin_dir=
 results=results
 timeout_seconds=
 programs=()
+model_options=()  # --config and --set, passed to every program
 
 usage() {
     sed -n '2,/^$/s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
@@ -56,6 +64,17 @@ while [ $# -gt 0 ]; do
         [ $# -ge 2 ] || { echo "solve_all: --timeout needs seconds" >&2; exit 2; }
         case $2 in ''|*[!0-9]*) echo "solve_all: --timeout needs whole seconds, not '$2'" >&2; exit 2 ;; esac
         timeout_seconds=$2; shift ;;
+    --config)
+        [ $# -ge 2 ] || { echo "solve_all: --config needs a file" >&2; exit 2; }
+        [ -f "$2" ] && [ -r "$2" ] || { echo "solve_all: --config: cannot read '$2'" >&2; exit 2; }
+        # The programs run in folders of their own: the file is named absolutely.
+        config_file=$2
+        case $config_file in /*) ;; *) config_file=$PWD/$config_file ;; esac
+        model_options+=(--config "$config_file"); shift ;;
+    --set)
+        [ $# -ge 2 ] || { echo "solve_all: --set needs KEY=VALUE" >&2; exit 2; }
+        case $2 in [!=]*=*) ;; *) echo "solve_all: --set needs KEY=VALUE, not '$2'" >&2; exit 2 ;; esac
+        model_options+=(--set "$2"); shift ;;
     -h|--help) usage; exit 0 ;;
     -*) echo "solve_all: unknown option '$1' (see --help)" >&2; exit 2 ;;
     *) programs+=("$1") ;;
@@ -122,12 +141,27 @@ write_status() {  # folder program status exit_status reason
     } > "$1/run_status.txt"
 }
 
+# Whether a program accepts --summary: its --help lists the option. Today's
+# programs refuse unknown options, and a stand-in may ignore them and run, so
+# the question is asked in a scratch folder, without input and with a time
+# limit.
+accepts_summary() {
+    local scratch help limit=10
+    [ -n "$timeout_seconds" ] && [ "$timeout_seconds" -gt 0 ] && [ "$timeout_seconds" -lt $limit ] && limit=$timeout_seconds
+    scratch=$(mktemp -d "${TMPDIR:-/tmp}/solve_all.XXXXXX") || return 1
+    help=$(cd "$scratch" && timeout "$limit" "$1" --help 2>/dev/null < /dev/null)
+    rm -rf "$scratch"
+    case $help in *--summary*) return 0 ;; *) return 1 ;; esac
+}
+
 failures=()
 for p in "${programs[@]}"; do
     dir=$results/$p
     mkdir -p "$dir" || exit 1
     # A failed run must not leave an earlier run's files looking current.
-    for f in "${result_files[@]}" transcript.txt stderr.txt run_status.txt; do rm -f "$dir/$f"; done
+    for f in "${result_files[@]}" solution.h5 summary.json transcript.txt stderr.txt run_status.txt; do
+        rm -f "$dir/$f"
+    done
     rm -rf "$dir/figures"
 
     exe=$bin_dir/$p
@@ -153,7 +187,8 @@ for p in "${programs[@]}"; do
     fi
 
     echo "=== $p (in $dir)"
-    run=("$exe")
+    run=("$exe" "${model_options[@]}")
+    accepts_summary "$exe" && run+=(--summary summary.json)
     [ -n "$timeout_seconds" ] && run=(timeout "$timeout_seconds" "${run[@]}")
     (cd "$dir" && exec "${run[@]}") 2> "$dir/stderr.txt" < /dev/null | tee "$dir/transcript.txt"
     status=${PIPESTATUS[0]}

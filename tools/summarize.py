@@ -4,15 +4,18 @@
     summarize.py [--quiet] RESULTS [PROGRAM ...]
 
 RESULTS holds one folder per program (as tools/solve_all.sh leaves it), each
-with the run's transcript.txt and run_status.txt. The table (program, model,
+with the run's transcript.txt and run_status.txt, and summary.json when the
+program wrote one (--summary): its figures are then taken from that record,
+otherwise from the transcript. The table (program, model,
 method, iterations, elapsed and CPU seconds, mean log10 Euler error on the
 simulated path, largest log10 Euler error on the grid, status) is printed and
 written to RESULTS/summary.csv and RESULTS/summary.md.
 
 Without PROGRAM arguments the table has the four programs of the suite, and any
-other folder holding a transcript. A program without a folder, a transcript or
-an executable is marked missing; one that exited with an error, was stopped or
-whose transcript ends before "End of the program" is marked failed. The exit
+other folder holding a transcript or a summary. A program without a folder, a
+transcript (or summary) or an executable is marked missing; one that exited with
+an error, was stopped, whose summary says it did not converge or whose
+transcript ends before "End of the program" is marked failed. The exit
 status is 1 when any row is not ok (each such row named on standard error
 unless --quiet), 2 on a usage error.
 
@@ -27,6 +30,7 @@ from dataclasses import dataclass
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from suite import PROGRAM_NAMES, find_program  # noqa: E402
+from summary_record import SUMMARY, SummaryRecordError, read_summary  # noqa: E402
 from transcript import read_transcript, RunFigures  # noqa: E402
 
 TRANSCRIPT = "transcript.txt"
@@ -83,14 +87,21 @@ def summarize_program(results, name):
         return row
     run = read_run_status(folder)
     transcript = os.path.join(folder, TRANSCRIPT)
-    if os.path.isfile(transcript):
+    recorded, problem, summary_warning = read_summary_figures(folder, name)
+    if recorded is not None:
+        row.figures = recorded
+    elif os.path.isfile(transcript):
         row.figures = read_transcript(transcript, program.name if program else name)
+    if summary_warning:
+        row.figures.warnings.insert(0, summary_warning)
     state = run.get("status", "")
     reason = run.get("reason", "")
     if state == "missing":
         row.status = "missing: " + (reason or "no executable")
     elif state == "failed":
         row.status = "failed: " + (reason or "unknown reason")
+    elif recorded is not None:
+        row.status = "failed: " + problem if problem else "ok"
     elif not os.path.isfile(transcript):
         row.status = "missing: no transcript"
     elif not row.figures.completed:
@@ -100,6 +111,20 @@ def summarize_program(results, name):
     return row
 
 
+def read_summary_figures(folder, name):
+    """The figures of the folder's summary.json, why the run failed (or None),
+    and a warning when the file is there but unusable (the transcript is read
+    instead)."""
+    path = os.path.join(folder, SUMMARY)
+    if not os.path.isfile(path):
+        return None, None, None
+    try:
+        figures, problem = read_summary(path, name)
+    except SummaryRecordError as error:
+        return None, None, f"{SUMMARY}: {error}; the figures come from the transcript"
+    return figures, problem, None
+
+
 def program_names(results, wanted):
     if wanted:
         return list(wanted)
@@ -107,7 +132,8 @@ def program_names(results, wanted):
     if os.path.isdir(results):
         for entry in sorted(os.listdir(results)):
             folder = os.path.join(results, entry)
-            if entry not in names and os.path.isfile(os.path.join(folder, TRANSCRIPT)):
+            if entry not in names and any(os.path.isfile(os.path.join(folder, record))
+                                          for record in (TRANSCRIPT, SUMMARY)):
                 names.append(entry)
     return names
 
@@ -160,7 +186,8 @@ def markdown_table(rows):
         "Iterations: value-function sweeps (vfi_*); endogenous-grid iterations (egm_nolabor, "
         "which prints its count every 50 iterations only, so the figure is the last count printed "
         "and the run took at most 49 more); passes of the stage loop after the first Bellman step "
-        "(egm_labor).",
+        "(egm_labor). A program that wrote summary.json reports its count exactly (the last loop of "
+        "the record).",
         "Elapsed seconds: wall clock from the start to the end of the solve. CPU seconds: the "
         "whole run, all threads.",
         "Euler errors are log10 of |1 - implied consumption / consumption|: -4 means one dollar "

@@ -4,10 +4,11 @@
 #include <cmath>
 #include <limits>
 
-#include "common/calibration.hpp"
+#include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/real_power.hpp"
 #include "labor/labor_choice.hpp"
+#include "labor/period_payoff.hpp"
 
 namespace growth::egm_labor {
 
@@ -85,12 +86,15 @@ void bind_bellman_candidates(BellmanCandidates& store, const double* points, std
     store.z = z;
 }
 
-CandidatePayoff candidate_payoff(double k_next, double k, double z) {
-    const double l = solve_labor(k_next, k, z);
-    const double c = real_power(l, derived::one_minus_alpha) * (std::exp(z) * real_power(k, calibration.alpha)) +
-                     derived::one_minus_delta * k - k_next;
-    const double kernel = real_power(c, calibration.theta) * real_power(1.0 - l, derived::one_minus_theta);
-    const double payoff = (1.0 / kernel) * derived::one_minus_beta * derived::inv_one_minus_tau;
+CandidatePayoff candidate_payoff(const Model& model, double k_next, double k, double z) {
+    const double l = solve_labor(model, k_next, k, z);
+    const double c =
+        real_power(l, model.derived.one_minus_alpha) * (std::exp(z) * real_power(k, model.calibration.alpha)) +
+        model.derived.one_minus_delta * k - k_next;
+    if (!model.derived.tau_is_two)
+        return CandidatePayoff{l, c, model.derived.one_minus_beta * utility_labor_general(model, c, l)};
+    const double kernel = real_power(c, model.calibration.theta) * real_power(1.0 - l, model.derived.one_minus_theta);
+    const double payoff = (1.0 / kernel) * model.derived.one_minus_beta * model.derived.inv_one_minus_tau;
     return CandidatePayoff{l, c, payoff};
 }
 
@@ -98,12 +102,13 @@ bool labor_is_interior(double labor) {
     return labor > labor_low && labor < labor_stop_high;
 }
 
-StoredCandidate stored_candidate(CandidatePayoffs& state, std::int32_t m, const double* points, double k, double z) {
+StoredCandidate stored_candidate(const Model& model, CandidatePayoffs& state, std::int32_t m, const double* points,
+                                 double k, double z) {
     cover(state, m);
     const auto q = static_cast<std::size_t>(m - state.first);
     double& slot = state.payoff[q];
     if (slot > 0.0) {
-        const CandidatePayoff cp = candidate_payoff(points[m - 1], k, z);
+        const CandidatePayoff cp = candidate_payoff(model, points[m - 1], k, z);
         const bool feasible = cp.consumption > 0.0;
         slot = feasible ? cp.payoff : infeasible;
         state.interior[q] = feasible && labor_is_interior(cp.labor) ? 1 : 0;

@@ -7,6 +7,8 @@
 // for the candidates a scan has had to evaluate.
 #pragma once
 
+#include "common/model.hpp"
+
 #include <cstdint>
 #include <vector>
 
@@ -56,7 +58,7 @@ struct CandidatePayoff {
     double consumption;
     double payoff;  // only meaningful when consumption > 0
 };
-CandidatePayoff candidate_payoff(double k_next, double k, double z);
+CandidatePayoff candidate_payoff(const Model& model, double k_next, double k, double z);
 
 // Whether the labor solver ended on its convergence test, not on its bounds.
 bool labor_is_interior(double labor);
@@ -69,7 +71,8 @@ struct StoredCandidate {
 
 // Candidate m of state (i, j) with capital k and productivity z: from the store,
 // or computed and stored.
-StoredCandidate stored_candidate(CandidatePayoffs& state, std::int32_t m, const double* points, double k, double z);
+StoredCandidate stored_candidate(const Model& model, CandidatePayoffs& state, std::int32_t m, const double* points,
+                                 double k, double z);
 
 // Whether candidate m of the state has been computed.
 inline bool is_stored(const CandidatePayoffs& state, std::int32_t m) {

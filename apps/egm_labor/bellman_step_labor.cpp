@@ -4,11 +4,12 @@
 
 #include "apps/egm_labor/expected_value.hpp"
 #include "apps/egm_labor/largest_change.hpp"
-#include "common/calibration.hpp"
 #include "common/free_form.hpp"
+#include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/real_power.hpp"
 #include "labor/labor_choice.hpp"
+#include "labor/period_payoff.hpp"
 #include "labor/refine_choice_labor.hpp"
 
 namespace growth::egm_labor {
@@ -41,9 +42,9 @@ double largest_change_by_points(const Table& a, const Table& b) {
 }
 
 // Steps 5 to 9 after all states: the changes, the tables, consumption, the report.
-void finish_step(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l, double& sup_norm,
-                 const Table& new_value, const Table& new_capital, const Table& new_labor, const double* points,
-                 std::int32_t nk, const std::vector<double>& z) {
+void finish_step(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l,
+                 double& sup_norm, const Table& new_value, const Table& new_capital, const Table& new_labor,
+                 const double* points, std::int32_t nk, const std::vector<double>& z) {
     sup_norm = largest_change_by_points(new_value, value);
     const double labor_change = largest_change_by_points(new_labor, g_l);
     value.data = new_value.data;
@@ -52,8 +53,8 @@ void finish_step(TextSink& console, Table& value, Table& g_k, Table& g_c, Table&
     for (std::int32_t i = 1; i <= nk; ++i) {
         const double k = points[i - 1];
         for (std::int32_t j = 1; j <= value.nz; ++j) {
-            g_c(i, j) = derived::one_minus_delta * k +
-                        real_power(g_l(i, j), derived::one_minus_alpha) * real_power(k, calibration.alpha) *
+            g_c(i, j) = model.derived.one_minus_delta * k +
+                        real_power(g_l(i, j), model.derived.one_minus_alpha) * real_power(k, model.calibration.alpha) *
                             std::exp(z[j - 1]) -
                         g_k(i, j);
         }
@@ -65,8 +66,8 @@ void finish_step(TextSink& console, Table& value, Table& g_k, Table& g_c, Table&
 // finish_step with every table loop split over threads: the changes from
 // pieces of cells (largest_change.hpp), the copies and the consumption cell by
 // cell. The changes are taken before the copies overwrite the tables.
-void finish_step_parallel(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l, double& sup_norm,
-                          const Table& new_value, const Table& new_capital, const Table& new_labor,
+void finish_step_parallel(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l,
+                          double& sup_norm, const Table& new_value, const Table& new_capital, const Table& new_labor,
                           const double* points, std::int32_t nk, const std::vector<double>& z) {
     const std::size_t cells = value.data.size();
     const std::size_t pieces = piece_count(cells, cells_per_piece);
@@ -103,8 +104,10 @@ void finish_step_parallel(TextSink& console, Table& value, Table& g_k, Table& g_
                     v[i] = nv[i];
                     l[i] = nl[i];
                     kk[i] = nc[i];
-                    c[i] = derived::one_minus_delta * k +
-                           real_power(l[i], derived::one_minus_alpha) * real_power(k, calibration.alpha) * e - kk[i];
+                    c[i] =
+                        model.derived.one_minus_delta * k +
+                        real_power(l[i], model.derived.one_minus_alpha) * real_power(k, model.calibration.alpha) * e -
+                        kk[i];
                 }
             });
         }
@@ -136,11 +139,12 @@ inline double payoff_bound(double payoff) {
 // is passed over. The scan ends at the first candidate with non-positive
 // consumption, so candidates passed over are computed after all when a later
 // one improves, and an infeasible one among them ends the scan there.
-bool scan_capital_point(std::int32_t i, std::int32_t& carry, const Table& value, const Table& expected,
-                        const double* points, std::int32_t nk, const std::vector<double>& z, const Matrix& transition,
-                        BellmanCandidates& candidates, Table& new_value, Table& new_capital, Table& new_labor) {
+bool scan_capital_point(const Model& model, std::int32_t i, std::int32_t& carry, const Table& value,
+                        const Table& expected, const double* points, std::int32_t nk, const std::vector<double>& z,
+                        const Matrix& transition, BellmanCandidates& candidates, Table& new_value, Table& new_capital,
+                        Table& new_labor) {
     const double k = points[i - 1];
-    const double beta = calibration.beta;
+    const double beta = model.calibration.beta;
     const bool refines = nk > refine_min_points;
     for (std::int32_t j = 1; j <= value.nz; ++j) {
         const double zj = z[j - 1];
@@ -163,7 +167,7 @@ bool scan_capital_point(std::int32_t i, std::int32_t& carry, const Table& value,
                 if (passed_over == 0) passed_over = m;
                 continue;
             }
-            const StoredCandidate c = stored_candidate(stored, m, points, k, zj);
+            const StoredCandidate c = stored_candidate(model, stored, m, points, k, zj);
             if (!c.feasible) break;
             if (c.interior) {
                 bound = payoff_bound(c.payoff);
@@ -174,7 +178,7 @@ bool scan_capital_point(std::int32_t i, std::int32_t& carry, const Table& value,
                 if (passed_over != 0) {
                     bool reached = true;
                     for (std::int32_t q = passed_over; q < m && reached; ++q)
-                        reached = stored_candidate(stored, q, points, k, zj).feasible;
+                        reached = stored_candidate(model, stored, q, points, k, zj).feasible;
                     passed_over = 0;
                     if (!reached) break;
                 }
@@ -182,7 +186,7 @@ bool scan_capital_point(std::int32_t i, std::int32_t& carry, const Table& value,
                 best_grid = m;
                 carry = m;
             } else if (refine_pending) {
-                const RefinedChoiceLabor r = refine_choice_labor(m, j, k, zj, points, nk, transition, value);
+                const RefinedChoiceLabor r = refine_choice_labor(model, m, j, k, zj, points, nk, transition, value);
                 refine_pending = false;
                 if (best.value < r.value) {
                     best.value = r.value;
@@ -199,7 +203,7 @@ bool scan_capital_point(std::int32_t i, std::int32_t& carry, const Table& value,
         if (best_grid > 0) {
             // The labor the scan solved at this candidate, solved again.
             best.capital = points[best_grid - 1];
-            best.labor = solve_labor(best.capital, k, zj);
+            best.labor = solve_labor(model, best.capital, k, zj);
         }
         new_value(i, j) = best.value;
         new_capital(i, j) = best.capital;
@@ -210,9 +214,9 @@ bool scan_capital_point(std::int32_t i, std::int32_t& carry, const Table& value,
 
 }  // namespace
 
-void bellman_step_labor(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l, double& sup_norm,
-                        const double* points, std::int32_t nk, const std::vector<double>& z, const Matrix& transition,
-                        BellmanCandidates& candidates) {
+void bellman_step_labor(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l,
+                        double& sup_norm, const double* points, std::int32_t nk, const std::vector<double>& z,
+                        const Matrix& transition, BellmanCandidates& candidates) {
     const std::int32_t nz = value.nz;
     Table new_value = make_table(nk, nz);
     Table new_capital = make_table(nk, nz);
@@ -239,8 +243,8 @@ void bellman_step_labor(TextSink& console, Table& value, Table& g_k, Table& g_c,
     for (std::int32_t i = 1; i <= nk; ++i) {
         run_keeping_failure(failure, [&] {
             std::int32_t carry = 0;
-            finished[i - 1] = scan_capital_point(i, carry, value, expected, points, nk, z, transition, candidates,
-                                                 new_value, new_capital, new_labor);
+            finished[i - 1] = scan_capital_point(model, i, carry, value, expected, points, nk, z, transition,
+                                                 candidates, new_value, new_capital, new_labor);
             carry_out[i - 1] = carry;
         });
     }
@@ -248,22 +252,23 @@ void bellman_step_labor(TextSink& console, Table& value, Table& g_k, Table& g_c,
     for (std::int32_t i = 1; i <= nk; ++i) {
         if (finished[i - 1]) continue;
         std::int32_t carry = (i == 1) ? 1 : carry_out[i - 2];
-        scan_capital_point(i, carry, value, expected, points, nk, z, transition, candidates, new_value, new_capital,
-                           new_labor);
+        scan_capital_point(model, i, carry, value, expected, points, nk, z, transition, candidates, new_value,
+                           new_capital, new_labor);
         carry_out[i - 1] = carry;
     }
 #else
     std::int32_t carry = 1;
     for (std::int32_t i = 1; i <= nk; ++i)
-        scan_capital_point(i, carry, value, expected, points, nk, z, transition, candidates, new_value, new_capital,
-                           new_labor);
+        scan_capital_point(model, i, carry, value, expected, points, nk, z, transition, candidates, new_value,
+                           new_capital, new_labor);
 #endif
 
-    finish_step_parallel(console, value, g_k, g_c, g_l, sup_norm, new_value, new_capital, new_labor, points, nk, z);
+    finish_step_parallel(model, console, value, g_k, g_c, g_l, sup_norm, new_value, new_capital, new_labor, points, nk,
+                         z);
 }
 
-void bellman_step_labor_literal(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l, double& sup_norm,
-                                const double* points, std::int32_t nk, const std::vector<double>& z,
+void bellman_step_labor_literal(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l,
+                                double& sup_norm, const double* points, std::int32_t nk, const std::vector<double>& z,
                                 const Matrix& transition) {
     const std::int32_t nz = value.nz;
     Table new_value = make_table(nk, nz);
@@ -280,23 +285,27 @@ void bellman_step_labor_literal(TextSink& console, Table& value, Table& g_k, Tab
             bool refine_pending = true;
             for (std::int32_t m = first; m <= nk; ++m) {
                 const double k_next = points[m - 1];
-                const double l = solve_labor(k_next, k, zj);
+                const double l = solve_labor(model, k_next, k, zj);
                 const double c =
-                    std::pow(l, derived::one_minus_alpha) * (std::exp(zj) * std::pow(k, calibration.alpha)) +
-                    derived::one_minus_delta * k - k_next;
+                    std::pow(l, model.derived.one_minus_alpha) * (std::exp(zj) * std::pow(k, model.calibration.alpha)) +
+                    model.derived.one_minus_delta * k - k_next;
                 if (!(c > 0.0)) break;
-                const double kernel = std::pow(c, calibration.theta) * std::pow(1.0 - l, derived::one_minus_theta);
-                const double utility = (1.0 / kernel) * derived::one_minus_beta * derived::inv_one_minus_tau;
+                const double kernel =
+                    std::pow(c, model.calibration.theta) * std::pow(1.0 - l, model.derived.one_minus_theta);
+                const double utility =
+                    model.derived.tau_is_two
+                        ? (1.0 / kernel) * model.derived.one_minus_beta * model.derived.inv_one_minus_tau
+                        : model.derived.one_minus_beta * utility_labor_general(model, c, l);
                 double sum = 0.0;
                 for (std::int32_t s = 1; s <= nz; ++s) sum = sum + transition(j, s) * value(m, s);
-                const double v = utility + calibration.beta * sum;
+                const double v = utility + model.calibration.beta * sum;
                 if (v > best) {
                     best = v;
                     new_labor(i, j) = l;
                     carry = m;
                     new_capital(i, j) = k_next;
                 } else if (refine_pending && nk > refine_min_points) {
-                    const RefinedChoiceLabor r = refine_choice_labor(m, j, k, zj, points, nk, transition, value);
+                    const RefinedChoiceLabor r = refine_choice_labor(model, m, j, k, zj, points, nk, transition, value);
                     refine_pending = false;
                     if (best < r.value) {
                         best = r.value;
@@ -309,7 +318,7 @@ void bellman_step_labor_literal(TextSink& console, Table& value, Table& g_k, Tab
         }
     }
 
-    finish_step(console, value, g_k, g_c, g_l, sup_norm, new_value, new_capital, new_labor, points, nk, z);
+    finish_step(model, console, value, g_k, g_c, g_l, sup_norm, new_value, new_capital, new_labor, points, nk, z);
 }
 
 }  // namespace growth::egm_labor

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "apps/egm_labor/bellman_candidates.hpp"
+#include "common/model.hpp"
 #include "common/table.hpp"
 #include "common/text_sink.hpp"
 
@@ -21,14 +22,14 @@ namespace growth::egm_labor {
 // the value -1e8 and gets the capital points(1) and the labor 0 (nothing
 // better is defined for it). `candidates` keeps the payoffs of grid candidates
 // from one call to the next (emptied when the grid or the states change).
-void bellman_step_labor(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l, double& sup_norm,
-                        const double* points, std::int32_t nk, const std::vector<double>& z, const Matrix& transition,
-                        BellmanCandidates& candidates);
+void bellman_step_labor(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l,
+                        double& sup_norm, const double* points, std::int32_t nk, const std::vector<double>& z,
+                        const Matrix& transition, BellmanCandidates& candidates);
 
 // The literal form: every candidate's labor, payoff and expectation computed
 // where the scan meets it. Test oracle.
-void bellman_step_labor_literal(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l, double& sup_norm,
-                                const double* points, std::int32_t nk, const std::vector<double>& z,
+void bellman_step_labor_literal(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l,
+                                double& sup_norm, const double* points, std::int32_t nk, const std::vector<double>& z,
                                 const Matrix& transition);
 
 }  // namespace growth::egm_labor

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "common/calibration.hpp"
 #include "common/hinted_interpolation.hpp"
 #include "common/interpolation.hpp"
+#include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 
 namespace growth::egm_labor {

@@ -8,10 +8,11 @@
 #include "apps/egm_labor/column_pieces_increasing.hpp"
 #include "apps/egm_labor/expected_value.hpp"
 #include "apps/egm_labor/largest_change.hpp"
-#include "common/calibration.hpp"
 #include "common/free_form.hpp"
 #include "common/hinted_interpolation.hpp"
 #include "common/interpolation.hpp"
+#include "common/loop_guard.hpp"
+#include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/real_power.hpp"
 #include "common/solver_error.hpp"
@@ -37,13 +38,13 @@ void check_distance(double distance) {
 
 // Resources (1-delta) k_i + exp(z_j) k_i^alpha l^(1-alpha) of the grid states
 // of rows [first, last).
-void grid_resources_rows(const double* points, const std::vector<double>& z, double labor_power, Table& resources,
-                         std::int32_t first, std::int32_t last) {
+void grid_resources_rows(const Model& model, const double* points, const std::vector<double>& z, double labor_power,
+                         Table& resources, std::int32_t first, std::int32_t last) {
     for (std::int32_t i = first + 1; i <= last; ++i) {
         const double k = points[i - 1];
-        for (std::int32_t j = 1; j <= calibration.nz; ++j)
-            resources(i, j) =
-                derived::one_minus_delta * k + std::exp(z[j - 1]) * real_power(k, calibration.alpha) * labor_power;
+        for (std::int32_t j = 1; j <= model.calibration.nz; ++j)
+            resources(i, j) = model.derived.one_minus_delta * k +
+                              std::exp(z[j - 1]) * real_power(k, model.calibration.alpha) * labor_power;
     }
 }
 
@@ -55,35 +56,44 @@ struct FixedLaborStage {
     double h;
     double leisure_marginal;
     double leisure_utility;
+    double log_leisure;  // (1-theta) log(1-l), the leisure term of log utility
 };
 
-inline double consumption_at(const FixedLaborStage& s, const double* w, std::int32_t i) {
+inline double consumption_at(const Model& model, const FixedLaborStage& s, const double* w, std::int32_t i) {
     const double d = slope_at(w, i, s.nk, s.h);
-    return real_power(d * derived::inv_theta * s.leisure_marginal, derived::inv_mu_c_exponent);
+    return real_power(d * model.derived.inv_theta * s.leisure_marginal, model.derived.inv_mu_c_exponent);
 }
 
 // The endogenous value and resources of rows [first, last) of column j (w its
 // column of the continuation value).
-void endogenous_points(const FixedLaborStage& s, const double* w, double* ev, double* er, std::int32_t first,
-                       std::int32_t last) {
+void endogenous_points(const Model& model, const FixedLaborStage& s, const double* w, double* ev, double* er,
+                       std::int32_t first, std::int32_t last) {
+    const double theta_one_minus_tau = model.derived.theta_one_minus_tau;
+    const double inv_one_minus_tau = model.derived.inv_one_minus_tau;
+    const bool log_utility = model.derived.log_utility;
+    const double theta = model.calibration.theta;
     for (std::int32_t i = first; i < last; ++i) {
-        const double c = consumption_at(s, w, i);
-        ev[i] = s.leisure_utility * real_power(c, derived::theta_one_minus_tau) * derived::inv_one_minus_tau + w[i];
+        const double c = consumption_at(model, s, w, i);
+        ev[i] = (log_utility ? theta * std::log(c) + s.log_leisure
+                             : s.leisure_utility * real_power(c, theta_one_minus_tau) * inv_one_minus_tau) +
+                w[i];
         er[i] = c + s.points[i];
     }
 }
 
 // new_w = beta * E[value_on_grid] on rows [first, last); returns their largest
 // |new_w - w| (as largest_change_part).
-double continuation_rows(const Table& value_on_grid, const Matrix& transition, const Table& w, Table& new_w,
-                         std::int32_t first, std::int32_t last) {
+double continuation_rows(const Model& model, const Table& value_on_grid, const Matrix& transition, const Table& w,
+                         Table& new_w, std::int32_t first, std::int32_t last) {
     expected_value_rows(value_on_grid, transition, new_w, first, last);
     double largest = -HUGE_VAL;
-    for (std::int32_t j = 1; j <= calibration.nz; ++j) {
+    const std::int32_t nz = model.calibration.nz;
+    const double beta = model.calibration.beta;
+    for (std::int32_t j = 1; j <= nz; ++j) {
         double* nw = new_w.column(j).data();
         const double* wj = w.column(j).data();
         for (std::int32_t i = first; i < last; ++i) {
-            nw[i] = calibration.beta * nw[i];
+            nw[i] = beta * nw[i];
             const double d = std::fabs(nw[i] - wj[i]);
             largest = (d > largest) ? d : largest;
         }
@@ -93,13 +103,17 @@ double continuation_rows(const Table& value_on_grid, const Matrix& transition, c
 
 }  // namespace
 
-std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const CapitalGrid& grid, std::int32_t nk,
-                                     const std::vector<double>& z, const Matrix& transition, double labor) {
-    const std::int32_t nz = calibration.nz;
-    const double labor_power = real_power(labor, derived::one_minus_alpha);
-    const FixedLaborStage stage{grid.points.data(), nk, grid.step,
-                                real_power(1.0 - labor, derived::minus_leisure_exponent),
-                                real_power(1.0 - labor, derived::leisure_exponent)};
+std::int32_t iterate_egm_fixed_labor(const Model& model, TextSink& console, Table& value, const CapitalGrid& grid,
+                                     std::int32_t nk, const std::vector<double>& z, const Matrix& transition,
+                                     double labor) {
+    const std::int32_t nz = model.calibration.nz;
+    const double labor_power = real_power(labor, model.derived.one_minus_alpha);
+    const FixedLaborStage stage{grid.points.data(),
+                                nk,
+                                grid.step,
+                                real_power(1.0 - labor, model.derived.minus_leisure_exponent),
+                                real_power(1.0 - labor, model.derived.leisure_exponent),
+                                model.derived.one_minus_theta * std::log(1.0 - labor)};
 
     Table resources = make_table(nk, nz);
     Table endo_value = make_table(nk, nz);
@@ -123,9 +137,10 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
     double first_change = 0.0;
     for_each_piece(row_pieces, [&](std::size_t p) {
         const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows_per_piece, p);
-        grid_resources_rows(stage.points, z, labor_power, resources, static_cast<std::int32_t>(rows.begin),
+        grid_resources_rows(model, stage.points, z, labor_power, resources, static_cast<std::int32_t>(rows.begin),
                             static_cast<std::int32_t>(rows.end));
     });
+    LoopGuard guard("fixed-labor stage", model.max_iterations, model.calibration.tolerance);
     Table* w = &value;
     Table* next_w = &new_w;
     std::int32_t counter = 0;
@@ -133,7 +148,7 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
         for_each_piece(point_pieces, [&](std::size_t p) {
             const auto [j, first, last] = column_piece(nk, p);
             double* er = endo_resources.column(j).data();
-            endogenous_points(stage, w->column(j).data(), endo_value.column(j).data(), er, first, last);
+            endogenous_points(model, stage, w->column(j).data(), endo_value.column(j).data(), er, first, last);
             piece_increasing[p] = nodes_increasing_rows(er, first, last);
         });
         for_each_piece(point_pieces, [&](std::size_t p) {
@@ -145,7 +160,7 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
         });
         for_each_piece(row_pieces, [&](std::size_t p) {
             const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows_per_piece, p);
-            distance_parts[p] = continuation_rows(value_on_grid, transition, *w, *next_w,
+            distance_parts[p] = continuation_rows(model, value_on_grid, transition, *w, *next_w,
                                                   static_cast<std::int32_t>(rows.begin),
                                                   static_cast<std::int32_t>(rows.end));
             if (p == 0) first_change = std::fabs(next_w->data[0] - w->data[0]);
@@ -154,22 +169,25 @@ std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const Capi
         ++counter;
         check_distance(distance);
         if (counter % report_every == 0) write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
-        if (!(distance > calibration.tolerance)) break;
+        if (!(distance > model.calibration.tolerance)) break;
+        guard.after_iteration(counter, distance, {&value_on_grid});
         std::swap(w, next_w);
     }
-    for (std::size_t q = 0; q < value.data.size(); ++q) value.data[q] = value_on_grid.data[q] * derived::one_minus_beta;
+    for (std::size_t q = 0; q < value.data.size(); ++q)
+        value.data[q] = value_on_grid.data[q] * model.derived.one_minus_beta;
     return counter;
 }
 
-std::int32_t iterate_egm_fixed_labor_literal(TextSink& console, Table& value, const CapitalGrid& grid, std::int32_t nk,
-                                             const std::vector<double>& z, const Matrix& transition, double labor) {
-    const std::int32_t nz = calibration.nz;
+std::int32_t iterate_egm_fixed_labor_literal(const Model& model, TextSink& console, Table& value,
+                                             const CapitalGrid& grid, std::int32_t nk, const std::vector<double>& z,
+                                             const Matrix& transition, double labor) {
+    const std::int32_t nz = model.calibration.nz;
     const double* points = grid.points.data();
     const double h = grid.step;
-    const double labor_power = std::pow(labor, derived::one_minus_alpha);
+    const double labor_power = std::pow(labor, model.derived.one_minus_alpha);
 
     Table resources = make_table(nk, nz);
-    grid_resources_rows(points, z, labor_power, resources, 0, nk);
+    grid_resources_rows(model, points, z, labor_power, resources, 0, nk);
     Table derivative = make_table(nk, nz);
     Table consumption = make_table(nk, nz);
     Table endo_value = make_table(nk, nz);
@@ -177,10 +195,11 @@ std::int32_t iterate_egm_fixed_labor_literal(TextSink& console, Table& value, co
     Table value_on_grid = make_table(nk, nz);
     Table new_w = make_table(nk, nz);
 
+    LoopGuard guard("fixed-labor stage", model.max_iterations, model.calibration.tolerance);
     double distance = 1.0;
     std::int32_t counter = 0;
     for (;;) {
-        if (distance <= calibration.tolerance) break;
+        if (distance <= model.calibration.tolerance) break;
         ++counter;
         for (std::int32_t j = 1; j <= nz; ++j) {
             derivative(1, j) = (value(2, j) - value(1, j)) / h;
@@ -190,13 +209,16 @@ std::int32_t iterate_egm_fixed_labor_literal(TextSink& console, Table& value, co
         }
         for (std::int32_t i = 1; i <= nk; ++i) {
             for (std::int32_t j = 1; j <= nz; ++j) {
-                consumption(i, j) = std::pow(
-                    derivative(i, j) * derived::inv_theta * std::pow(1.0 - labor, derived::minus_leisure_exponent),
-                    derived::inv_mu_c_exponent);
-                endo_value(i, j) = std::pow(1.0 - labor, derived::leisure_exponent) *
-                                       std::pow(consumption(i, j), derived::theta_one_minus_tau) *
-                                       derived::inv_one_minus_tau +
-                                   value(i, j);
+                consumption(i, j) = std::pow(derivative(i, j) * model.derived.inv_theta *
+                                                 std::pow(1.0 - labor, model.derived.minus_leisure_exponent),
+                                             model.derived.inv_mu_c_exponent);
+                endo_value(i, j) =
+                    (model.derived.log_utility ? model.calibration.theta * std::log(consumption(i, j)) +
+                                                     model.derived.one_minus_theta * std::log(1.0 - labor)
+                                               : std::pow(1.0 - labor, model.derived.leisure_exponent) *
+                                                     std::pow(consumption(i, j), model.derived.theta_one_minus_tau) *
+                                                     model.derived.inv_one_minus_tau) +
+                    value(i, j);
                 endo_resources(i, j) = consumption(i, j) + points[i - 1];
             }
         }
@@ -207,7 +229,7 @@ std::int32_t iterate_egm_fixed_labor_literal(TextSink& console, Table& value, co
             for (std::int32_t j = 1; j <= nz; ++j) {
                 double sum = 0.0;
                 for (std::int32_t m = 1; m <= nz; ++m) sum = sum + transition(j, m) * value_on_grid(i, m);
-                new_w(i, j) = calibration.beta * sum;
+                new_w(i, j) = model.calibration.beta * sum;
             }
         }
         distance = std::fabs(new_w(1, 1) - value(1, 1));
@@ -217,9 +239,10 @@ std::int32_t iterate_egm_fixed_labor_literal(TextSink& console, Table& value, co
         check_distance(distance);
         value.data = new_w.data;
         if (counter % report_every == 0) write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
+        if (distance > model.calibration.tolerance) guard.after_iteration(counter, distance, {&value_on_grid});
     }
     for (std::int32_t i = 1; i <= nk; ++i)
-        for (std::int32_t j = 1; j <= nz; ++j) value(i, j) = value_on_grid(i, j) * derived::one_minus_beta;
+        for (std::int32_t j = 1; j <= nz; ++j) value(i, j) = value_on_grid(i, j) * model.derived.one_minus_beta;
     return counter;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/capital_grid.hpp"
+#include "common/model.hpp"
 #include "common/table.hpp"
 #include "common/text_sink.hpp"
 
@@ -17,12 +18,14 @@ namespace growth::egm_labor {
 // prints "Iteration: " n "Tolerance " distance every 100 iterations. Throws
 // SolverDiverged if the distance is not a number, as it could then never fall
 // to the tolerance.
-std::int32_t iterate_egm_fixed_labor(TextSink& console, Table& value, const CapitalGrid& grid, std::int32_t nk,
-                                     const std::vector<double>& z, const Matrix& transition, double labor);
+std::int32_t iterate_egm_fixed_labor(const Model& model, TextSink& console, Table& value, const CapitalGrid& grid,
+                                     std::int32_t nk, const std::vector<double>& z, const Matrix& transition,
+                                     double labor);
 
 // The literal form: full-scan interpolation and expectations one entry at a time.
 // Test oracle.
-std::int32_t iterate_egm_fixed_labor_literal(TextSink& console, Table& value, const CapitalGrid& grid, std::int32_t nk,
-                                             const std::vector<double>& z, const Matrix& transition, double labor);
+std::int32_t iterate_egm_fixed_labor_literal(const Model& model, TextSink& console, Table& value,
+                                             const CapitalGrid& grid, std::int32_t nk, const std::vector<double>& z,
+                                             const Matrix& transition, double labor);
 
 }  // namespace growth::egm_labor

@@ -11,10 +11,11 @@
 #include "apps/egm_labor/expected_value.hpp"
 #include "apps/egm_labor/largest_change.hpp"
 #include "apps/egm_labor/solve_capital_labor.hpp"
-#include "common/calibration.hpp"
 #include "common/free_form.hpp"
 #include "common/hinted_interpolation.hpp"
 #include "common/interpolation.hpp"
+#include "common/loop_guard.hpp"
+#include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/real_power.hpp"
 #include "common/solver_error.hpp"
@@ -31,16 +32,16 @@ void check_distance(double distance) {
     if (std::isnan(distance)) throw SolverDiverged("iterate_egm_labor: the distance of the iteration is not a number");
 }
 
-void scale_into(Table& value, const Table& from) {
-    for (std::size_t q = 0; q < value.data.size(); ++q) value.data[q] = from.data[q] * derived::one_minus_beta;
+void scale_into(const Model& model, Table& value, const Table& from) {
+    for (std::size_t q = 0; q < value.data.size(); ++q) value.data[q] = from.data[q] * model.derived.one_minus_beta;
 }
 
 }  // namespace
 
-std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* points, std::int32_t nk,
-                               const std::vector<double>& z, const Matrix& transition, Table& endo_capital,
-                               const Table& g_l, double sup_norm) {
-    const std::int32_t nz = calibration.nz;
+std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& value, const double* points,
+                               std::int32_t nk, const std::vector<double>& z, const Matrix& transition,
+                               Table& endo_capital, const Table& g_l, double sup_norm) {
+    const std::int32_t nz = model.calibration.nz;
     Table labor = make_table(nk, nz);
     for_each_piece(static_cast<std::size_t>(nz), [&](std::size_t c) {
         const auto j = static_cast<std::int32_t>(c) + 1;
@@ -56,13 +57,13 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
     std::vector<double> alpha_exp_z(static_cast<std::size_t>(nz));
     for (std::int32_t j = 0; j < nz; ++j) {
         exp_z[j] = std::exp(z[j]);
-        alpha_exp_z[j] = calibration.alpha * exp_z[j];
+        alpha_exp_z[j] = model.calibration.alpha * exp_z[j];
     }
     std::vector<double> k_pow_alpha(static_cast<std::size_t>(nk));
     std::vector<double> k_pow_alpha_minus_one(static_cast<std::size_t>(nk));
     for (std::int32_t i = 0; i < nk; ++i) {
-        k_pow_alpha[i] = real_power(points[i], calibration.alpha);
-        k_pow_alpha_minus_one[i] = real_power(points[i], derived::alpha_minus_one);
+        k_pow_alpha[i] = real_power(points[i], model.calibration.alpha);
+        k_pow_alpha_minus_one[i] = real_power(points[i], model.derived.alpha_minus_one);
     }
 
     Table slope = make_table(nk, nz);
@@ -83,15 +84,15 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
     // Whether a piece's endogenous capital is finite and increasing.
     std::vector<std::uint8_t> piece_increasing(pieces);
     std::vector<double> distance_parts(pieces);
-    double first_change = 0.0;
     const bool points_increasing = nodes_increasing(points, nk);
 
     std::int32_t counter = 0;
     const double first_distance = 1.0;
     if (!(inner_tolerance < first_distance)) {
-        scale_into(value, previous);
+        scale_into(model, value, previous);
         return counter;
     }
+    LoopGuard guard("endogenous-grid stage", model.max_iterations, inner_tolerance);
     Table* last_value = &previous;
     Table* next_value = &new_value;
     for (std::size_t iteration = 0;; ++iteration) {
@@ -99,7 +100,8 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
             const auto [j, first, last] = column_piece(nk, p);
             expected_value_column_rows(*last_value, transition, value, j, first, last);
             double* w = value.column(j).data();
-            for (std::int32_t i = first; i < last; ++i) w[i] = calibration.beta * w[i];
+            const double beta = model.calibration.beta;
+            for (std::int32_t i = first; i < last; ++i) w[i] = beta * w[i];
             if (finishes_last(expected_pieces[static_cast<std::size_t>(j - 1)], column_pieces, iteration))
                 cubic_fit_slope(inverse, points, w, nk, slope.column(j).data());
         });
@@ -111,13 +113,17 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
             double* ev = endo_value.column(j).data();
             double* ek = endo_capital.column(j).data();
             for (std::int32_t i = first; i < last; ++i) {
-                const double leisure_marginal = real_power(1.0 - l[i], derived::minus_leisure_exponent);
-                const double c = real_power(leisure_marginal * (d[i] * derived::inv_theta), derived::inv_mu_c_exponent);
-                const double leisure_utility = real_power(1.0 - l[i], derived::leisure_exponent);
-                ev[i] = leisure_utility * (real_power(c, derived::theta_one_minus_tau) * derived::inv_one_minus_tau) +
+                const double leisure_marginal = real_power(1.0 - l[i], model.derived.minus_leisure_exponent);
+                const double c =
+                    real_power(leisure_marginal * (d[i] * model.derived.inv_theta), model.derived.inv_mu_c_exponent);
+                ev[i] = (model.derived.log_utility ? model.calibration.theta * std::log(c) +
+                                                         model.derived.one_minus_theta * std::log(1.0 - l[i])
+                                                   : real_power(1.0 - l[i], model.derived.leisure_exponent) *
+                                                         (real_power(c, model.derived.theta_one_minus_tau) *
+                                                          model.derived.inv_one_minus_tau)) +
                         w[i];
-                ek[i] = solve_capital_labor_from(exp_z[j - 1], alpha_exp_z[j - 1],
-                                                 real_power(l[i], derived::one_minus_alpha), c, points[i],
+                ek[i] = solve_capital_labor_from(model, exp_z[j - 1], alpha_exp_z[j - 1],
+                                                 real_power(l[i], model.derived.one_minus_alpha), c, points[i],
                                                  k_pow_alpha[i], k_pow_alpha_minus_one[i]);
             }
             piece_increasing[p] = nodes_increasing_rows(ek, first, last);
@@ -135,23 +141,23 @@ std::int32_t iterate_egm_labor(TextSink& console, Table& value, const double* po
             distance_parts[p] = largest_change_part(*next_value, *last_value,
                                                     column_start + static_cast<std::size_t>(first),
                                                     column_start + static_cast<std::size_t>(last));
-            if (p == 0) first_change = std::fabs(next_value->data[0] - last_value->data[0]);
         });
-        const double distance = combine_largest_change(first_change, distance_parts);
+        const double distance = combine_largest_change(*next_value, *last_value, distance_parts);
         std::swap(last_value, next_value);
         ++counter;
         check_distance(distance);
         if (counter % report_every == 0) write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
         if (!(inner_tolerance < distance)) break;
+        guard.after_iteration(counter, distance, {last_value, &labor});
     }
-    scale_into(value, *last_value);
+    scale_into(model, value, *last_value);
     return counter;
 }
 
-std::int32_t iterate_egm_labor_literal(TextSink& console, Table& value, const double* points, std::int32_t nk,
-                                       const std::vector<double>& z, const Matrix& transition, Table& endo_capital,
-                                       const Table& g_l, double sup_norm) {
-    const std::int32_t nz = calibration.nz;
+std::int32_t iterate_egm_labor_literal(const Model& model, TextSink& console, Table& value, const double* points,
+                                       std::int32_t nk, const std::vector<double>& z, const Matrix& transition,
+                                       Table& endo_capital, const Table& g_l, double sup_norm) {
+    const std::int32_t nz = model.calibration.nz;
     Table labor = make_table(nk, nz);
     for (std::int32_t j = 1; j <= nz; ++j)
         interp_linear_many_scan(points, g_l.column(j).data(), endo_capital.column(j).data(), nk,
@@ -168,16 +174,17 @@ std::int32_t iterate_egm_labor_literal(TextSink& console, Table& value, const do
     double distance = 1.0;
     std::int32_t counter = 0;
     if (!(inner_tolerance < distance)) {
-        scale_into(value, previous);
+        scale_into(model, value, previous);
         return counter;
     }
+    LoopGuard guard("endogenous-grid stage", model.max_iterations, inner_tolerance);
     while (inner_tolerance < distance) {
         ++counter;
         for (std::int32_t i = 1; i <= nk; ++i) {
             for (std::int32_t j = 1; j <= nz; ++j) {
                 double sum = 0.0;
                 for (std::int32_t m = 1; m <= nz; ++m) sum = sum + transition(j, m) * previous(i, m);
-                value(i, j) = calibration.beta * sum;
+                value(i, j) = model.calibration.beta * sum;
             }
         }
         for (std::int32_t j = 1; j <= nz; ++j) {
@@ -201,18 +208,21 @@ std::int32_t iterate_egm_labor_literal(TextSink& console, Table& value, const do
         for (std::int32_t i = 1; i <= nk; ++i) {
             for (std::int32_t j = 1; j <= nz; ++j) {
                 const double l = labor(i, j);
-                consumption(i, j) = std::pow(
-                    std::pow(1.0 - l, derived::minus_leisure_exponent) * (derivative(i, j) * derived::inv_theta),
-                    derived::inv_mu_c_exponent);
+                consumption(i, j) = std::pow(std::pow(1.0 - l, model.derived.minus_leisure_exponent) *
+                                                 (derivative(i, j) * model.derived.inv_theta),
+                                             model.derived.inv_mu_c_exponent);
                 endo_value(i, j) =
-                    std::pow(1.0 - l, derived::leisure_exponent) *
-                        (std::pow(consumption(i, j), derived::theta_one_minus_tau) * derived::inv_one_minus_tau) +
+                    (model.derived.log_utility ? model.calibration.theta * std::log(consumption(i, j)) +
+                                                     model.derived.one_minus_theta * std::log(1.0 - l)
+                                               : std::pow(1.0 - l, model.derived.leisure_exponent) *
+                                                     (std::pow(consumption(i, j), model.derived.theta_one_minus_tau) *
+                                                      model.derived.inv_one_minus_tau)) +
                     value(i, j);
             }
         }
         for (std::int32_t i = 1; i <= nk; ++i)
             for (std::int32_t j = 1; j <= nz; ++j)
-                solve_capital_labor(endo_capital(i, j), z[j - 1], labor(i, j), consumption(i, j), points[i - 1]);
+                solve_capital_labor(model, endo_capital(i, j), z[j - 1], labor(i, j), consumption(i, j), points[i - 1]);
         for (std::int32_t j = 1; j <= nz; ++j) {
             interp_linear_many_scan(endo_capital.column(j).data(), endo_value.column(j).data(), points, nk,
                                     new_value.column(j).data());
@@ -227,8 +237,9 @@ std::int32_t iterate_egm_labor_literal(TextSink& console, Table& value, const do
         check_distance(distance);
         previous.data = new_value.data;
         if (counter % report_every == 0) write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
+        if (inner_tolerance < distance) guard.after_iteration(counter, distance, {&previous, &labor});
     }
-    scale_into(value, previous);
+    scale_into(model, value, previous);
     return counter;
 }
 

@@ -2,13 +2,12 @@
 // stage with labor fixed at its steady-state level, then alternating Bellman
 // steps and endogenous-grid stages that read labor from the labor policy.
 #include "apps/egm_labor/stage_sequence.hpp"
-#include "common/calibration.hpp"
-#include "common/capital_grid.hpp"
 #include "common/grid_size.hpp"
+#include "common/model.hpp"
 #include "common/program_main.hpp"
 #include "common/record_layout.hpp"
 #include "common/run_frame.hpp"
-#include "common/table.hpp"
+#include "common/run_solution_hdf5.hpp"
 #include "labor/run_results_labor.hpp"
 
 namespace {
@@ -16,31 +15,28 @@ namespace {
 using namespace growth;
 using namespace growth::egm_labor;
 
-void run(TextSink& console) {
-    const std::int32_t nk = nk_build;
-    const std::int32_t nz = calibration.nz;
-    const SteadyState& ss = steady_state_labor;
+void run(TextSink& console, const RunContext& run) {
+    const Model& model = run.model;
+    const std::int32_t nk = model.nk();
 
     RunClock clock;
-    const ShockChain chain = begin_run(console, clock, ModelVariant::WithLabor, parse_layout("41F20.10"), true);
+    begin_run(console, clock, model, parse_layout(row_layout(model.nz(), "F20.10")), true, writes_text(run.config));
 
-    CapitalGrid grid;
-    grid.points.assign(static_cast<std::size_t>(nk), 0.0);
-    Table value = make_table(nk, nz);
-    // Zeros: the first Bellman step measures its labor change against them.
-    Table g_l = make_table(nk, nz);
-    Table g_k = make_table(nk, nz);
-    Table g_c = make_table(nk, nz);
-    Table endo_capital = make_table(nk, nz);
-    build_capital_grid(console, grid, calibration.grid_coverage, nk, ss.k_ss);
+    // g_l holds zeros: the first Bellman step measures its labor change against them.
+    Policies policies = make_policies(model);
+    Table endo_capital = make_table(nk, model.nz());
+    solve_egm_labor(model, console, policies.value, policies.g_l, policies.g_k, policies.g_c, endo_capital, model.grid,
+                    nk, model.chain);
 
-    solve_egm_labor(console, value, g_l, g_k, g_c, endo_capital, grid, nk, chain);
-
-    report_elapsed(console, run_elapsed(clock));
+    run.figures.elapsed_seconds = run_elapsed(clock);
+    report_elapsed(console, run.figures.elapsed_seconds);
 
     endo_capital = Table{};
-    report_accuracy_labor(console, value, g_k, g_c, g_l, grid, nk, chain, ss.k_ss);
-    write_solution_labor(value, g_l, g_k, g_c);
+    const AccuracyReport accuracy = report_accuracy_labor(console, model, policies, writes_text(run.config));
+    run.figures.mean_euler_error = accuracy.summary.mean_path_error;
+    run.figures.max_euler_error = accuracy.summary.max_grid_error;
+    if (writes_text(run.config)) write_solution_labor(policies);
+    if (writes_hdf5(run.config)) write_run_solution_hdf5(run, policies, accuracy.signed_errors);
 
     end_run(console);
 }
@@ -52,6 +48,7 @@ int main(int argc, char** argv) {
         "egm_labor",
         "Solves the stochastic growth model with elastic labor: an endogenous-grid stage with labor fixed at\n"
         "its steady-state level, then Bellman steps alternating with endogenous-grid stages on the labor policy.",
-        "Tauchen.txt transition.txt grid_k.txt euler_errors.txt value.txt g_l.txt g_k.txt g_c.txt"};
+        "Tauchen.txt transition.txt grid_k.txt euler_errors.txt value.txt g_l.txt g_k.txt g_c.txt",
+        growth::ModelVariant::WithLabor, growth::nk_build};
     return growth::program_main(argc, argv, info, run);
 }

@@ -3,19 +3,21 @@
 // by Newton's method from k = k_next.
 #pragma once
 
+#include "common/model.hpp"
+
 namespace growth::egm_labor {
 
 // k_out is written after every step. The iteration ends when a step is smaller
 // than newton_tolerance, or when an iterate is not finite (a non-positive
 // capital makes the power not a number): such an iterate can never pass the
 // step test, and it is left in k_out as the result.
-void solve_capital_labor(double& k_out, double z, double l, double c, double k_next);
+void solve_capital_labor(const Model& model, double& k_out, double z, double l, double c, double k_next);
 
 // The same iteration with the factors supplied by the caller: exp_z = exp(z),
 // alpha_exp_z = alpha*exp(z), labor_power = l^(1-alpha), and k_next^alpha and
 // k_next^(alpha-1) for the first step. Returns the bits solve_capital_labor
 // leaves in k_out.
-double solve_capital_labor_from(double exp_z, double alpha_exp_z, double labor_power, double c, double k_next,
-                                double k_next_pow_alpha, double k_next_pow_alpha_minus_one);
+double solve_capital_labor_from(const Model& model, double exp_z, double alpha_exp_z, double labor_power, double c,
+                                double k_next, double k_next_pow_alpha, double k_next_pow_alpha_minus_one);
 
 }  // namespace growth::egm_labor

@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "common/calibration.hpp"
+#include "common/model.hpp"
 
 namespace growth::egm_labor {
 
-StageDecision stage_loop_decision(double sup_norm, StageCheck check) {
+StageDecision stage_loop_decision(const Model& model, double sup_norm, StageCheck check) {
     if (check == StageCheck::BeforeLoop)
-        return sup_norm > calibration.tolerance ? StageDecision::AnotherPass : StageDecision::Stop;
-    if (sup_norm < calibration.tolerance) return StageDecision::Stop;
+        return sup_norm > model.calibration.tolerance ? StageDecision::AnotherPass : StageDecision::Stop;
+    if (sup_norm < model.calibration.tolerance) return StageDecision::Stop;
     return std::isnan(sup_norm) ? StageDecision::Diverged : StageDecision::AnotherPass;
 }
 

@@ -1,6 +1,8 @@
 // Whether the stage loop of egm_labor runs another pass.
 #pragma once
 
+#include "common/model.hpp"
+
 namespace growth::egm_labor {
 
 enum class StageCheck {
@@ -16,6 +18,6 @@ enum class StageDecision { Stop, AnotherPass, Diverged };
 // equal to it starts another pass. A sup_norm that is not a number at that point
 // would repeat passes for ever (no comparison with it ever succeeds), so it is
 // reported as Diverged instead.
-StageDecision stage_loop_decision(double sup_norm, StageCheck check);
+StageDecision stage_loop_decision(const Model& model, double sup_norm, StageCheck check);
 
 }  // namespace growth::egm_labor

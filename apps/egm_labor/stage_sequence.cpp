@@ -5,56 +5,60 @@
 #include "apps/egm_labor/iterate_egm_fixed_labor.hpp"
 #include "apps/egm_labor/iterate_egm_labor.hpp"
 #include "apps/egm_labor/stage_loop_decision.hpp"
-#include "common/calibration.hpp"
+#include "common/loop_guard.hpp"
+#include "common/model.hpp"
 #include "common/solver_error.hpp"
 
 namespace growth::egm_labor {
 
-void fill_initial_value(Table& value) {
+void fill_initial_value(const Model& model, Table& value) {
     for (std::int32_t i = 1; i <= value.nk; ++i)
         for (std::int32_t j = 1; j <= value.nz; ++j)
-            value(i, j) = static_cast<double>(i) / 1000.0 - initial_value_egm_labor_offset;
+            value(i, j) = static_cast<double>(i) / 1000.0 - model.start.egm_labor_offset;
 }
 
 namespace {
 
 // Undoes the 1-beta scale of the Bellman step before the endogenous-grid stage.
-void unscale(Table& value) {
-    for (double& v : value.data) v = v / derived::one_minus_beta;
+void unscale(const Model& model, Table& value) {
+    for (double& v : value.data) v = v / model.derived.one_minus_beta;
 }
 
 // The two forms differ only in the stages they call.
 struct FastStages {
+    const Model& model;
     BellmanCandidates candidates;
     ~FastStages() { release_bellman_candidates(candidates); }
     std::int32_t fixed(TextSink& console, Table& value, const CapitalGrid& grid, std::int32_t nk,
                        const ShockChain& chain) {
-        return iterate_egm_fixed_labor(console, value, grid, nk, chain.z, chain.transition, steady_state_labor.l_ss);
+        return iterate_egm_fixed_labor(model, console, value, grid, nk, chain.z, chain.transition,
+                                       model.steady_state.l_ss);
     }
     void bellman(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l, double& sup_norm,
                  const CapitalGrid& grid, std::int32_t nk, const ShockChain& chain) {
-        bellman_step_labor(console, value, g_k, g_c, g_l, sup_norm, grid.points.data(), nk, chain.z, chain.transition,
-                           candidates);
+        bellman_step_labor(model, console, value, g_k, g_c, g_l, sup_norm, grid.points.data(), nk, chain.z,
+                           chain.transition, candidates);
     }
     void invert(Table& endo_capital, const CapitalGrid& grid, const Table& g_k, std::int32_t nk) {
         invert_capital_policy_table(endo_capital, grid.points.data(), g_k, nk);
     }
     std::int32_t egm(TextSink& console, Table& value, const CapitalGrid& grid, std::int32_t nk, const ShockChain& chain,
                      Table& endo_capital, const Table& g_l, double sup_norm) {
-        return iterate_egm_labor(console, value, grid.points.data(), nk, chain.z, chain.transition, endo_capital, g_l,
-                                 sup_norm);
+        return iterate_egm_labor(model, console, value, grid.points.data(), nk, chain.z, chain.transition, endo_capital,
+                                 g_l, sup_norm);
     }
 };
 
 struct LiteralStages {
+    const Model& model;
     std::int32_t fixed(TextSink& console, Table& value, const CapitalGrid& grid, std::int32_t nk,
                        const ShockChain& chain) {
-        return iterate_egm_fixed_labor_literal(console, value, grid, nk, chain.z, chain.transition,
-                                               steady_state_labor.l_ss);
+        return iterate_egm_fixed_labor_literal(model, console, value, grid, nk, chain.z, chain.transition,
+                                               model.steady_state.l_ss);
     }
     void bellman(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l, double& sup_norm,
                  const CapitalGrid& grid, std::int32_t nk, const ShockChain& chain) {
-        bellman_step_labor_literal(console, value, g_k, g_c, g_l, sup_norm, grid.points.data(), nk, chain.z,
+        bellman_step_labor_literal(model, console, value, g_k, g_c, g_l, sup_norm, grid.points.data(), nk, chain.z,
                                    chain.transition);
     }
     void invert(Table& endo_capital, const CapitalGrid& grid, const Table& g_k, std::int32_t nk) {
@@ -65,28 +69,32 @@ struct LiteralStages {
     }
     std::int32_t egm(TextSink& console, Table& value, const CapitalGrid& grid, std::int32_t nk, const ShockChain& chain,
                      Table& endo_capital, const Table& g_l, double sup_norm) {
-        return iterate_egm_labor_literal(console, value, grid.points.data(), nk, chain.z, chain.transition,
+        return iterate_egm_labor_literal(model, console, value, grid.points.data(), nk, chain.z, chain.transition,
                                          endo_capital, g_l, sup_norm);
     }
 };
 
 template <typename Stages>
-StageCounts run_stages(Stages& stages, TextSink& console, Table& value, Table& g_l, Table& g_k, Table& g_c,
-                       Table& endo_capital, const CapitalGrid& grid, std::int32_t nk, const ShockChain& chain) {
+StageCounts run_stages(const Model& model, Stages& stages, TextSink& console, Table& value, Table& g_l, Table& g_k,
+                       Table& g_c, Table& endo_capital, const CapitalGrid& grid, std::int32_t nk,
+                       const ShockChain& chain) {
     StageCounts counts;
-    fill_initial_value(value);
+    fill_initial_value(model, value);
     counts.fixed_labor_iterations = stages.fixed(console, value, grid, nk, chain);
     double sup_norm = 0.0;
     stages.bellman(console, value, g_k, g_c, g_l, sup_norm, grid, nk, chain);
 
-    StageDecision decision = stage_loop_decision(sup_norm, StageCheck::BeforeLoop);
+    StageDecision decision = stage_loop_decision(model, sup_norm, StageCheck::BeforeLoop);
+    LoopGuard guard("stage loop", model.max_iterations, model.calibration.tolerance);
     while (decision == StageDecision::AnotherPass) {
         ++counts.passes;
         stages.invert(endo_capital, grid, g_k, nk);
-        unscale(value);
+        unscale(model, value);
         counts.inner_iterations.push_back(stages.egm(console, value, grid, nk, chain, endo_capital, g_l, sup_norm));
         stages.bellman(console, value, g_k, g_c, g_l, sup_norm, grid, nk, chain);
-        decision = stage_loop_decision(sup_norm, StageCheck::AfterPass);
+        decision = stage_loop_decision(model, sup_norm, StageCheck::AfterPass);
+        if (decision == StageDecision::AnotherPass)
+            guard.after_iteration(counts.passes, sup_norm, {&value, &g_k, &g_l});
     }
     if (decision == StageDecision::Diverged)
         throw SolverDiverged("egm_labor stage loop: sup_norm of the Bellman step is not a number");
@@ -96,17 +104,17 @@ StageCounts run_stages(Stages& stages, TextSink& console, Table& value, Table& g
 
 }  // namespace
 
-StageCounts solve_egm_labor(TextSink& console, Table& value, Table& g_l, Table& g_k, Table& g_c, Table& endo_capital,
-                            const CapitalGrid& grid, std::int32_t nk, const ShockChain& chain) {
-    FastStages stages{make_bellman_candidates(nk, value.nz)};
-    return run_stages(stages, console, value, g_l, g_k, g_c, endo_capital, grid, nk, chain);
+StageCounts solve_egm_labor(const Model& model, TextSink& console, Table& value, Table& g_l, Table& g_k, Table& g_c,
+                            Table& endo_capital, const CapitalGrid& grid, std::int32_t nk, const ShockChain& chain) {
+    FastStages stages{model, make_bellman_candidates(nk, value.nz)};
+    return run_stages(model, stages, console, value, g_l, g_k, g_c, endo_capital, grid, nk, chain);
 }
 
-StageCounts solve_egm_labor_literal(TextSink& console, Table& value, Table& g_l, Table& g_k, Table& g_c,
-                                    Table& endo_capital, const CapitalGrid& grid, std::int32_t nk,
+StageCounts solve_egm_labor_literal(const Model& model, TextSink& console, Table& value, Table& g_l, Table& g_k,
+                                    Table& g_c, Table& endo_capital, const CapitalGrid& grid, std::int32_t nk,
                                     const ShockChain& chain) {
-    LiteralStages stages;
-    return run_stages(stages, console, value, g_l, g_k, g_c, endo_capital, grid, nk, chain);
+    LiteralStages stages{model};
+    return run_stages(model, stages, console, value, g_l, g_k, g_c, endo_capital, grid, nk, chain);
 }
 
 }  // namespace growth::egm_labor

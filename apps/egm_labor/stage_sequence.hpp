@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/capital_grid.hpp"
+#include "common/model.hpp"
 #include "common/shock_chain.hpp"
 #include "common/table.hpp"
 #include "common/text_sink.hpp"
@@ -22,18 +23,19 @@ struct StageCounts {
 };
 
 // The tables are created by the caller; value is overwritten with the starting
-// value i/1000 - 100.30884251670852, and g_l is read by the first Bellman step
+// value i/1000 - 100.30884251670852 (at the baseline), and g_l is read by the first Bellman step
 // as it stands (the driver passes zeros). endo_capital is filled only if a pass
 // runs. Throws SolverDiverged when a sup_norm after a pass is not a number.
-StageCounts solve_egm_labor(TextSink& console, Table& value, Table& g_l, Table& g_k, Table& g_c, Table& endo_capital,
-                            const CapitalGrid& grid, std::int32_t nk, const ShockChain& chain);
+StageCounts solve_egm_labor(const Model& model, TextSink& console, Table& value, Table& g_l, Table& g_k, Table& g_c,
+                            Table& endo_capital, const CapitalGrid& grid, std::int32_t nk, const ShockChain& chain);
 
 // The same sequence with the literal form of every stage. Test oracle.
-StageCounts solve_egm_labor_literal(TextSink& console, Table& value, Table& g_l, Table& g_k, Table& g_c,
-                                    Table& endo_capital, const CapitalGrid& grid, std::int32_t nk,
+StageCounts solve_egm_labor_literal(const Model& model, TextSink& console, Table& value, Table& g_l, Table& g_k,
+                                    Table& g_c, Table& endo_capital, const CapitalGrid& grid, std::int32_t nk,
                                     const ShockChain& chain);
 
-// value(i, j) = i/1000 - 100.30884251670852 for every cell.
-void fill_initial_value(Table& value);
+// value(i, j) = i/1000 - the model's starting offset (100.30884251670852 at
+// the baseline) for every cell.
+void fill_initial_value(const Model& model, Table& value);
 
 }  // namespace growth::egm_labor

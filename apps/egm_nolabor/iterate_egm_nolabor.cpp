@@ -7,9 +7,10 @@
 
 #include "apps/egm_nolabor/interp_linear_sorted.hpp"
 #include "apps/egm_nolabor/solve_capital_nolabor.hpp"
-#include "common/calibration.hpp"
 #include "common/free_form.hpp"
 #include "common/interpolation.hpp"
+#include "common/loop_guard.hpp"
+#include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/real_power.hpp"
 #include "common/solver_error.hpp"
@@ -19,6 +20,15 @@
 namespace growth::egm_nolabor {
 
 namespace {
+
+// u(c): with tau = 2 the integer power c^(1-tau) = c^-1 times 1/(1-tau); log c
+// with tau = 1; else c^(1-tau)/(1-tau).
+inline double utility_nolabor(const Model& model, double c) {
+    const Derived& d = model.derived;
+    if (d.tau_is_two) return 1.0 / c * d.inv_one_minus_tau;
+    if (d.log_utility) return std::log(c);
+    return real_power(c, d.one_minus_tau) * d.inv_one_minus_tau;
+}
 
 // What the recovery after convergence needs from the last iteration.
 struct EndogenousPoints {
@@ -31,11 +41,11 @@ EndogenousPoints make_endogenous_points(std::int32_t nk, std::int32_t nz) {
     return {make_table(nk, nz), make_table(nk, nz), make_table(nk, nz)};
 }
 
-Table resources_on_grid(const double* points, std::int32_t nk, const std::vector<double>& z) {
-    const std::int32_t nz = calibration.nz;
+Table resources_on_grid(const Model& model, const double* points, std::int32_t nk, const std::vector<double>& z) {
+    const std::int32_t nz = model.calibration.nz;
     Table y = make_table(nk, nz);
     for (std::int32_t i = 1; i <= nk; ++i)
-        for (std::int32_t j = 1; j <= nz; ++j) y(i, j) = resources_nolabor(points[i - 1], z[j - 1]);
+        for (std::int32_t j = 1; j <= nz; ++j) y(i, j) = resources_nolabor(model, points[i - 1], z[j - 1]);
     return y;
 }
 
@@ -65,13 +75,13 @@ double combine_distance(double before, double part) {
 
 // Current capital of every endogenous point, then value, capital and
 // consumption carried back onto the grid.
-void recover_policies(const EndogenousPoints& endo, Table& value, Table& g_k, Table& g_c, const double* points,
-                      std::int32_t nk, const std::vector<double>& z) {
-    const std::int32_t nz = calibration.nz;
+void recover_policies(const Model& model, const EndogenousPoints& endo, Table& value, Table& g_k, Table& g_c,
+                      const double* points, std::int32_t nk, const std::vector<double>& z) {
+    const std::int32_t nz = model.calibration.nz;
     Table endo_capital = make_table(nk, nz);
     for (std::int32_t i = 1; i <= nk; ++i)
         for (std::int32_t j = 1; j <= nz; ++j)
-            solve_capital_nolabor(endo_capital(i, j), endo.resources(i, j), z[j - 1], points[i - 1]);
+            solve_capital_nolabor(model, endo_capital(i, j), endo.resources(i, j), z[j - 1], points[i - 1]);
     for (std::int32_t j = 1; j <= nz; ++j) {
         const double* nodes = endo_capital.column(j).data();
         interp_linear_many(nodes, endo.value.column(j).data(), points, nk, value.column(j).data());
@@ -82,9 +92,9 @@ void recover_policies(const EndogenousPoints& endo, Table& value, Table& g_k, Ta
 
 // recover_policies with the Newton solves split over threads cell by cell and
 // the interpolations column by column.
-void recover_policies_parallel(const EndogenousPoints& endo, Table& value, Table& g_k, Table& g_c, const double* points,
-                               std::int32_t nk, const std::vector<double>& z) {
-    const std::int32_t nz = calibration.nz;
+void recover_policies_parallel(const Model& model, const EndogenousPoints& endo, Table& value, Table& g_k, Table& g_c,
+                               const double* points, std::int32_t nk, const std::vector<double>& z) {
+    const std::int32_t nz = model.calibration.nz;
     Table endo_capital = make_table(nk, nz);
     const std::size_t cells = endo_capital.data.size();
     const std::size_t pieces = piece_count(cells, cells_per_piece);
@@ -95,7 +105,7 @@ void recover_policies_parallel(const EndogenousPoints& endo, Table& value, Table
             const PieceRange r = piece_range(cells, cells_per_piece, p);
             for_each_column_piece(nk, r.begin, r.end, [&](std::int32_t j, std::int32_t first, std::int32_t last) {
                 for (std::int32_t i = first; i < last; ++i)
-                    solve_capital_nolabor(endo_capital(i + 1, j), endo.resources(i + 1, j), z[j - 1], points[i]);
+                    solve_capital_nolabor(model, endo_capital(i + 1, j), endo.resources(i + 1, j), z[j - 1], points[i]);
             });
         }
         SOLVER_OMP(omp for schedule(dynamic))
@@ -110,21 +120,22 @@ void recover_policies_parallel(const EndogenousPoints& endo, Table& value, Table
 
 }  // namespace
 
-bool egm_iteration_continues(double distance, std::int32_t counter) {
+bool egm_iteration_continues(const Model& model, double distance, std::int32_t counter) {
     if (std::isnan(distance))
         throw SolverDiverged("iterate_egm_nolabor: the distance of iteration " + std::to_string(counter) +
                              " is not a number; the iteration cannot converge");
-    return !(distance <= calibration.tolerance);
+    return !(distance <= model.calibration.tolerance);
 }
 
-void iterate_egm_nolabor_literal(TextSink& console, Table& value, Table& g_k, Table& g_c, const CapitalGrid& grid,
-                                 std::int32_t nk, const std::vector<double>& z, const Matrix& transition) {
-    const std::int32_t nz = calibration.nz;
-    const double beta = calibration.beta;
+void iterate_egm_nolabor_literal(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c,
+                                 const CapitalGrid& grid, std::int32_t nk, const std::vector<double>& z,
+                                 const Matrix& transition) {
+    const std::int32_t nz = model.calibration.nz;
+    const double beta = model.calibration.beta;
     const double h = grid.step;
     const double* points = grid.points.data();
 
-    const Table y = resources_on_grid(points, nk, z);
+    const Table y = resources_on_grid(model, points, nk, z);
     Table derivative = make_table(nk, nz);
     EndogenousPoints endo = make_endogenous_points(nk, nz);
     Table value_on_grid = make_table(nk, nz);
@@ -132,9 +143,11 @@ void iterate_egm_nolabor_literal(TextSink& console, Table& value, Table& g_k, Ta
     std::vector<bool> y_ascending(static_cast<std::size_t>(nz));
     for (std::int32_t j = 1; j <= nz; ++j) y_ascending[j - 1] = queries_ascending(y.column(j).data(), nk);
 
+    LoopGuard guard("endogenous-grid iteration", model.max_iterations, model.calibration.tolerance);
     double distance = 1.0;
     std::int32_t counter = 0;
-    while (egm_iteration_continues(distance, counter)) {
+    while (egm_iteration_continues(model, distance, counter)) {
+        if (counter > 0) guard.after_iteration(counter, distance, {&value});
         counter = counter + 1;
         Table& w = value;
         for (std::int32_t j = 1; j <= nz; ++j) {
@@ -144,9 +157,9 @@ void iterate_egm_nolabor_literal(TextSink& console, Table& value, Table& g_k, Ta
         }
         for (std::int32_t i = 1; i <= nk; ++i)
             for (std::int32_t j = 1; j <= nz; ++j) {
-                endo.consumption(i, j) = std::pow(derivative(i, j), derived::minus_inv_tau);
+                endo.consumption(i, j) = std::pow(derivative(i, j), model.derived.minus_inv_tau);
                 // u(c): the integer power c^(1-tau) = c^-1 times 1/(1-tau).
-                endo.value(i, j) = 1.0 / endo.consumption(i, j) * derived::inv_one_minus_tau + w(i, j);
+                endo.value(i, j) = utility_nolabor(model, endo.consumption(i, j)) + w(i, j);
                 endo.resources(i, j) = endo.consumption(i, j) + points[i - 1];
             }
         for (std::int32_t j = 1; j <= nz; ++j)
@@ -165,18 +178,19 @@ void iterate_egm_nolabor_literal(TextSink& console, Table& value, Table& g_k, Ta
         report_progress(console, counter, distance);
     }
 
-    recover_policies(endo, value, g_k, g_c, points, nk, z);
+    recover_policies(model, endo, value, g_k, g_c, points, nk, z);
 }
 
-void iterate_egm_nolabor(TextSink& console, Table& value, Table& g_k, Table& g_c, const CapitalGrid& grid,
-                         std::int32_t nk, const std::vector<double>& z, const Matrix& transition) {
-    const std::int32_t nz = calibration.nz;
-    const double beta = calibration.beta;
+void iterate_egm_nolabor(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c,
+                         const CapitalGrid& grid, std::int32_t nk, const std::vector<double>& z,
+                         const Matrix& transition) {
+    const std::int32_t nz = model.calibration.nz;
+    const double beta = model.calibration.beta;
     const double h = grid.step;
     const double two_h = 2.0 * h;
     const double* points = grid.points.data();
 
-    const Table y = resources_on_grid(points, nk, z);
+    const Table y = resources_on_grid(model, points, nk, z);
     EndogenousPoints endo = make_endogenous_points(nk, nz);
     Table value_on_grid = make_table(nk, nz);
     Table new_w = make_table(nk, nz);
@@ -193,10 +207,11 @@ void iterate_egm_nolabor(TextSink& console, Table& value, Table& g_k, Table& g_c
     std::vector<double> distance_parts(row_pieces);
     const ShockTerms terms = make_shock_terms(transition);
 
+    LoopGuard guard("endogenous-grid iteration", model.max_iterations, model.calibration.tolerance);
     double distance = 1.0;
     std::int32_t counter = 0;
-    if (!egm_iteration_continues(distance, counter)) {
-        recover_policies_parallel(endo, value, g_k, g_c, points, nk, z);
+    if (!egm_iteration_continues(model, distance, counter)) {
+        recover_policies_parallel(model, endo, value, g_k, g_c, points, nk, z);
         return;
     }
     run_team([&](Team& team) {
@@ -211,6 +226,10 @@ void iterate_egm_nolabor(TextSink& console, Table& value, Table& g_k, Table& g_c
                     double* c = endo.consumption.column(j).data();
                     double* v = endo.value.column(j).data();
                     double* res = endo.resources.column(j).data();
+                    // Locals, so that the stores below cannot be taken to change them.
+                    const double minus_inv_tau = model.derived.minus_inv_tau;
+                    const double inv_one_minus_tau = model.derived.inv_one_minus_tau;
+                    const bool tau_is_two = model.derived.tau_is_two;
                     // The differences first and the rest after the powers, so
                     // that the loops without calls vectorize.
                     const std::int32_t inner_first = std::max(first, std::int32_t{1});
@@ -218,9 +237,9 @@ void iterate_egm_nolabor(TextSink& console, Table& value, Table& g_k, Table& g_c
                     for (std::int32_t i = inner_first; i < inner_last; ++i) c[i] = (w[i + 1] - w[i - 1]) / two_h;
                     if (first == 0) c[0] = (w[1] - w[0]) / h;
                     if (last == nk) c[nk - 1] = (w[nk - 1] - w[nk - 2]) / h;
-                    for (std::int32_t i = first; i < last; ++i) c[i] = real_power(c[i], derived::minus_inv_tau);
+                    for (std::int32_t i = first; i < last; ++i) c[i] = real_power(c[i], minus_inv_tau);
                     for (std::int32_t i = first; i < last; ++i) {
-                        v[i] = 1.0 / c[i] * derived::inv_one_minus_tau + w[i];
+                        v[i] = (tau_is_two ? 1.0 / c[i] * inv_one_minus_tau : utility_nolabor(model, c[i])) + w[i];
                         res[i] = c[i] + points[i];
                     }
                 });
@@ -260,12 +279,13 @@ void iterate_egm_nolabor(TextSink& console, Table& value, Table& g_k, Table& g_c
                 std::swap(value.data, new_w.data);
                 distance = new_distance;
                 report_progress(console, counter, distance);
-                team.stop = !egm_iteration_continues(distance, counter);
+                team.stop = !egm_iteration_continues(model, distance, counter);
+                if (!team.stop) guard.after_iteration(counter, distance, {&value});
             });
         }
     });
 
-    recover_policies_parallel(endo, value, g_k, g_c, points, nk, z);
+    recover_policies_parallel(model, endo, value, g_k, g_c, points, nk, z);
 }
 
 }  // namespace growth::egm_nolabor

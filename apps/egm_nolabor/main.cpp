@@ -1,44 +1,42 @@
 // egm_nolabor: the growth model with labor fixed, solved by the endogenous-grid
 // method; reports the accuracy and writes the solution.
 #include "apps/egm_nolabor/iterate_egm_nolabor.hpp"
-#include "common/calibration.hpp"
-#include "common/capital_grid.hpp"
 #include "common/grid_size.hpp"
+#include "common/model.hpp"
 #include "common/program_main.hpp"
 #include "common/record_layout.hpp"
 #include "common/run_frame.hpp"
-#include "common/table.hpp"
+#include "common/run_solution_hdf5.hpp"
 #include "nolabor/run_results_nolabor.hpp"
 
 namespace {
 
-void run(growth::TextSink& console) {
+void run(growth::TextSink& console, const growth::RunContext& run) {
     using namespace growth;
+    const Model& model = run.model;
     using namespace growth::egm_nolabor;
-    const std::int32_t nk = nk_build;
-    const std::int32_t nz = calibration.nz;
-    const SteadyState& ss = steady_state_nolabor;
+    const std::int32_t nk = model.nk();
+    const std::int32_t nz = model.nz();
 
     RunClock clock;
-    const ShockChain chain = begin_run(console, clock, ModelVariant::NoLabor, parse_layout("41F20.10"), false);
+    begin_run(console, clock, model, parse_layout(row_layout(model.nz(), "F20.10")), false, writes_text(run.config));
 
-    CapitalGrid grid;
-    grid.points.assign(static_cast<std::size_t>(nk), 0.0);
-    Table value = make_table(nk, nz);
-    Table g_k = make_table(nk, nz);
-    Table g_c = make_table(nk, nz);
-    build_capital_grid(console, grid, calibration.grid_coverage, nk, ss.k_ss);
-
+    Policies policies = make_policies(model);
     // The steady-state value -u(c_ss)/(1-beta), rising by 1/1000 per grid index.
     for (std::int32_t i = 1; i <= nk; ++i)
         for (std::int32_t j = 1; j <= nz; ++j)
-            value(i, j) = static_cast<double>(i) / 1000.0 - initial_value_egm_nolabor_offset;
-    iterate_egm_nolabor(console, value, g_k, g_c, grid, nk, chain.z, chain.transition);
+            policies.value(i, j) = static_cast<double>(i) / 1000.0 - model.start.egm_nolabor_offset;
+    iterate_egm_nolabor(model, console, policies.value, policies.g_k, policies.g_c, model.grid, nk, model.chain.z,
+                        model.chain.transition);
 
-    report_elapsed(console, run_elapsed(clock));
+    run.figures.elapsed_seconds = run_elapsed(clock);
+    report_elapsed(console, run.figures.elapsed_seconds);
 
-    report_accuracy_nolabor(console, value, g_k, g_c, grid, nk, chain, ss.k_ss);
-    write_solution_nolabor(value, g_c, g_k, parse_layout("5F20.10"));
+    const AccuracyReport accuracy = report_accuracy_nolabor(console, model, policies, writes_text(run.config));
+    run.figures.mean_euler_error = accuracy.summary.mean_path_error;
+    run.figures.max_euler_error = accuracy.summary.max_grid_error;
+    if (writes_text(run.config)) write_solution_nolabor(policies, parse_layout("5F20.10"));
+    if (writes_hdf5(run.config)) write_run_solution_hdf5(run, policies, accuracy.signed_errors);
 
     end_run(console);
 }
@@ -50,6 +48,7 @@ int main(int argc, char** argv) {
         "egm_nolabor",
         "Solves the stochastic growth model with labor fixed by the endogenous-grid method on a\n"
         "capital grid, and reports its accuracy.",
-        "Tauchen.txt transition.txt grid_k.txt euler_errors.txt value.txt g_c.txt g_k.txt"};
+        "Tauchen.txt transition.txt grid_k.txt euler_errors.txt value.txt g_c.txt g_k.txt",
+        growth::ModelVariant::NoLabor, growth::nk_build};
     return growth::program_main(argc, argv, info, run);
 }

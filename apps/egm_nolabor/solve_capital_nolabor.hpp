@@ -1,6 +1,8 @@
 // Current capital from resources: the Newton solve of the endogenous-grid method.
 #pragma once
 
+#include "common/model.hpp"
+
 namespace growth::egm_nolabor {
 
 // k_out receives the capital k with exp(z)*k^alpha + (1-delta)*k = amount, by
@@ -9,6 +11,6 @@ namespace growth::egm_nolabor {
 // Newton tolerance, or until an iterate is not finite (an amount or start that
 // is not a number, or a step through a non-positive capital): then k_out holds
 // that non-finite iterate, where the plain method would never stop.
-void solve_capital_nolabor(double& k_out, double amount, double z, double k_start);
+void solve_capital_nolabor(const Model& model, double& k_out, double amount, double z, double k_start);
 
 }  // namespace growth::egm_nolabor

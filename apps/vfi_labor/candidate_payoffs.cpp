@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "common/calibration.hpp"
+#include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 #include "labor/period_payoff.hpp"
 
@@ -19,8 +19,9 @@ void block_maxima(const double* values, std::int32_t n, std::int32_t size, doubl
     }
 }
 
-CandidatePayoffs build_candidate_payoffs(const double* grid, std::int32_t nk, const std::vector<double>& z) {
-    const std::int32_t nz = calibration.nz;
+CandidatePayoffs build_candidate_payoffs(const Model& model, const double* grid, std::int32_t nk,
+                                         const std::vector<double>& z) {
+    const std::int32_t nz = model.calibration.nz;
     const std::size_t points = static_cast<std::size_t>(nk) * static_cast<std::size_t>(nz);
     const std::size_t slice = static_cast<std::size_t>(nz) * static_cast<std::size_t>(nk);
     const std::size_t fine_slice = static_cast<std::size_t>(nz) * static_cast<std::size_t>(block_count(nk, fine_block));
@@ -48,7 +49,7 @@ CandidatePayoffs build_candidate_payoffs(const double* grid, std::int32_t nk, co
         std::size_t next_coarse = static_cast<std::size_t>(i - 1) * coarse_slice;
         for (std::int32_t j = 1; j <= nz; ++j) {
             const std::int32_t p = table.point(i, j);
-            const LaborCondition q = labor_condition(k, z[j - 1]);
+            const LaborCondition q = labor_condition(model, k, z[j - 1]);
             table.condition[p] = q;
             table.first[p] = next;
             table.first_fine[p] = next_fine;
@@ -61,13 +62,14 @@ CandidatePayoffs build_candidate_payoffs(const double* grid, std::int32_t nk, co
             for (std::int32_t l = 1; l <= nk && feasible == nk; l += labor_lanes) {
                 const std::int32_t n = std::min(labor_lanes, nk - l + 1);
                 double labor[labor_lanes];
-                solve_labor_many(grid + (l - 1), conditions, n, labor);
+                solve_labor_many(model, grid + (l - 1), conditions, n, labor);
                 double c[labor_lanes];
                 for (std::int32_t r = 0; r < n; ++r)
-                    c[r] = consumption_from_scale(q.output_scale, q.undepreciated, labor[r], grid[l - 1 + r]);
+                    c[r] = consumption_from_scale(model, q.output_scale, q.undepreciated, labor[r], grid[l - 1 + r]);
                 std::int32_t r = 0;
                 for (; r < n && c[r] > 0.0; ++r)
-                    table.payoff[next + static_cast<std::size_t>(l - 1 + r)] = period_payoff_labor(c[r], labor[r]);
+                    table.payoff[next + static_cast<std::size_t>(l - 1 + r)] =
+                        period_payoff_labor(model, c[r], labor[r]);
                 if (r < n) feasible = l - 1 + r;
             }
             table.feasible[p] = feasible;

@@ -3,6 +3,8 @@
 // depend on the value table, so no sweep needs to solve them again.
 #pragma once
 
+#include "common/model.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -46,6 +48,7 @@ struct CandidatePayoffs {
     std::int32_t point(std::int32_t i, std::int32_t j) const { return (i - 1) * nz + (j - 1); }
 };
 
-CandidatePayoffs build_candidate_payoffs(const double* grid, std::int32_t nk, const std::vector<double>& z);
+CandidatePayoffs build_candidate_payoffs(const Model& model, const double* grid, std::int32_t nk,
+                                         const std::vector<double>& z);
 
 }  // namespace growth::vfi_labor

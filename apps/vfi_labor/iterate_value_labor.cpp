@@ -7,7 +7,8 @@
 #include "apps/vfi_labor/search_point_literal.hpp"
 #include "apps/vfi_labor/sweep_end.hpp"
 #include "apps/vfi_labor/sweep_expectations.hpp"
-#include "common/calibration.hpp"
+#include "common/loop_guard.hpp"
+#include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 #include "labor/labor_choice.hpp"
 #include "labor/refine_choice_labor.hpp"
@@ -81,6 +82,7 @@ struct PointResult {
 };
 
 struct Context {
+    const Model& model;
     const double* grid;
     std::int32_t nk;
     const std::vector<double>& z;
@@ -94,15 +96,15 @@ struct Context {
 
 RefinedChoiceLabor refine_now(const Context& ctx, const RefineRequest& request) {
     RefinedChoiceLabor r;
-    refine_batch(&request, 1, &r, ctx.grid, ctx.nk, ctx.candidates, ctx.expectations, ctx.memory);
+    refine_batch(ctx.model, &request, 1, &r, ctx.grid, ctx.nk, ctx.candidates, ctx.expectations, ctx.memory);
     return r;
 }
 
 // The literal search, for a start index beyond the first infeasible candidate
 // (consumption need not fall monotonically with next-period capital).
 PointResult search_literally(const Context& ctx, std::int32_t i, std::int32_t j, std::int32_t start) {
-    const LiteralPointResult q =
-        search_point_literal(i, j, start, ctx.may_refine, ctx.grid, ctx.nk, ctx.z, ctx.transition, ctx.value);
+    const LiteralPointResult q = search_point_literal(ctx.model, i, j, start, ctx.may_refine, ctx.grid, ctx.nk, ctx.z,
+                                                      ctx.transition, ctx.value);
     PointResult r;
     r.best = q.best;
     r.best_l = q.last_l;
@@ -173,11 +175,11 @@ struct GridLaborMemory {
     std::vector<double> labor;
 };
 
-double grid_labor(GridLaborMemory& memory, const CandidatePayoffs& t, std::int32_t p, std::int32_t l,
-                  const double* grid) {
+double grid_labor(const Model& model, GridLaborMemory& memory, const CandidatePayoffs& t, std::int32_t p,
+                  std::int32_t l, const double* grid) {
     if (memory.index[p] != l) {
         memory.index[p] = l;
-        memory.labor[p] = solve_labor(grid[l - 1], t.condition[p]);
+        memory.labor[p] = solve_labor(model, grid[l - 1], t.condition[p]);
     }
     return memory.labor[p];
 }
@@ -221,7 +223,7 @@ void sweep_capital_points(const Context& ctx, std::int32_t first, std::int32_t l
     }
 
     refined.resize(pending.size());
-    refine_batch(pending.data(), static_cast<std::int32_t>(pending.size()), refined.data(), ctx.grid, ctx.nk,
+    refine_batch(ctx.model, pending.data(), static_cast<std::int32_t>(pending.size()), refined.data(), ctx.grid, ctx.nk,
                  ctx.candidates, ctx.expectations, ctx.memory);
     std::size_t next = 0;
     for (std::int32_t i = first; i <= last; ++i) {
@@ -239,7 +241,7 @@ void sweep_capital_points(const Context& ctx, std::int32_t first, std::int32_t l
             new_value(i, j) = r.best;
             if (r.choice == Choice::Grid) {
                 new_capital(i, j) = ctx.grid[r.best_l - 1];
-                new_labor(i, j) = grid_labor(labor_memory, t, p, r.best_l, ctx.grid);
+                new_labor(i, j) = grid_labor(ctx.model, labor_memory, t, p, r.best_l, ctx.grid);
             } else if (r.choice == Choice::Refined) {
                 new_capital(i, j) = r.refined.k_next;
                 new_labor(i, j) = r.refined.labor;
@@ -250,14 +252,14 @@ void sweep_capital_points(const Context& ctx, std::int32_t first, std::int32_t l
 
 }  // namespace
 
-void iterate_value_labor(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l, const double* grid,
-                         std::int32_t nk, const std::vector<double>& z, const Matrix& transition) {
-    const std::int32_t nz = calibration.nz;
+void iterate_value_labor(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l,
+                         const double* grid, std::int32_t nk, const std::vector<double>& z, const Matrix& transition) {
+    const std::int32_t nz = model.calibration.nz;
     Table new_value = make_table(nk, nz);
     Table new_capital = make_table(nk, nz);
     Table new_labor = make_table(nk, nz);
 
-    const CandidatePayoffs candidates = build_candidate_payoffs(grid, nk, z);
+    const CandidatePayoffs candidates = build_candidate_payoffs(model, grid, nk, z);
     SweepExpectations expectations = make_sweep_expectations(nk, transition);
     TrialMemory trial_memory = make_trial_memory(nk * nz);
     GridLaborMemory labor_memory{std::vector<std::int32_t>(static_cast<std::size_t>(nk) * nz, 0),
@@ -275,14 +277,17 @@ void iterate_value_labor(TextSink& console, Table& value, Table& g_k, Table& g_c
     // threads as they come free, so that a thread the system holds back (or
     // a stretch of the grid whose refinements cost more) does not hold back
     // the others.
+    LoopGuard guard("value iteration", model.max_iterations, model.calibration.tolerance);
     run_team([&](Team& team) {
         GroupScratch scratch(nz);
-        fill_sweep_expectations(expectations, value, grid, transition);
+        fill_sweep_expectations(model, expectations, value, grid, transition);
         team_barrier(team);
         for (std::int32_t sweep = 1; !team.stop; ++sweep) {
-            const Context ctx{grid,         nk,           z,
-                              transition,   value,        candidates,
-                              expectations, trial_memory, sweep >= 2 && nk > refine_min_points};
+            const Context ctx{model,        grid,
+                              nk,           z,
+                              transition,   value,
+                              candidates,   expectations,
+                              trial_memory, sweep >= 2 && nk > refine_min_points};
             SOLVER_OMP(omp for schedule(dynamic) nowait)
             for (std::int32_t g = 0; g < groups; ++g) {
                 const std::int32_t first = 1 + g * points_per_group;
@@ -293,15 +298,16 @@ void iterate_value_labor(TextSink& console, Table& value, Table& g_k, Table& g_c
             }
             team_barrier(team);
             take_sweep_pieces(change_parts, new_value, value, new_labor, g_l, new_capital, g_k);
-            fill_sweep_expectations(expectations, new_value, grid, transition);
+            fill_sweep_expectations(model, expectations, new_value, grid, transition);
             team_barrier(team);
             team_master(team, [&] {
                 last_change = combine_change(change_parts);
-                team.stop = report_sweep(console, sweep, last_change);
+                team.stop = report_sweep(model, console, sweep, last_change);
+                if (!team.stop) guard.after_iteration(sweep, last_change.sup_norm, {&value, &g_l, &g_k});
             });
         }
     });
-    finish_value_labor(console, last_change.sup_norm, g_c, g_k, g_l, grid, nk, z);
+    finish_value_labor(model, console, last_change.sup_norm, g_c, g_k, g_l, grid, nk, z);
 }
 
 }  // namespace growth::vfi_labor

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/model.hpp"
 #include "common/table.hpp"
 #include "common/text_sink.hpp"
 
@@ -16,14 +17,14 @@ namespace growth::vfi_labor {
 // sweep's tables and g_c the consumption they imply. g_l is read on entry only
 // as the reference of the first sweep's labor change. Throws SolverDiverged
 // when a sweep's sup norm is not a number (such a sweep can never converge).
-void iterate_value_labor(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l, const double* grid,
-                         std::int32_t nk, const std::vector<double>& z, const Matrix& transition);
+void iterate_value_labor(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l,
+                         const double* grid, std::int32_t nk, const std::vector<double>& z, const Matrix& transition);
 
 // The same iteration evaluated candidate by candidate as the method states it:
 // every sweep solves labor, consumption and the expectation afresh. Slow; the
 // oracle the fast form is held against.
-void iterate_value_labor_literal(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l,
-                                 const double* grid, std::int32_t nk, const std::vector<double>& z,
+void iterate_value_labor_literal(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c,
+                                 Table& g_l, const double* grid, std::int32_t nk, const std::vector<double>& z,
                                  const Matrix& transition);
 
 }  // namespace growth::vfi_labor

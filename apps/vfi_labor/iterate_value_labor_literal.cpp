@@ -1,18 +1,20 @@
 #include "apps/vfi_labor/iterate_value_labor.hpp"
 #include "apps/vfi_labor/search_point_literal.hpp"
 #include "apps/vfi_labor/sweep_end.hpp"
-#include "common/calibration.hpp"
+#include "common/loop_guard.hpp"
+#include "common/model.hpp"
 
 namespace growth::vfi_labor {
 
-void iterate_value_labor_literal(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l,
-                                 const double* grid, std::int32_t nk, const std::vector<double>& z,
+void iterate_value_labor_literal(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c,
+                                 Table& g_l, const double* grid, std::int32_t nk, const std::vector<double>& z,
                                  const Matrix& transition) {
-    const std::int32_t nz = calibration.nz;
+    const std::int32_t nz = model.calibration.nz;
     Table new_value = make_table(nk, nz);
     Table new_capital = make_table(nk, nz);
     Table new_labor = make_table(nk, nz);
 
+    LoopGuard guard("value iteration", model.max_iterations, model.calibration.tolerance);
     std::int32_t sweep = 1;
     for (;;) {
         const bool may_refine = sweep >= 2 && nk > refine_min_points;
@@ -22,7 +24,7 @@ void iterate_value_labor_literal(TextSink& console, Table& value, Table& g_k, Ta
             for (std::int32_t j = 1; j <= nz; ++j) {
                 const std::int32_t start = j == 1 ? 1 : carry;
                 const LiteralPointResult r =
-                    search_point_literal(i, j, start, may_refine, grid, nk, z, transition, value);
+                    search_point_literal(model, i, j, start, may_refine, grid, nk, z, transition, value);
                 new_value(i, j) = r.best;
                 if (r.chosen) {
                     new_capital(i, j) = r.k_next;
@@ -35,10 +37,11 @@ void iterate_value_labor_literal(TextSink& console, Table& value, Table& g_k, Ta
         value.data = new_value.data;
         g_l.data = new_labor.data;
         g_k.data = new_capital.data;
-        if (report_sweep(console, sweep, change)) {
-            finish_value_labor(console, change.sup_norm, g_c, g_k, g_l, grid, nk, z);
+        if (report_sweep(model, console, sweep, change)) {
+            finish_value_labor(model, console, change.sup_norm, g_c, g_k, g_l, grid, nk, z);
             return;
         }
+        guard.after_iteration(sweep, change.sup_norm, {&value, &g_l, &g_k});
         ++sweep;
     }
 }

@@ -2,13 +2,12 @@
 // iteration on the capital grid; reports the accuracy of the solution and
 // writes it to files in the current directory.
 #include "apps/vfi_labor/iterate_value_labor.hpp"
-#include "common/calibration.hpp"
-#include "common/capital_grid.hpp"
 #include "common/grid_size.hpp"
+#include "common/model.hpp"
 #include "common/program_main.hpp"
 #include "common/record_layout.hpp"
 #include "common/run_frame.hpp"
-#include "common/table.hpp"
+#include "common/run_solution_hdf5.hpp"
 #include "labor/run_results_labor.hpp"
 
 namespace {
@@ -16,28 +15,26 @@ namespace {
 using namespace growth;
 using namespace growth::vfi_labor;
 
-void run(TextSink& console) {
+void run(TextSink& console, const RunContext& run) {
+    const Model& model = run.model;
     RunClock clock;
-    const ShockChain chain = begin_run(console, clock, ModelVariant::WithLabor, parse_layout("9F20.10"), true);
+    begin_run(console, clock, model, parse_layout("9F20.10"), true, writes_text(run.config));
 
-    const std::int32_t nk = nk_build;
-    CapitalGrid grid;
-    grid.points.resize(static_cast<std::size_t>(nk));
-    Table value = make_table(nk, calibration.nz);
     // g_l starts at zero: the labor change printed after the first sweep is
     // measured against it. Nothing else reads it before the solve fills it.
-    Table g_l = make_table(nk, calibration.nz);
-    Table g_k = make_table(nk, calibration.nz);
-    Table g_c = make_table(nk, calibration.nz);
-    build_capital_grid(console, grid, calibration.grid_coverage, nk, steady_state_labor.k_ss);
+    Policies policies = make_policies(model);
+    policies.value.data.assign(policies.value.data.size(), model.start.vfi_labor);
+    iterate_value_labor(model, console, policies.value, policies.g_k, policies.g_c, policies.g_l,
+                        model.grid.points.data(), model.nk(), model.chain.z, model.chain.transition);
 
-    value.data.assign(value.data.size(), initial_value_vfi_labor);
-    iterate_value_labor(console, value, g_k, g_c, g_l, grid.points.data(), nk, chain.z, chain.transition);
+    run.figures.elapsed_seconds = run_elapsed(clock);
+    report_elapsed(console, run.figures.elapsed_seconds);
 
-    report_elapsed(console, run_elapsed(clock));
-
-    report_accuracy_labor(console, value, g_k, g_c, g_l, grid, nk, chain, steady_state_labor.k_ss);
-    write_solution_labor(value, g_l, g_k, g_c);
+    const AccuracyReport accuracy = report_accuracy_labor(console, model, policies, writes_text(run.config));
+    run.figures.mean_euler_error = accuracy.summary.mean_path_error;
+    run.figures.max_euler_error = accuracy.summary.max_grid_error;
+    if (writes_text(run.config)) write_solution_labor(policies);
+    if (writes_hdf5(run.config)) write_run_solution_hdf5(run, policies, accuracy.signed_errors);
 
     end_run(console);
 }
@@ -50,6 +47,8 @@ int main(int argc, char** argv) {
         "Solves the stochastic growth model with elastic labor by value-function iteration\n"
         "on a capital grid, with labor from the intratemporal condition.",
         "Tauchen.txt transition.txt grid_k.txt euler_errors.txt value.txt g_l.txt g_k.txt g_c.txt",
+        growth::ModelVariant::WithLabor,
+        growth::nk_build,
     };
     return growth::program_main(argc, argv, info, run);
 }

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "common/calibration.hpp"
+#include "common/model.hpp"
 #include "common/refinement_bracket.hpp"
 #include "labor/period_payoff.hpp"
 
@@ -86,7 +86,8 @@ void lane_expectations(const Lane* lane, const double* grid, const SweepExpectat
 // Labor and payoff of every active lane's trial point: from the point's
 // previous refinement where the trial capital is the same double there,
 // otherwise solved, all missing ones side by side.
-void lane_payoffs(Lane* lane, const CandidatePayoffs& candidates, TrialMemory& memory, double* payoff) {
+void lane_payoffs(const Model& model, Lane* lane, const CandidatePayoffs& candidates, TrialMemory& memory,
+                  double* payoff) {
     double miss_x[lanes];
     const LaborCondition* miss_condition[lanes];
     std::int32_t miss_lane[lanes];
@@ -110,17 +111,17 @@ void lane_payoffs(Lane* lane, const CandidatePayoffs& candidates, TrialMemory& m
     if (misses == 0) return;
 
     double miss_labor[lanes];
-    solve_labor_many(miss_x, miss_condition, misses, miss_labor);
+    solve_labor_many(model, miss_x, miss_condition, misses, miss_labor);
     double c[lanes];
     for (std::int32_t r = 0; r < misses; ++r) {
         const LaborCondition& q = *miss_condition[r];
-        c[r] = consumption_from_scale(q.output_scale, q.undepreciated, miss_labor[r], miss_x[r]);
+        c[r] = consumption_from_scale(model, q.output_scale, q.undepreciated, miss_labor[r], miss_x[r]);
         if (c[r] < 0.0) c[r] = consumption_floor;  // the labor stays as solved
     }
     for (std::int32_t r = 0; r < misses; ++r) {
         Lane& l = lane[miss_lane[r]];
         l.labor_x = miss_labor[r];
-        payoff[miss_lane[r]] = period_payoff_labor(c[r], miss_labor[r]);
+        payoff[miss_lane[r]] = period_payoff_labor(model, c[r], miss_labor[r]);
         if (l.step < remembered_trials)
             memory.trials[static_cast<std::size_t>(l.point) * remembered_trials + l.step] =
                 RememberedTrial{l.x, l.labor_x, payoff[miss_lane[r]]};
@@ -154,8 +155,8 @@ TrialMemory make_trial_memory(std::int32_t points) {
     return TrialMemory{std::vector<RememberedTrial>(size, {std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0})};
 }
 
-void refine_batch(const RefineRequest* requests, std::int32_t count, RefinedChoiceLabor* out, const double* grid,
-                  std::int32_t nk, const CandidatePayoffs& candidates, const SweepExpectations& e,
+void refine_batch(const Model& model, const RefineRequest* requests, std::int32_t count, RefinedChoiceLabor* out,
+                  const double* grid, std::int32_t nk, const CandidatePayoffs& candidates, const SweepExpectations& e,
                   TrialMemory& memory) {
     Lane lane[lanes];
     std::int32_t next = 0;
@@ -171,11 +172,11 @@ void refine_batch(const RefineRequest* requests, std::int32_t count, RefinedChoi
         double sum[lanes];
         lane_expectations(lane, grid, e, sum);
         double payoff[lanes];
-        lane_payoffs(lane, candidates, memory, payoff);
+        lane_payoffs(model, lane, candidates, memory, payoff);
         for (std::int32_t q = 0; q < lanes; ++q) {
             Lane& l = lane[q];
             if (l.request < 0) continue;
-            if (!advance_lane(l, payoff[q] + calibration.beta * sum[q])) continue;
+            if (!advance_lane(l, payoff[q] + model.calibration.beta * sum[q])) continue;
             out[l.request] = RefinedChoiceLabor{l.x, l.labor_x, l.v_p};
             l.request = -1;
             --active;

@@ -6,6 +6,8 @@
 // capital is the same double there (late sweeps retrace the same trial points).
 #pragma once
 
+#include "common/model.hpp"
+
 #include <cstdint>
 #include <vector>
 
@@ -38,8 +40,8 @@ struct RefineRequest {
 };
 
 // out[r] receives what refine_choice_labor returns for requests[r].
-void refine_batch(const RefineRequest* requests, std::int32_t count, RefinedChoiceLabor* out, const double* grid,
-                  std::int32_t nk, const CandidatePayoffs& candidates, const SweepExpectations& expectations,
-                  TrialMemory& memory);
+void refine_batch(const Model& model, const RefineRequest* requests, std::int32_t count, RefinedChoiceLabor* out,
+                  const double* grid, std::int32_t nk, const CandidatePayoffs& candidates,
+                  const SweepExpectations& expectations, TrialMemory& memory);
 
 }  // namespace growth::vfi_labor

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/model.hpp"
 #include "common/table.hpp"
 
 namespace growth::vfi_labor {
@@ -23,8 +24,8 @@ struct LiteralPointResult {
 
 // Capital point i, shock state j (1-based), candidates from `start`; V is the
 // previous sweep's value table.
-LiteralPointResult search_point_literal(std::int32_t i, std::int32_t j, std::int32_t start, bool may_refine,
-                                        const double* grid, std::int32_t nk, const std::vector<double>& z,
-                                        const Matrix& transition, const Table& value);
+LiteralPointResult search_point_literal(const Model& model, std::int32_t i, std::int32_t j, std::int32_t start,
+                                        bool may_refine, const double* grid, std::int32_t nk,
+                                        const std::vector<double>& z, const Matrix& transition, const Table& value);
 
 }  // namespace growth::vfi_labor

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "common/calibration.hpp"
 #include "common/free_form.hpp"
+#include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/solver_error.hpp"
 #include "labor/period_payoff.hpp"
@@ -60,22 +60,22 @@ SweepChange combine_change(const ChangeParts& parts) {
     return SweepChange{combine_largest_differences(parts.value), combine_largest_differences(parts.labor)};
 }
 
-bool report_sweep(TextSink& console, std::int32_t sweep, const SweepChange& change) {
+bool report_sweep(const Model& model, TextSink& console, std::int32_t sweep, const SweepChange& change) {
     write_free_form(console,
                     {"Iteration =", sweep, "sup_norm =", change.sup_norm, "and labor change", change.labor_change});
     if (std::isnan(change.sup_norm))
         throw SolverDiverged("iterate_value_labor: the sup norm of sweep " + std::to_string(sweep) +
                              " is not a number; the iteration cannot converge");
-    return change.sup_norm < calibration.tolerance;
+    return change.sup_norm < model.calibration.tolerance;
 }
 
-void finish_value_labor(TextSink& console, double sup_norm, Table& g_c, const Table& g_k, const Table& g_l,
-                        const double* grid, std::int32_t nk, const std::vector<double>& z) {
+void finish_value_labor(const Model& model, TextSink& console, double sup_norm, Table& g_c, const Table& g_k,
+                        const Table& g_l, const double* grid, std::int32_t nk, const std::vector<double>& z) {
     blank_record(console);
     write_free_form(console, {"Successfully converged with sup_norm ", sup_norm});
     for (std::int32_t i = 1; i <= nk; ++i)
         for (std::int32_t j = 1; j <= g_c.nz; ++j)
-            g_c(i, j) = consumption_with_labor(grid[i - 1], z[j - 1], g_l(i, j), g_k(i, j));
+            g_c(i, j) = consumption_with_labor(model, grid[i - 1], z[j - 1], g_l(i, j), g_k(i, j));
 }
 
 }  // namespace growth::vfi_labor

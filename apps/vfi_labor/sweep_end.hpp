@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/model.hpp"
 #include "common/table.hpp"
 #include "common/text_sink.hpp"
 
@@ -53,10 +54,10 @@ SweepChange combine_change(const ChangeParts& parts);
 
 // Progress record of sweep `sweep`; throws SolverDiverged after printing it if
 // the sup norm is not a number. Returns whether the iteration has converged.
-bool report_sweep(TextSink& console, std::int32_t sweep, const SweepChange& change);
+bool report_sweep(const Model& model, TextSink& console, std::int32_t sweep, const SweepChange& change);
 
 // Closing records and the consumption policy implied by g_k and g_l.
-void finish_value_labor(TextSink& console, double sup_norm, Table& g_c, const Table& g_k, const Table& g_l,
-                        const double* grid, std::int32_t nk, const std::vector<double>& z);
+void finish_value_labor(const Model& model, TextSink& console, double sup_norm, Table& g_c, const Table& g_k,
+                        const Table& g_l, const double* grid, std::int32_t nk, const std::vector<double>& z);
 
 }  // namespace growth::vfi_labor

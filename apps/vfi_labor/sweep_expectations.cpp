@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "apps/vfi_labor/candidate_payoffs.hpp"
-#include "common/calibration.hpp"
+#include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 
 namespace growth::vfi_labor {
@@ -32,7 +32,8 @@ SweepExpectations make_sweep_expectations(std::int32_t nk, const Matrix& transit
     return e;
 }
 
-void fill_sweep_expectations(SweepExpectations& e, const Table& value, const double* grid, const Matrix& transition) {
+void fill_sweep_expectations(const Model& model, SweepExpectations& e, const Table& value, const double* grid,
+                             const Matrix& transition) {
     const std::int32_t nk = e.nk;
     const std::int32_t nz = e.nz;
     // Pieces of whole candidate blocks of one shock state, so that every
@@ -54,7 +55,8 @@ void fill_sweep_expectations(SweepExpectations& e, const Table& value, const dou
             const double* v = value.column(m).data();
             for (std::int32_t l = begin; l < end; ++l) d[l] = d[l] + p * v[l];
         }
-        for (std::int32_t l = begin; l < end; ++l) d[l] = calibration.beta * d[l];
+        const double beta = model.calibration.beta;
+        for (std::int32_t l = begin; l < end; ++l) d[l] = beta * d[l];
 
         block_maxima(d + begin, end - begin, fine_block,
                      e.fine_max.data() + static_cast<std::size_t>(j - 1) * e.fine_blocks + begin / fine_block);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/model.hpp"
 #include "common/table.hpp"
 
 namespace growth::vfi_labor {
@@ -34,6 +35,7 @@ SweepExpectations make_sweep_expectations(std::int32_t nk, const Matrix& transit
 // Inside a parallel region the threads share the work and leave WITHOUT a
 // barrier: the caller must pass one before the expectations are read. Outside
 // one it does all the work.
-void fill_sweep_expectations(SweepExpectations& e, const Table& value, const double* grid, const Matrix& transition);
+void fill_sweep_expectations(const Model& model, SweepExpectations& e, const Table& value, const double* grid,
+                             const Matrix& transition);
 
 }  // namespace growth::vfi_labor

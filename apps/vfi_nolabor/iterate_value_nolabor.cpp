@@ -6,9 +6,10 @@
 
 #include "apps/vfi_nolabor/value_sweep.hpp"
 #include "apps/vfi_nolabor/value_sweep_literal.hpp"
-#include "common/calibration.hpp"
 #include "common/formatted.hpp"
 #include "common/free_form.hpp"
+#include "common/loop_guard.hpp"
+#include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/record_layout.hpp"
 #include "common/solver_error.hpp"
@@ -36,41 +37,45 @@ double take_sweep(const Table& new_value, Table& value, const Table& new_policy,
 
 // The progress record of a sweep; whether the iteration ends with it. Throws
 // SolverDiverged when the sup norm is not a number.
-bool sweep_ends_iteration(TextSink& console, const RecordLayout& progress, std::int32_t sweep, double norm) {
+bool sweep_ends_iteration(const Model& model, TextSink& console, const RecordLayout& progress, std::int32_t sweep,
+                          double norm, LoopGuard& guard, const Table& value, const Table& g_k) {
     write_formatted(console, progress, {"Iteration =", sweep, "with sup_norm =", norm});
     if (std::isnan(norm))
         throw SolverDiverged("iterate_value_nolabor: the sup norm of sweep " + std::to_string(sweep) +
                              " is not a number; the iteration cannot converge");
-    return norm < calibration.tolerance;
+    if (norm < model.calibration.tolerance) return true;
+    guard.after_iteration(sweep, norm, {&value, &g_k});
+    return false;
 }
 
 // The closing records and the consumption policy.
-void finish_iteration(TextSink& console, double norm, const Table& g_k, Table& g_c, const double* grid, std::int32_t nk,
-                      const std::vector<double>& z) {
+void finish_iteration(const Model& model, TextSink& console, double norm, const Table& g_k, Table& g_c,
+                      const double* grid, std::int32_t nk, const std::vector<double>& z) {
     blank_record(console);
     write_free_form(console, {"Successfully converged with sup_norm ", norm});
     for (std::int32_t i = 1; i <= nk; ++i)
-        for (std::int32_t j = 1; j <= calibration.nz; ++j)
-            g_c(i, j) = resources_nolabor(grid[i - 1], z[j - 1]) - g_k(i, j);
+        for (std::int32_t j = 1; j <= model.calibration.nz; ++j)
+            g_c(i, j) = resources_nolabor(model, grid[i - 1], z[j - 1]) - g_k(i, j);
 }
 
 template <class Sweep>
-void iterate(TextSink& console, Table& value, Table& g_k, Table& g_c, const double* grid, std::int32_t nk,
-             const std::vector<double>& z, Sweep sweep_once) {
-    const std::int32_t nz = calibration.nz;
+void iterate(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c, const double* grid,
+             std::int32_t nk, const std::vector<double>& z, Sweep sweep_once) {
+    const std::int32_t nz = model.calibration.nz;
     const RecordLayout progress = parse_layout("A11,I4,A18,F16.13");
     // Created once for all sweeps; a policy entry no search writes keeps what
     // an earlier sweep left (0 before the first).
     Table new_value = make_table(nk, nz);
     Table new_policy = make_table(nk, nz);
 
+    LoopGuard guard("value iteration", model.max_iterations, model.calibration.tolerance);
     double norm = 0.0;
     for (std::int32_t sweep = 1;; ++sweep) {
         sweep_once(sweep, value, new_value, new_policy);
         norm = take_sweep(new_value, value, new_policy, g_k);
-        if (sweep_ends_iteration(console, progress, sweep, norm)) break;
+        if (sweep_ends_iteration(model, console, progress, sweep, norm, guard, value, g_k)) break;
     }
-    finish_iteration(console, norm, g_k, g_c, grid, nk, z);
+    finish_iteration(model, console, norm, g_k, g_c, grid, nk, z);
 }
 
 // iterate with the fast sweep, all sweeps in one team of threads. The end of a
@@ -78,9 +83,9 @@ void iterate(TextSink& console, Table& value, Table& g_k, Table& g_c, const doub
 // 0, as the whole one) is the first difference in it that is not a number, or
 // else its largest; taken share after share in order, with the same step,
 // they give the whole table's.
-void iterate_in_team(TextSink& console, ValueSweepWork& work, Table& value, Table& g_k, Table& g_c, const double* grid,
-                     std::int32_t nk, const std::vector<double>& z, const Matrix& transition) {
-    const std::int32_t nz = calibration.nz;
+void iterate_in_team(const Model& model, TextSink& console, ValueSweepWork& work, Table& value, Table& g_k, Table& g_c,
+                     const double* grid, std::int32_t nk, const std::vector<double>& z, const Matrix& transition) {
+    const std::int32_t nz = model.calibration.nz;
     const RecordLayout progress = parse_layout("A11,I4,A18,F16.13");
     Table new_value = make_table(nk, nz);
     Table new_policy = make_table(nk, nz);
@@ -88,6 +93,7 @@ void iterate_in_team(TextSink& console, ValueSweepWork& work, Table& value, Tabl
     const std::size_t n = value.data.size();
     std::vector<double> parts(static_cast<std::size_t>(max_team_threads()));
 
+    LoopGuard guard("value iteration", model.max_iterations, model.calibration.tolerance);
     double norm = 0.0;
     std::int32_t sweep = 1;
     run_team([&](Team& team) {
@@ -109,12 +115,12 @@ void iterate_in_team(TextSink& console, ValueSweepWork& work, Table& value, Tabl
                 norm = 0.0;
                 for (std::int32_t rank = 0; rank < team.size; ++rank)
                     if (!sup_norm_step(norm, parts[static_cast<std::size_t>(rank)])) break;
-                team.stop = sweep_ends_iteration(console, progress, sweep, norm);
+                team.stop = sweep_ends_iteration(model, console, progress, sweep, norm, guard, value, g_k);
                 ++sweep;
             });
         }
     });
-    finish_iteration(console, norm, g_k, g_c, grid, nk, z);
+    finish_iteration(model, console, norm, g_k, g_c, grid, nk, z);
 }
 
 }  // namespace
@@ -129,24 +135,26 @@ double sup_norm(const Table& a, const Table& b) {
     return norm;
 }
 
-void iterate_value_nolabor(TextSink& console, Table& value, Table& g_k, Table& g_c, const double* grid, std::int32_t nk,
-                           const std::vector<double>& z, const Matrix& transition) {
-    ValueSweepWork work = make_value_sweep_work(grid, nk, z);
+void iterate_value_nolabor(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c,
+                           const double* grid, std::int32_t nk, const std::vector<double>& z,
+                           const Matrix& transition) {
+    ValueSweepWork work = make_value_sweep_work(model, grid, nk, z);
     if (work.grid_increasing && nk >= 2) {
-        iterate_in_team(console, work, value, g_k, g_c, grid, nk, z, transition);
+        iterate_in_team(model, console, work, value, g_k, g_c, grid, nk, z, transition);
         return;
     }
-    iterate(console, value, g_k, g_c, grid, nk, z,
+    iterate(model, console, value, g_k, g_c, grid, nk, z,
             [&](std::int32_t sweep, const Table& v, Table& new_value, Table& new_policy) {
                 value_sweep_nolabor(work, sweep, v, new_value, new_policy, grid, nk, z, transition);
             });
 }
 
-void iterate_value_nolabor_literal(TextSink& console, Table& value, Table& g_k, Table& g_c, const double* grid,
-                                   std::int32_t nk, const std::vector<double>& z, const Matrix& transition) {
-    iterate(console, value, g_k, g_c, grid, nk, z,
+void iterate_value_nolabor_literal(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c,
+                                   const double* grid, std::int32_t nk, const std::vector<double>& z,
+                                   const Matrix& transition) {
+    iterate(model, console, value, g_k, g_c, grid, nk, z,
             [&](std::int32_t sweep, const Table& v, Table& new_value, Table& new_policy) {
-                value_sweep_nolabor_literal(sweep, v, new_value, new_policy, grid, nk, z, transition);
+                value_sweep_nolabor_literal(model, sweep, v, new_value, new_policy, grid, nk, z, transition);
             });
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/model.hpp"
 #include "common/table.hpp"
 #include "common/text_sink.hpp"
 
@@ -15,12 +16,13 @@ namespace growth::vfi_nolabor {
 // g_c: the capital and consumption policies on return. Prints one progress
 // record per sweep and the closing records. Throws SolverDiverged when a sweep's
 // sup norm is not a number (the iteration could never converge).
-void iterate_value_nolabor(TextSink& console, Table& value, Table& g_k, Table& g_c, const double* grid, std::int32_t nk,
-                           const std::vector<double>& z, const Matrix& transition);
+void iterate_value_nolabor(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c,
+                           const double* grid, std::int32_t nk, const std::vector<double>& z, const Matrix& transition);
 
 // The same with the literal sweep: the oracle of the fast one.
-void iterate_value_nolabor_literal(TextSink& console, Table& value, Table& g_k, Table& g_c, const double* grid,
-                                   std::int32_t nk, const std::vector<double>& z, const Matrix& transition);
+void iterate_value_nolabor_literal(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c,
+                                   const double* grid, std::int32_t nk, const std::vector<double>& z,
+                                   const Matrix& transition);
 
 // The largest |a - b| over all entries; not a number if any difference is.
 double sup_norm(const Table& a, const Table& b);

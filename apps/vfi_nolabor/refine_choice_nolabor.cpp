@@ -5,24 +5,24 @@
 
 #include "apps/vfi_nolabor/scaled_payoff.hpp"
 #include "common/bracket_interpolation.hpp"
-#include "common/calibration.hpp"
+#include "common/model.hpp"
 #include "common/refinement_bracket.hpp"
 #include "nolabor/resources_nolabor.hpp"
 
 namespace growth::vfi_nolabor {
 
-RefinedChoice refine_choice_nolabor(std::int32_t l, std::int32_t j, double k, double z, const double* grid,
-                                    std::int32_t nk, const Matrix& transition, const Table& value) {
-    const std::int32_t nz = calibration.nz;
-    const double beta = calibration.beta;
-    const double resources = resources_nolabor(k, z);
+RefinedChoice refine_choice_nolabor(const Model& model, std::int32_t l, std::int32_t j, double k, double z,
+                                    const double* grid, std::int32_t nk, const Matrix& transition, const Table& value) {
+    const std::int32_t nz = model.calibration.nz;
+    const double beta = model.calibration.beta;
+    const double resources = resources_nolabor(model, k, z);
 
     // The best grid point so far; its consumption is positive, so no floor.
     const std::int32_t m = std::max(l - 1, 1);
     const double p = grid[m - 1];
     double sum = 0.0;
     for (std::int32_t s = 1; s <= nz; ++s) sum = sum + transition(j, s) * value(m, s);
-    const double v_p = scaled_payoff(resources - p) + beta * sum;
+    const double v_p = scaled_payoff(model, resources - p) + beta * sum;
 
     const std::int32_t lo = std::max(l - 2, 1);
     const std::int32_t hi = std::min(l, nk);
@@ -37,7 +37,7 @@ RefinedChoice refine_choice_nolabor(std::int32_t l, std::int32_t j, double k, do
         if (c < 0.0) c = consumption_floor;
         sum = 0.0;
         for (std::int32_t s = 1; s <= nz; ++s) sum = sum + transition(j, s) * continuation[s - 1];
-        narrow_bracket(r, x, scaled_payoff(c) + beta * sum);
+        narrow_bracket(r, x, scaled_payoff(model, c) + beta * sum);
         x = r.a + section_weight_high * (r.b - r.a);
         if (!bracket_search_continues(r.a, r.b, x, bracket_tolerance)) break;
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "common/model.hpp"
 #include "common/table.hpp"
 
 namespace growth::vfi_nolabor {
@@ -22,7 +23,7 @@ struct RefinedChoice {
 // happens only with non-finite inputs or at the resolution limit of doubles,
 // where the bracket could never shrink further): then the returned capital is
 // that last trial point and the value that of the best point evaluated.
-RefinedChoice refine_choice_nolabor(std::int32_t l, std::int32_t j, double k, double z, const double* grid,
-                                    std::int32_t nk, const Matrix& transition, const Table& value);
+RefinedChoice refine_choice_nolabor(const Model& model, std::int32_t l, std::int32_t j, double k, double z,
+                                    const double* grid, std::int32_t nk, const Matrix& transition, const Table& value);
 
 }  // namespace growth::vfi_nolabor

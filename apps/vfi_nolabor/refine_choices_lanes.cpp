@@ -2,16 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "apps/vfi_nolabor/scaled_payoff.hpp"
-#include "common/calibration.hpp"
+#include "common/model.hpp"
 
 namespace growth::vfi_nolabor {
 
 namespace {
 
-constexpr std::int32_t nz = calibration.nz;
 constexpr std::int32_t lanes = refine_lanes;
 static_assert(lanes % 4 == 0);
 constexpr std::int32_t groups = lanes / 4;
@@ -61,6 +62,7 @@ struct LaneState {
     alignas(64) double middle[lanes];  // grid(lo + 1) for three nodes, +infinity for two
     alignas(64) double offset[lanes];
     alignas(64) double sum[lanes];
+    alignas(64) double payoff[lanes];        // of the trial points, when tau is not 2
     alignas(64) std::int64_t upper[lanes];   // the trial point lies on the upper segment
     alignas(64) std::int64_t active[lanes];  // the lane's search goes on (all bits set)
     alignas(64) std::int64_t ending[lanes];  // the lane's search ended in this step
@@ -70,15 +72,16 @@ struct LaneState {
     alignas(64) std::int64_t loaded_upper[lanes];
     alignas(64) std::int64_t loaded_any[lanes];
     // Slopes and lower values of each lane's segment, lane index fastest.
-    alignas(64) double slope[nz * lanes];
-    alignas(64) double lower[nz * lanes];
+    // nz * lanes each, in buffers of the calling thread.
+    double* slope;
+    double* lower;
 };
 
 // The terms of the lane sums: the states s taken, in order, and their probabilities.
 struct Terms {
     std::int32_t count = 0;
-    std::int32_t state[nz];
-    double probability[nz];
+    std::vector<std::int32_t> state;
+    std::vector<double> probability;
 };
 
 void load_segment(LaneState& st, const SweepTables& tables, const Terms& terms, std::int32_t q, std::int32_t segment) {
@@ -98,10 +101,25 @@ __attribute__((target_clones("avx2", "default"))) void refine_choices_lanes(
     const SweepTables& tables, const double* grid, const Matrix& transition, std::int32_t j,
     const std::int32_t* trigger, const double* resources, RefinedChoice* out) {
     const std::int32_t nk = tables.nk;
-    const double beta = calibration.beta;
+    const Model& model = *tables.model;
+    const std::int32_t nz = tables.nz;
+    const double beta = model.calibration.beta;
+    const double one_minus_beta = model.derived.one_minus_beta;
+    const bool tau_is_two = model.derived.tau_is_two;
     const double* expectation = tables.expectation_column(j);
 
-    Terms terms;
+    // Sized once per thread for the largest nz met.
+    thread_local Terms terms;
+    thread_local std::vector<double> segment_buffer;
+    terms.count = 0;
+    if (terms.state.size() < static_cast<std::size_t>(nz)) {
+        terms.state.resize(static_cast<std::size_t>(nz));
+        terms.probability.resize(static_cast<std::size_t>(nz));
+    }
+    // Eight doubles more, so that the arrays can start on a 64-byte boundary,
+    // as the vector loads over them are fastest.
+    if (segment_buffer.size() < 2 * static_cast<std::size_t>(nz) * lanes + 8)
+        segment_buffer.resize(2 * static_cast<std::size_t>(nz) * lanes + 8);
     for (std::int32_t s = 0; s < nz; ++s) {
         const double p = transition(j, s + 1);
         if (p == 0.0 && tables.zero_terms_vanish) continue;
@@ -111,6 +129,9 @@ __attribute__((target_clones("avx2", "default"))) void refine_choices_lanes(
     }
 
     LaneState st;
+    const auto misalignment = reinterpret_cast<std::uintptr_t>(segment_buffer.data()) % 64;
+    st.slope = segment_buffer.data() + (misalignment == 0 ? 0 : (64 - misalignment) / sizeof(double));
+    st.lower = st.slope + static_cast<std::size_t>(nz) * lanes;
     std::int32_t running = 0;
     for (std::int32_t q = 0; q < lanes; ++q) {
         const std::int32_t l = trigger[q];
@@ -137,7 +158,7 @@ __attribute__((target_clones("avx2", "default"))) void refine_choices_lanes(
         const std::int32_t hi = std::min(l, nk);
         st.resources[q] = resources[q];
         st.p[q] = grid[m - 1];
-        st.v_p[q] = scaled_payoff(resources[q] - st.p[q]) + expectation[m - 1];
+        st.v_p[q] = scaled_payoff(model, resources[q] - st.p[q]) + expectation[m - 1];
         st.lo[q] = lo;
         st.node1[q] = grid[lo - 1];
         st.node2[q] = grid[lo];
@@ -186,13 +207,21 @@ __attribute__((target_clones("avx2", "default"))) void refine_choices_lanes(
         const Vec4 weight = Vec4{} + section_weight_high;
         const Vec4 tolerance = Vec4{} + bracket_tolerance;
         const Vec4 zero = Vec4{};
+        // The payoffs first: other than tau = 2 they are calls, kept out of the vector loop.
+        if (!tau_is_two) {
+            for (std::int32_t q = 0; q < lanes; ++q) {
+                const double c_raw = st.resources[q] - st.x[q];
+                st.payoff[q] = scaled_payoff(model, c_raw < 0.0 ? consumption_floor : c_raw);
+            }
+        }
         for (std::int32_t g = 0; g < groups; ++g) {
             const std::int32_t o = 4 * g;
             const Vec4 x = load4(st.x + o), a = load4(st.a + o), b = load4(st.b + o), p = load4(st.p + o);
             const Vec4 v_p = load4(st.v_p + o);
             const Vec4 c_raw = load4(st.resources + o) - x;
             const Vec4 c = (c_raw < zero) ? floor : c_raw;
-            const Vec4 v = 1.0 / c * derived::one_minus_beta * -1.0 + beta * load4(st.sum + o);
+            const Vec4 payoff = tau_is_two ? 1.0 / c * one_minus_beta * -1.0 : load4(st.payoff + o);
+            const Vec4 v = payoff + beta * load4(st.sum + o);
             // Equal values never replace the best; an equal trial point is not
             // below p and so closes the bracket from above.
             const Mask4 better = v > v_p;

@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/calibration.hpp"
+#include "common/model.hpp"
 #include "nolabor/expectation_over_shocks.hpp"
 
 namespace growth::vfi_nolabor {
 
-SweepTables make_sweep_tables(std::int32_t nk) {
+SweepTables make_sweep_tables(const Model& model, std::int32_t nk) {
     SweepTables t;
+    t.model = &model;
     t.nk = nk;
-    t.nz = calibration.nz;
+    t.nz = model.calibration.nz;
     const auto cells = static_cast<std::size_t>(nk) * static_cast<std::size_t>(t.nz);
     t.discounted_expectation = make_table(nk, t.nz);
     t.value_rows.assign(cells, 0.0);
@@ -29,7 +30,7 @@ SweepRowsScan fill_sweep_rows(SweepTables& t, const Table& value, const double* 
     const std::int32_t nk = t.nk;
     const std::int32_t nz = t.nz;
 
-    expectation_over_shocks_rows(value, terms, calibration.beta, t.discounted_expectation, first, last);
+    expectation_over_shocks_rows(value, terms, t.model->calibration.beta, t.discounted_expectation, first, last);
 
     const std::int32_t slope_last = std::min(last, nk - 1);
     for (std::int32_t s = 1; s <= nz; ++s) {

@@ -11,12 +11,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/model.hpp"
 #include "common/table.hpp"
 #include "nolabor/expectation_over_shocks.hpp"
 
 namespace growth::vfi_nolabor {
 
 struct SweepTables {
+    const Model* model = nullptr;  // the model the tables belong to
     std::int32_t nk = 0;
     std::int32_t nz = 0;
     // (l, j): beta * (sum over m = 1..nz in order of P(j, m) * V(l, m)).
@@ -53,7 +55,7 @@ struct SweepTables {
     }
 };
 
-SweepTables make_sweep_tables(std::int32_t nk);
+SweepTables make_sweep_tables(const Model& model, std::int32_t nk);
 
 void fill_sweep_tables(SweepTables& tables, const Table& value, const double* grid, const Matrix& transition);
 

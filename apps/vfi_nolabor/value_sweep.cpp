@@ -5,8 +5,8 @@
 #include "apps/vfi_nolabor/refine_choices_lanes.hpp"
 #include "apps/vfi_nolabor/scaled_payoff.hpp"
 #include "apps/vfi_nolabor/value_sweep_literal.hpp"
-#include "common/calibration.hpp"
 #include "common/interpolation.hpp"
+#include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 #include "nolabor/resources_nolabor.hpp"
 
@@ -31,12 +31,12 @@ inline void improve(PointSearch& ps, double val, double k_next, std::int32_t l) 
 // The search from candidate l while the point still awaits its refinement:
 // returns the first candidate that does not improve (the one to refine at), or
 // 0 if the search ended first.
-std::int32_t search_until_no_improvement(PointSearch& ps, const double* grid, const double* expectation,
-                                         std::int32_t nk, double resources, std::int32_t l) {
+std::int32_t search_until_no_improvement(const PayoffConstants pay, PointSearch& ps, const double* grid,
+                                         const double* expectation, std::int32_t nk, double resources, std::int32_t l) {
     for (; l <= nk; ++l) {
         const double c = resources - grid[l - 1];
         if (!(c > 0.0)) return 0;
-        const double val = scaled_payoff(c) + expectation[l - 1];
+        const double val = scaled_payoff(pay, c) + expectation[l - 1];
         if (val > ps.best)
             improve(ps, val, grid[l - 1], l);
         else
@@ -52,12 +52,13 @@ std::int32_t search_until_no_improvement(PointSearch& ps, const double* grid, co
 void search_without_refinement(PointSearch& ps, const SweepTables& t, const double* grid, std::int32_t j,
                                double resources, std::int32_t l) {
     const std::int32_t nk = t.nk;
+    const PayoffConstants payoff = payoff_constants(*t.model);
     const double* expectation = t.expectation_column(j);
     std::int32_t q = 1;
     while (l <= nk) {
         const double c = resources - grid[l - 1];
         if (!(c > 0.0)) return;
-        const double pay = scaled_payoff(c);
+        const double pay = scaled_payoff(payoff, c);
         while (q > 0 && !(pay + t.window_column(q, j)[l - 1] <= ps.best)) --q;
         if (q > 0) {
             l += std::int32_t{1} << q;
@@ -73,13 +74,14 @@ void search_without_refinement(PointSearch& ps, const SweepTables& t, const doub
 
 }  // namespace
 
-ValueSweepWork make_value_sweep_work(const double* grid, std::int32_t nk, const std::vector<double>& z) {
+ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std::int32_t nk,
+                                     const std::vector<double>& z) {
     ValueSweepWork work;
-    work.tables = make_sweep_tables(nk);
-    const std::int32_t nz = calibration.nz;
+    work.tables = make_sweep_tables(model, nk);
+    const std::int32_t nz = model.calibration.nz;
     work.resources = make_table(nk, nz);
     for (std::int32_t j = 1; j <= nz; ++j)
-        for (std::int32_t i = 1; i <= nk; ++i) work.resources(i, j) = resources_nolabor(grid[i - 1], z[j - 1]);
+        for (std::int32_t i = 1; i <= nk; ++i) work.resources(i, j) = resources_nolabor(model, grid[i - 1], z[j - 1]);
     // The window bound needs consumption to fall along the candidates, and the
     // end of the search at the first infeasible candidate to stay an end.
     work.grid_increasing = nodes_increasing(grid, nk);
@@ -110,7 +112,8 @@ void sweep_block(const ValueSweepWork& work, std::int32_t sweep, Table& new_valu
             const std::int32_t start = (j == 1) ? 1 : carry[q];
             ps[q].carry = carry[q];
             if (sweep >= 2) {
-                trigger[q] = search_until_no_improvement(ps[q], grid, expectation, nk, resources[q], start);
+                trigger[q] = search_until_no_improvement(payoff_constants(*t.model), ps[q], grid, expectation, nk,
+                                                         resources[q], start);
                 any_trigger = any_trigger || trigger[q] > 0;
             } else {
                 search_without_refinement(ps[q], t, grid, j, resources[q], start);
@@ -174,7 +177,7 @@ void value_sweep_nolabor(ValueSweepWork& work, std::int32_t sweep, const Table& 
                          Table& new_policy, const double* grid, std::int32_t nk, const std::vector<double>& z,
                          const Matrix& transition) {
     if (!work.grid_increasing || nk < 2) {
-        value_sweep_nolabor_literal(sweep, value, new_value, new_policy, grid, nk, z, transition);
+        value_sweep_nolabor_literal(*work.tables.model, sweep, value, new_value, new_policy, grid, nk, z, transition);
         return;
     }
     const ShockTerms terms = make_shock_terms(transition);

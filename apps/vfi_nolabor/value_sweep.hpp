@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "apps/vfi_nolabor/sweep_tables.hpp"
+#include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/table.hpp"
 
@@ -29,7 +30,8 @@ struct ValueSweepWork {
     std::vector<SweepRowsScan> row_scans;  // one per thread: its rows of the tables
 };
 
-ValueSweepWork make_value_sweep_work(const double* grid, std::int32_t nk, const std::vector<double>& z);
+ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std::int32_t nk,
+                                     const std::vector<double>& z);
 
 void value_sweep_nolabor(ValueSweepWork& work, std::int32_t sweep, const Table& value, Table& new_value,
                          Table& new_policy, const double* grid, std::int32_t nk, const std::vector<double>& z,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/model.hpp"
 #include "common/table.hpp"
 
 namespace growth::vfi_nolabor {
@@ -13,8 +14,8 @@ namespace growth::vfi_nolabor {
 // Reads the previous table `value`, writes every entry of new_value and the
 // entries of new_policy at points with a feasible candidate (the others keep
 // what they held). Refinement is on from sweep 2.
-void value_sweep_nolabor_literal(std::int32_t sweep, const Table& value, Table& new_value, Table& new_policy,
-                                 const double* grid, std::int32_t nk, const std::vector<double>& z,
+void value_sweep_nolabor_literal(const Model& model, std::int32_t sweep, const Table& value, Table& new_value,
+                                 Table& new_policy, const double* grid, std::int32_t nk, const std::vector<double>& z,
                                  const Matrix& transition);
 
 }  // namespace growth::vfi_nolabor

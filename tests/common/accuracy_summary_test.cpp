@@ -36,8 +36,8 @@ protected:
 TEST_F(AccuracyFixture, ConstantErrorsGiveTheirLogarithmEverywhere) {
     Table errors = make_table(nk, calibration.nz, 1e-4);
     UniformDrawState draws{12345, true};
-    const AccuracySummary s =
-        compute_accuracy(errors, g_k, grid.points.data(), nk, chain.transition_cdf, steady_state_nolabor.k_ss, draws);
+    const AccuracySummary s = compute_accuracy(errors, g_k, grid.points.data(), nk, chain.transition_cdf,
+                                               steady_state_nolabor.k_ss, calibration.sim_length, draws);
     EXPECT_NEAR(s.mean_path_error, -4.0, 1e-12);
     EXPECT_NEAR(s.max_grid_error, -4.0, 1e-12);
     EXPECT_EQ(errors(7, 9), std::log10(1e-4));
@@ -47,8 +47,8 @@ TEST_F(AccuracyFixture, MaximumIsTakenOverTheGridNotThePath) {
     Table errors = make_table(nk, calibration.nz, -1e-5);  // signed: magnitudes count
     errors(nk, calibration.nz) = -0.5;                     // a corner the path never visits
     UniformDrawState draws{777, true};
-    const AccuracySummary s =
-        compute_accuracy(errors, g_k, grid.points.data(), nk, chain.transition_cdf, steady_state_nolabor.k_ss, draws);
+    const AccuracySummary s = compute_accuracy(errors, g_k, grid.points.data(), nk, chain.transition_cdf,
+                                               steady_state_nolabor.k_ss, calibration.sim_length, draws);
     EXPECT_EQ(s.max_grid_error, std::log10(0.5));
     EXPECT_NEAR(s.mean_path_error, -5.0, 1e-9);
 }
@@ -58,8 +58,8 @@ TEST_F(AccuracyFixture, ZeroErrorBecomesMinusInfinityAndNotANumberNeverWins) {
     errors(3, 1) = 0.0;
     errors(4, 1) = std::nan("");
     UniformDrawState draws{99, true};
-    const AccuracySummary s =
-        compute_accuracy(errors, g_k, grid.points.data(), nk, chain.transition_cdf, steady_state_nolabor.k_ss, draws);
+    const AccuracySummary s = compute_accuracy(errors, g_k, grid.points.data(), nk, chain.transition_cdf,
+                                               steady_state_nolabor.k_ss, calibration.sim_length, draws);
     EXPECT_EQ(errors(3, 1), -INFINITY);
     EXPECT_EQ(s.max_grid_error, -3.0);
 }
@@ -71,15 +71,15 @@ TEST_F(AccuracyFixture, SameSeedSamePath) {
     b = a;
     UniformDrawState d1{4242, true}, d2{4242, true}, d3{4243, true};
     Table c = a;
-    const double m1 =
-        compute_accuracy(a, g_k, grid.points.data(), nk, chain.transition_cdf, steady_state_nolabor.k_ss, d1)
-            .mean_path_error;
-    const double m2 =
-        compute_accuracy(b, g_k, grid.points.data(), nk, chain.transition_cdf, steady_state_nolabor.k_ss, d2)
-            .mean_path_error;
-    const double m3 =
-        compute_accuracy(c, g_k, grid.points.data(), nk, chain.transition_cdf, steady_state_nolabor.k_ss, d3)
-            .mean_path_error;
+    const double m1 = compute_accuracy(a, g_k, grid.points.data(), nk, chain.transition_cdf, steady_state_nolabor.k_ss,
+                                       calibration.sim_length, d1)
+                          .mean_path_error;
+    const double m2 = compute_accuracy(b, g_k, grid.points.data(), nk, chain.transition_cdf, steady_state_nolabor.k_ss,
+                                       calibration.sim_length, d2)
+                          .mean_path_error;
+    const double m3 = compute_accuracy(c, g_k, grid.points.data(), nk, chain.transition_cdf, steady_state_nolabor.k_ss,
+                                       calibration.sim_length, d3)
+                          .mean_path_error;
     EXPECT_EQ(m1, m2);
     EXPECT_NE(m1, m3);
 }
@@ -134,7 +134,7 @@ TEST_F(AccuracyFixture, PathEqualsTheLiteralSimulationBitForBit) {
     Table literal_errors = errors;
     UniformDrawState fast_draws{31337, true}, literal_draws{31337, true};
     const AccuracySummary fast = compute_accuracy(errors, policy, grid.points.data(), nk, chain.transition_cdf,
-                                                  steady_state_nolabor.k_ss, fast_draws);
+                                                  steady_state_nolabor.k_ss, calibration.sim_length, fast_draws);
     const AccuracySummary literal =
         literal_accuracy(literal_errors, policy, grid.points, chain.transition_cdf, steady_state_nolabor.k_ss,
                          literal_draws);
@@ -164,8 +164,8 @@ TEST_F(AccuracyFixture, NextStateIsTheFirstColumnStrictlyAboveTheDrawAsADouble) 
     for (std::int32_t j = 1; j <= nz; ++j)
         for (std::int32_t i = 1; i <= nk; ++i) errors(i, j) = std::pow(10.0, -j);
     Table policy = make_table(nk, nz, steady_state_nolabor.k_ss);
-    const AccuracySummary s =
-        compute_accuracy(errors, policy, grid.points.data(), nk, cdf, steady_state_nolabor.k_ss, draws);
+    const AccuracySummary s = compute_accuracy(errors, policy, grid.points.data(), nk, cdf, steady_state_nolabor.k_ss,
+                                               calibration.sim_length, draws);
 
     double sum = 0.0;
     for (std::int32_t t = 1; t <= calibration.sim_length; ++t) sum = sum + errors(1, t == 1 ? 2 : t == 2 ? 3 : 1);

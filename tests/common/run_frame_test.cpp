@@ -1,4 +1,5 @@
 #include "common/run_frame.hpp"
+#include "tests/support/test_model.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,20 +26,22 @@ struct ConsoleCase {
 TEST(RunFrame, ConsoleRecords) {
     const ConsoleCase cases[] = {
         {"banner", report_banner, "  \r\n Beginning of the Program Value Function Iteration\r\n  \r\n"},
-        {"steady state without labor", [](TextSink& c) { report_steady_state(c, ModelVariant::NoLabor); },
+        {"steady state without labor",
+         [](TextSink& c) { report_steady_state(c, testing::baseline_model(ModelVariant::NoLabor)); },
          " Steady State values\r\n"
          " Output:    5.60926943471849      Capital:    74.5187781661103     \r\n"},
         {"steady state with labor continues on a second line",
-         [](TextSink& c) { report_steady_state(c, ModelVariant::WithLabor); },
+         [](TextSink& c) { report_steady_state(c, testing::baseline_model(ModelVariant::WithLabor)); },
          " Steady State values\r\n"
          " Output:    1.74188629791393      Capital:    23.1408457260798      Labor: \r\n"
          "  0.310537106157275     \r\n"},
-        {"shock chain, with the grave accent", report_shock_chain_size,
+        {"shock chain, with the grave accent", [](TextSink& c) { report_shock_chain_size(c, calibration.nz); },
          "  \r\n"
          " For the stochastic shock, Tauchen`s approximation method with          41 \r\n"
          " points will be used.\r\n"
          "  \r\n"},
-        {"solve announcement prints the widened tolerance", report_solve_announcement,
+        {"solve announcement prints the widened tolerance",
+         [](TextSink& c) { report_solve_announcement(c, calibration.tolerance); },
          " Beginning the iteration of the value function with an initial linear guess \r\n"
          " and the sup norm with a tolerance of   9.999999974752427E-007\r\n"
          "  \r\n"},
@@ -46,19 +49,25 @@ TEST(RunFrame, ConsoleRecords) {
          "  \r\n Elapsed time in the main program =   12.5000000000000      sec\r\n  \r\n"},
         {"end", report_end, "  \r\n End of the program\r\n  \r\n"},
         {"CPU report: system time in five columns, user time in eight",
-         [](TextSink& c) { write_cpu_report(c, CpuTimes{10.25f, 2.25f, 12.5f}); },
+         [](TextSink& c) {
+             write_cpu_report(c, CpuTimes{10.25f, 2.25f, 12.5f});
+         },
          "  \r\n"
          " Program has used    12.50 seconds of CPU time,\r\n"
          " with    10.25 seconds of user time and  2.25 seconds of system time.\r\n"},
         {"CPU report: times too wide for their fields are asterisks",
-         [](TextSink& c) { write_cpu_report(c, CpuTimes{99999.994f, 99.995f, 100000.0f}); },
+         [](TextSink& c) {
+             write_cpu_report(c, CpuTimes{99999.994f, 99.995f, 100000.0f});
+         },
          "  \r\n"
          " Program has used ******** seconds of CPU time,\r\n"
          " with 99999.99 seconds of user time and ***** seconds of system time.\r\n"},
         // 0.155f lies above the decimal tie, 0.055f below it; the doubles of
         // the decimals lie the other way round.
         {"CPU report: the 4-byte value is rounded as it is stored",
-         [](TextSink& c) { write_cpu_report(c, CpuTimes{0.155f, 0.055f, 0.215f}); },
+         [](TextSink& c) {
+             write_cpu_report(c, CpuTimes{0.155f, 0.055f, 0.215f});
+         },
          "  \r\n"
          " Program has used     0.22 seconds of CPU time,\r\n"
          " with     0.16 seconds of user time and  0.05 seconds of system time.\r\n"},

@@ -17,19 +17,18 @@
 
 #include "common/formatted.hpp"
 #include "common/solution_files.hpp"
+#include "tests/support/result_file_checks.hpp"
 #include "tests/support/run_program.hpp"
 
 namespace growth {
 namespace {
 
+using testing::ChildOutcome;
+using testing::entries;
+using testing::in_child;
+using testing::output_error_of;
 using testing::read_file;
 using testing::TempDir;
-
-std::set<std::string> entries(const std::string& directory) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) names.insert(entry.path().filename());
-    return names;
-}
 
 void write_text_file(const std::string& path, const std::string& text) {
     TextSink sink = open_result_file(path);
@@ -43,57 +42,6 @@ Table large_table() {
     Table t = make_table(1000, 41);
     for (std::size_t n = 0; n < t.data.size(); ++n) t.data[n] = 0.001 * static_cast<double>(n);
     return t;
-}
-
-struct ChildOutcome {
-    bool exited = false;
-    int status = -1;
-    std::string report;  // what the child wrote back
-};
-
-// Runs `body` in a forked child (so that limits, user changes and a redirected
-// standard output stay there) and returns what it reported.
-ChildOutcome in_child(const std::function<std::string()>& body) {
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        close(pipe_fds[0]);
-        std::string report;
-        try {
-            report = body();
-        } catch (const std::exception& error) {
-            report = std::string("unexpected exception: ") + error.what();
-        }
-        const ssize_t ignored = write(pipe_fds[1], report.data(), report.size());
-        (void)ignored;
-        _exit(0);
-    }
-    close(pipe_fds[1]);
-    ChildOutcome outcome;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        outcome.report.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(pipe_fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    outcome.exited = WIFEXITED(status);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
-}
-
-std::string output_error_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const OutputError& error) {
-        return error.what();
-    }
-    return "no error";
 }
 
 TEST(ResultFile, RecordsEndWithCrLf) {

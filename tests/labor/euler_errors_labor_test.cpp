@@ -16,6 +16,11 @@
 #include "common/calibration.hpp"
 #include "common/capital_grid.hpp"
 #include "labor/euler_errors_labor.hpp"
+#include "tests/support/test_model.hpp"
+
+namespace {
+const growth::Model& model = growth::testing::baseline_model(growth::ModelVariant::WithLabor);
+}  // namespace
 
 namespace growth {
 namespace {
@@ -52,7 +57,7 @@ struct Stationary {
 
     Table errors() const {
         Table e = make_table(nk, nz);
-        compute_euler_errors_labor(e, g_k, g_c, g_l, grid.points.data(), nk, z, transition);
+        compute_euler_errors_labor(model, e, g_k, g_c, g_l, grid.points.data(), nk, z, transition);
         return e;
     }
 };
@@ -125,7 +130,7 @@ std::string errors_file(const Stationary& s, const Table& value) {
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     Table e = make_table(s.nk, s.nz);
-    euler_errors_labor(e, value, s.g_k, s.g_c, s.g_l, s.grid.points.data(), s.nk, s.z, s.transition);
+    euler_errors_labor(model, e, value, s.g_k, s.g_c, s.g_l, s.grid.points.data(), s.nk, s.z, s.transition);
     std::ifstream in("euler_errors.txt", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();

@@ -11,6 +11,11 @@
 #include "common/calibration.hpp"
 #include "labor/labor_choice.hpp"
 #include "labor/period_payoff.hpp"
+#include "tests/support/test_model.hpp"
+
+namespace {
+const growth::Model& model = growth::testing::baseline_model(growth::ModelVariant::WithLabor);
+}  // namespace
 
 namespace growth {
 namespace {
@@ -21,7 +26,7 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 
 // Marginal rate of substitution less the marginal product of labor, relative.
 double condition_gap(double k_next, double k, double z, double l) {
-    const double c = consumption_with_labor(k, z, l, k_next);
+    const double c = consumption_with_labor(model, k, z, l, k_next);
     const double mrs = (derived::one_minus_theta / calibration.theta) * c / (1.0 - l);
     const double mpl =
         std::exp(z) * derived::one_minus_alpha * std::pow(k, calibration.alpha) * std::pow(l, derived::minus_alpha);
@@ -36,13 +41,13 @@ struct LaborCase {
 TEST(SolveLabor, StopsOnSinglePrecisionBoundsAndClipsToDoubleOnes) {
     // The first Newton step from 0.3 lands at 0.949999994: above the
     // single-precision bound, so the loop stops, but not above 0.95, so it stays.
-    const double early = solve_labor(27.666142001145687, k_ss, 0.0);
+    const double early = solve_labor(model, 27.666142001145687, k_ss, 0.0);
     EXPECT_GT(early, double(0.95f));
     EXPECT_LT(early, 0.95);
 
     // A first step above 0.95 (or below 0.01) ends the loop far from any root.
-    EXPECT_EQ(solve_labor(100.0, k_ss, 0.0), 0.95);
-    EXPECT_EQ(solve_labor(-100.0, k_ss, 0.0), 0.01);
+    EXPECT_EQ(solve_labor(model, 100.0, k_ss, 0.0), 0.95);
+    EXPECT_EQ(solve_labor(model, -100.0, k_ss, 0.0), 0.01);
 }
 
 TEST(SolveLabor, ClipRaisesIteratesBetweenTheBoundsAndKeepsTheGapAtTheTop) {
@@ -66,12 +71,12 @@ TEST(SolveLabor, ConvergedLaborSatisfiesTheIntratemporalCondition) {
     };
     alarm(20);  // Newton's method with a slipped derivative may never stop
     for (const LaborCase& c : cases) {
-        const double l = solve_labor(c.k_next, c.k, c.z);
+        const double l = solve_labor(model, c.k_next, c.k, c.z);
         EXPECT_GT(l, 0.01) << c.name;
         EXPECT_LT(l, 0.95) << c.name;
         EXPECT_LT(std::fabs(condition_gap(c.k_next, c.k, c.z, l)), 1e-9) << c.name;
     }
-    EXPECT_NEAR(solve_labor(k_ss, k_ss, 0.0), steady_state_labor.l_ss, 1e-9);
+    EXPECT_NEAR(solve_labor(model, k_ss, k_ss, 0.0), steady_state_labor.l_ss, 1e-9);
     alarm(0);
 }
 
@@ -93,7 +98,7 @@ TEST(SolveLabor, ConvergedLaborIsTheRootWorkedOutInFortyDigits) {
     };
     alarm(20);
     for (const auto& c : cases)
-        EXPECT_NEAR(solve_labor(c.problem.k_next, c.problem.k, c.problem.z), c.root, 1e-13) << c.problem.name;
+        EXPECT_NEAR(solve_labor(model, c.problem.k_next, c.problem.k, c.problem.z), c.root, 1e-13) << c.problem.name;
     alarm(0);
 }
 
@@ -104,10 +109,10 @@ TEST(SolveLabor, NonFiniteOrNonPositiveCapitalEndsTheLoop) {
         {"next capital not a number", nan, k_ss, 0.0}, {"negative capital", k_ss, -1.0, 0.0},
         {"no capital and no saving", 0.0, 0.0, 0.0},
     };
-    for (const LaborCase& c : not_a_number) EXPECT_TRUE(std::isnan(solve_labor(c.k_next, c.k, c.z))) << c.name;
+    for (const LaborCase& c : not_a_number) EXPECT_TRUE(std::isnan(solve_labor(model, c.k_next, c.k, c.z))) << c.name;
     // Infinite steps leave the bounds and are clipped like any other.
-    EXPECT_EQ(solve_labor(inf, k_ss, 0.0), 0.95);
-    EXPECT_EQ(solve_labor(-inf, k_ss, 0.0), 0.01);
+    EXPECT_EQ(solve_labor(model, inf, k_ss, 0.0), 0.95);
+    EXPECT_EQ(solve_labor(model, -inf, k_ss, 0.0), 0.01);
     alarm(0);
 }
 
@@ -120,7 +125,7 @@ TEST(SolveLabor, ManyProblemsAtOnceGiveEachProblemsOwnResult) {
         {"g", 28.0, 28.9, 0.06},  {"h", 17.5, 17.4, 0.0},
     };
     std::vector<LaborCondition> conditions;
-    for (const LaborCase& c : cases) conditions.push_back(labor_condition(c.k, c.z));
+    for (const LaborCase& c : cases) conditions.push_back(labor_condition(model, c.k, c.z));
     for (int count = 1; count <= labor_lanes; ++count) {
         double k_next[labor_lanes];
         const LaborCondition* q[labor_lanes];
@@ -129,9 +134,9 @@ TEST(SolveLabor, ManyProblemsAtOnceGiveEachProblemsOwnResult) {
             k_next[r] = cases[r].k_next;
             q[r] = &conditions[r];
         }
-        solve_labor_many(k_next, q, count, labor);
+        solve_labor_many(model, k_next, q, count, labor);
         for (int r = 0; r < count; ++r) {
-            const double single = solve_labor(cases[r].k_next, cases[r].k, cases[r].z);
+            const double single = solve_labor(model, cases[r].k_next, cases[r].k, cases[r].z);
             if (std::isnan(single))
                 EXPECT_TRUE(std::isnan(labor[r])) << cases[r].name;
             else

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_model.hpp"
+
 namespace growth {
 namespace {
 
@@ -14,6 +16,7 @@ constexpr double k_ss = 23.14084572607978;
 constexpr double l_ss = 0.3105371061572746;
 
 TEST(PeriodPayoffLabor, ConsumptionIsOutputPlusUndepreciatedCapitalLessSaving) {
+    const Model& model = testing::baseline_model(ModelVariant::WithLabor);
     const struct {
         double k, z, labor, k_next, consumption;
     } cases[] = {
@@ -24,10 +27,11 @@ TEST(PeriodPayoffLabor, ConsumptionIsOutputPlusUndepreciatedCapitalLessSaving) {
     // The undepreciated capital (about 23) cancels against the saving: a few
     // units in its last place.
     for (const auto& c : cases)
-        EXPECT_NEAR(consumption_with_labor(c.k, c.z, c.labor, c.k_next), c.consumption, 2e-14) << c.k;
+        EXPECT_NEAR(consumption_with_labor(model, c.k, c.z, c.labor, c.k_next), c.consumption, 2e-14) << c.k;
 }
 
 TEST(PeriodPayoffLabor, PayoffIsOneMinusBetaTimesTheUtility) {
+    const Model& model = testing::baseline_model(ModelVariant::WithLabor);
     const struct {
         double c, labor, payoff;
     } cases[] = {
@@ -36,7 +40,7 @@ TEST(PeriodPayoffLabor, PayoffIsOneMinusBetaTimesTheUtility) {
         {2.0, 0.01, -0.0081728228837992901674},
     };
     for (const auto& c : cases)
-        EXPECT_NEAR(period_payoff_labor(c.c, c.labor), c.payoff, 1e-15 * -c.payoff) << c.c << ", " << c.labor;
+        EXPECT_NEAR(period_payoff_labor(model, c.c, c.labor), c.payoff, 1e-15 * -c.payoff) << c.c << ", " << c.labor;
 }
 
 }  // namespace

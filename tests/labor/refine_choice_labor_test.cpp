@@ -18,6 +18,11 @@
 #include "labor/labor_choice.hpp"
 #include "labor/period_payoff.hpp"
 #include "labor/refine_choice_labor.hpp"
+#include "tests/support/test_model.hpp"
+
+namespace {
+const growth::Model& model = growth::testing::baseline_model(growth::ModelVariant::WithLabor);
+}  // namespace
 
 namespace growth {
 namespace {
@@ -41,12 +46,12 @@ struct Fixture {
     double objective(std::int32_t lo, std::int32_t n, std::int32_t j, double k, double z, double x) const {
         std::vector<double> vx(static_cast<std::size_t>(calibration.nz));
         interpolate_value_columns(grid.points.data() + (lo - 1), value, lo, n, x, vx.data());
-        const double labor = solve_labor(x, k, z);
-        double c = consumption_with_labor(k, z, labor, x);
+        const double labor = solve_labor(model, x, k, z);
+        double c = consumption_with_labor(model, k, z, labor, x);
         if (c < 0.0) c = consumption_floor;
         double sum = 0.0;
         for (std::int32_t s = 1; s <= calibration.nz; ++s) sum = sum + chain.transition(j, s) * vx[s - 1];
-        return period_payoff_labor(c, labor) + calibration.beta * sum;
+        return period_payoff_labor(model, c, labor) + calibration.beta * sum;
     }
 };
 
@@ -99,12 +104,13 @@ TEST(RefineChoiceLabor, ReturnsNextTrialLastEvaluatedLaborAndBestValue) {
         const double* grid = f.grid.points.data();
         const double k = grid[c.i - 1];
         const double z = f.chain.z[c.j - 1];
-        const RefinedChoiceLabor r = refine_choice_labor(c.l, c.j, k, z, grid, f.nk, f.chain.transition, f.value);
+        const RefinedChoiceLabor r =
+            refine_choice_labor(model, c.l, c.j, k, z, grid, f.nk, f.chain.transition, f.value);
         const Walk w = walk(grid, c.l, f.nk, c.slope > 0);
 
         EXPECT_EQ(r.k_next, w.x) << c.name;
         EXPECT_NE(r.k_next, w.last_trial) << c.name;
-        EXPECT_EQ(r.labor, solve_labor(w.last_trial, k, z)) << c.name;
+        EXPECT_EQ(r.labor, solve_labor(model, w.last_trial, k, z)) << c.name;
         EXPECT_LT(std::fabs(r.k_next - w.p), 1e-6) << c.name;
         const std::int32_t lo = std::max(c.l - 2, 1);
         const std::int32_t n = std::min(c.l, f.nk) - lo + 1;
@@ -115,11 +121,11 @@ TEST(RefineChoiceLabor, ReturnsNextTrialLastEvaluatedLaborAndBestValue) {
             // search computes it, while the labor is that of a trial point.
             const std::int32_t m = std::max(c.l - 1, 1);
             const double start = grid[m - 1];
-            const double labor = solve_labor(start, k, z);
+            const double labor = solve_labor(model, start, k, z);
             double sum = 0.0;
             for (std::int32_t s = 1; s <= calibration.nz; ++s) sum = sum + f.chain.transition(c.j, s) * f.value(m, s);
-            EXPECT_EQ(r.value,
-                      period_payoff_labor(consumption_with_labor(k, z, labor, start), labor) + calibration.beta * sum)
+            EXPECT_EQ(r.value, period_payoff_labor(model, consumption_with_labor(model, k, z, labor, start), labor) +
+                                   calibration.beta * sum)
                 << c.name;
             EXPECT_NE(r.labor, labor) << c.name;
         }
@@ -142,11 +148,11 @@ TEST(RefineChoiceLabor, FindsTheMaximumOfAConcaveObjectiveBetweenGridPoints) {
     while (l < f.nk && grid_value(l) > grid_value(l - 1)) ++l;
     ASSERT_GT(l, 2);
     ASSERT_LT(l, f.nk);
-    const RefinedChoiceLabor r = refine_choice_labor(l, j, k, z, grid, f.nk, f.chain.transition, f.value);
+    const RefinedChoiceLabor r = refine_choice_labor(model, l, j, k, z, grid, f.nk, f.chain.transition, f.value);
     EXPECT_GT(r.value, grid_value(l - 1));
     EXPECT_GT(r.k_next, grid[l - 3]);
     EXPECT_LT(r.k_next, grid[l - 1]);
-    EXPECT_NEAR(r.labor, solve_labor(r.k_next, k, z), 1e-6);
+    EXPECT_NEAR(r.labor, solve_labor(model, r.k_next, k, z), 1e-6);
 }
 
 }  // namespace
@@ -161,8 +167,8 @@ TEST(RefineChoiceLabor, EndsOnANonFiniteBracket) {
     Fixture f(0.01);
     f.grid.points[8] = std::nan("");  // the lower end of the bracket of l = 11
     alarm(20);                        // a search that never ends kills the test
-    const RefinedChoiceLabor r =
-        refine_choice_labor(11, 21, f.grid.points[14], 0.0, f.grid.points.data(), f.nk, f.chain.transition, f.value);
+    const RefinedChoiceLabor r = refine_choice_labor(model, 11, 21, f.grid.points[14], 0.0, f.grid.points.data(), f.nk,
+                                                     f.chain.transition, f.value);
     alarm(0);
     EXPECT_TRUE(std::isnan(r.k_next));
 }

@@ -13,6 +13,11 @@
 #include "common/calibration.hpp"
 #include "common/interpolation.hpp"
 #include "tests/support/run_program.hpp"
+#include "tests/support/test_model.hpp"
+
+namespace {
+const growth::Model& model = growth::testing::baseline_model(growth::ModelVariant::NoLabor);
+}  // namespace
 
 namespace growth {
 namespace {
@@ -83,7 +88,7 @@ TEST_F(EulerErrorsNolaborFile, PoliciesThatSatisfyTheEulerEquationGiveZerosAndAF
     const Table value = make_table(nk, nz, std::numeric_limits<double>::quiet_NaN());
     Table errors = make_table(nk, nz, 99.0);
 
-    euler_errors_nolabor(errors, value, g_k, g_c, points.data(), nk, z, shifted_identity(0));
+    euler_errors_nolabor(model, errors, value, g_k, g_c, points.data(), nk, z, shifted_identity(0));
 
     for (const double e : errors.data) EXPECT_EQ(e, 0.0);
     const testing::Records file = testing::split_records(testing::read_file("euler_errors.txt"));
@@ -109,7 +114,7 @@ TEST(EulerErrorsNolabor, ConcentratedTransitionRowUsesTheTargetStatesPolicyOfThe
             g_c(i, j) = 3.0 + 0.11 * i + 0.013 * j;
         }
     Table errors = make_table(nk, nz);
-    compute_euler_errors_nolabor(errors, g_k, g_c, points.data(), nk, z, shifted_identity(shift));
+    compute_euler_errors_nolabor(model, errors, g_k, g_c, points.data(), nk, z, shifted_identity(shift));
 
     for (std::int32_t i = 1; i <= nk; ++i)
         for (std::int32_t j = 1; j <= nz; ++j) {
@@ -147,7 +152,7 @@ TEST(EulerErrorsNolabor, SpreadOutTransitionsGiveThePowerMeanOfNextConsumption) 
         }
     }
     Table errors = make_table(nk, nz);
-    compute_euler_errors_nolabor(errors, g_k, g_c, points.data(), nk, z, p);
+    compute_euler_errors_nolabor(model, errors, g_k, g_c, points.data(), nk, z, p);
     for (std::int32_t j = 1; j <= nz; ++j) {
         double mean = 0.0;
         for (std::int32_t m = 1; m <= nz; ++m) mean += p(j, m) / (c[m - 1] * c[m - 1]);

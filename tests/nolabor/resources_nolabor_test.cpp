@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_model.hpp"
+
 namespace growth {
 namespace {
 
 TEST(ResourcesNolabor, OutputPlusUndepreciatedCapital) {
+    const Model& model = testing::baseline_model(ModelVariant::NoLabor);
     const struct {
         double k, z, resources;
     } cases[] = {
@@ -17,7 +20,7 @@ TEST(ResourcesNolabor, OutputPlusUndepreciatedCapital) {
         {55.88908362458271, -0.067, 59.469211555834643611},
         {93.14847270763785, 0.067, 97.880711658550187254},
     };
-    for (const auto& c : cases) EXPECT_NEAR(resources_nolabor(c.k, c.z), c.resources, 1e-15 * c.resources) << c.k;
+    for (const auto& c : cases) EXPECT_NEAR(resources_nolabor(model, c.k, c.z), c.resources, 1e-15 * c.resources) << c.k;
 }
 
 }  // namespace

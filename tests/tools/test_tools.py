@@ -6,6 +6,7 @@ Run: /usr/bin/python3 -m unittest discover -s tests/tools -v
 
 import csv
 import io
+import json
 import math
 import os
 import shutil
@@ -297,6 +298,117 @@ class SummarizeTest(TempDirTest):
         self.assertEqual(run_summary(self.path("none"))[0], 2)
 
 
+def write_summary_json(results, name, **changes):
+    """A summary.json as a program writes it with --summary, with made-up figures."""
+    record = {
+        "program": name,
+        "configuration": {"beta": 0.9599999785423279, "nk": 1000, "precision": "single"},
+        "steady_state": {"y_ss": 1.7, "k_ss": 23.1},
+        "loops": [{"loop": "first", "iterations": 40, "converged": True, "last_distance": 1e-9,
+                   "tolerance": 1e-8},
+                  {"loop": "main", "iterations": 373, "converged": True, "last_distance": 9.5e-7,
+                   "tolerance": 1e-6}],
+        "converged": True,
+        "elapsed_seconds": 123.456789012345,
+        "cpu_seconds": 130.0,
+        "mean_euler_error": -4.987654321,
+        "max_euler_error": -3.25,
+        "files": ["value.txt"],
+        "exit_status": 0,
+        "message": "",
+    }
+    record.update(changes)
+    folder = os.path.join(results, name)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "summary.json"), "w") as f:
+        json.dump(record, f)
+    return record
+
+
+class SummarizeFromSummaryJsonTest(TempDirTest):
+    def test_the_record_is_preferred_to_the_transcript(self):
+        write_run(self.dir, "egm_nolabor", iterations=370, elapsed=1.0)
+        write_summary_json(self.dir, "egm_nolabor")
+        write_run(self.dir, "vfi_labor", iterations=640)  # no summary: the transcript as before
+        code, _, err = run_summary(self.dir, "egm_nolabor", "vfi_labor")
+        self.assertEqual(code, 0, err)
+        rows = {r["program"]: r for r in read_csv(self.path("summary.csv"))}
+        egm = rows["egm_nolabor"]
+        self.assertEqual(egm["iterations"], "373")  # every iteration counted, the last loop's
+        self.assertEqual(float(egm["elapsed_seconds"]), 123.456789012345)
+        self.assertEqual(float(egm["mean_log10_euler_path"]), -4.987654321)
+        self.assertEqual(egm["status"], "ok")
+        self.assertEqual(rows["vfi_labor"]["iterations"], "640")
+        self.assertEqual(float(rows["vfi_labor"]["elapsed_seconds"]), 12.5)
+
+    def test_a_run_that_did_not_converge_or_failed(self):
+        cases = (
+            ({"converged": False, "exit_status": 3, "message": "main stopped after 373 iterations"},
+             "failed: exit status 3: main stopped after 373 iterations"),
+            ({"converged": False, "exit_status": 0, "message": ""}, "failed: did not converge"),
+            ({"exit_status": 1, "message": "value.txt: No space left on device"},
+             "failed: exit status 1: value.txt: No space left on device"),
+        )
+        for changes, status in cases:
+            with self.subTest(status=status):
+                results = self.path(status.replace(" ", "_").replace(":", "").replace(".", ""))
+                write_run(results, "vfi_nolabor")
+                write_summary_json(results, "vfi_nolabor", **changes)
+                code, _, err = run_summary(results, "vfi_nolabor")
+                self.assertEqual(code, 1)
+                self.assertEqual(read_csv(os.path.join(results, "summary.csv"))[0]["status"], status)
+                self.assertIn("summarize.py: vfi_nolabor: " + status, err)
+
+    def test_the_reason_solve_all_recorded_comes_first(self):
+        write_run(self.dir, "egm_labor", status="failed", exit_status=3, reason="exit status 3: stage loop stopped",
+                  complete=False)
+        write_summary_json(self.dir, "egm_labor", converged=False, exit_status=3, message="stage loop stopped")
+        run_summary(self.dir, "egm_labor")
+        self.assertEqual(read_csv(self.path("summary.csv"))[0]["status"], "failed: exit status 3: stage loop stopped")
+
+    def test_figures_that_were_not_computed_are_empty(self):
+        write_summary_json(self.dir, "vfi_labor", mean_euler_error=None, cpu_seconds=None, loops=[])
+        write_run(self.dir, "vfi_labor")
+        code, out, err = run_summary(self.dir, "vfi_labor")
+        self.assertEqual(code, 0, err)
+        row = read_csv(self.path("summary.csv"))[0]
+        self.assertEqual((row["mean_log10_euler_path"], row["cpu_seconds"], row["iterations"]), ("", "", ""))
+        self.assertEqual(float(row["max_log10_euler_grid"]), -3.25)
+        self.assertIn("vfi_labor", out)
+
+    def test_an_unusable_record_falls_back_to_the_transcript_with_a_warning(self):
+        cases = (
+            ("not JSON", "{ not json", "summary.json: cannot be read"),
+            ("another program's", None, "summary.json: the summary of egm_labor, not of vfi_labor; the figures "
+                                        "come from the transcript"),
+            ("not a summary", "[1, 2]", "summary.json: not a run summary"),
+            ("a number that is text", None, "summary.json: 'elapsed_seconds' is not a number: 'fast'"),
+        )
+        for what, text, warning in cases:
+            with self.subTest(what):
+                results = self.path(what.replace(" ", "_").replace("'", ""))
+                write_run(results, "vfi_labor", iterations=640)
+                if what == "another program's":
+                    write_summary_json(results, "vfi_labor", program="egm_labor")
+                elif what == "a number that is text":
+                    write_summary_json(results, "vfi_labor", elapsed_seconds="fast")
+                else:
+                    with open(os.path.join(results, "vfi_labor", "summary.json"), "w") as f:
+                        f.write(text)
+                code, _, err = run_summary(results, "vfi_labor")
+                self.assertEqual(code, 0, err)
+                row = read_csv(os.path.join(results, "summary.csv"))[0]
+                self.assertEqual((row["iterations"], float(row["elapsed_seconds"])), ("640", 12.5))
+                self.assertIn("summarize.py: warning: vfi_labor: " + warning, err)
+
+    def test_a_folder_with_only_a_summary_is_listed(self):
+        write_summary_json(self.dir, "egm_labor_nk200", program="egm_labor")
+        run_summary(self.dir)
+        rows = read_csv(self.path("summary.csv"))
+        self.assertEqual(rows[-1]["program"], "egm_labor_nk200")
+        self.assertEqual((rows[-1]["iterations"], rows[-1]["status"]), ("373", "ok"))
+
+
 FAKE_PROGRAM = """\
 #!/bin/bash
 # A stand-in for {name}: prints its transcript and writes its files.
@@ -407,6 +519,110 @@ class SolveAllTest(TempDirTest):
         for args in (["--bogus"], ["--timeout", "soon"], ["--results"]):
             with self.subTest(args=args):
                 self.assertEqual(self.solve_all(*args).returncode, 2)
+
+
+# Stand-ins for programs that parse options. "refusing" answers --help as
+# today's programs do and refuses any other argument with status 2; "options"
+# lists --config, --set and --summary in its --help, records its arguments in
+# args.txt and writes the summary it is asked for.
+OPTION_PROGRAMS = {
+    "refusing": """\
+#!/bin/bash
+if [ "$#" -eq 1 ] && [ "$1" = --help ]; then echo "Usage: {name} [--help | --version]"; exit 0; fi
+if [ "$#" -gt 0 ]; then echo "{name}: unrecognised argument '$1'" >&2; exit 2; fi
+cat "{transcript}"
+""",
+    "options": """\
+#!/bin/bash
+if [ "$1" = --help ]; then echo "Usage: {name} [--config FILE] [--set KEY=VALUE] [--summary FILE]"; exit 0; fi
+printf '%s\\n' "$@" > args.txt
+cat "{transcript}"
+while [ $# -gt 0 ]; do
+  if [ "$1" = --summary ]; then cp "{summary}" "$2"; fi
+  shift
+done
+""",
+}
+
+
+class SolveAllOptionsTest(TempDirTest):
+    def fake(self, name, kind):
+        bin_dir = self.path("bin")
+        os.makedirs(bin_dir, exist_ok=True)
+        source = self.path(name + ".transcript")
+        write_records(source, transcript_records(name))
+        write_summary_json(self.path("records"), name)
+        summary = self.path("records", name, "summary.json")
+        exe = os.path.join(bin_dir, name)
+        with open(exe, "w") as f:
+            f.write(OPTION_PROGRAMS[kind].format(name=name, transcript=source, summary=summary))
+        os.chmod(exe, os.stat(exe).st_mode | stat.S_IXUSR)
+
+    def solve_all(self, *args, cwd=None):
+        return subprocess.run(["bash", os.path.join(TOOLS, "solve_all.sh"), "--bin", self.path("bin"),
+                               "--results", self.path("results"), *args],
+                              capture_output=True, text=True, timeout=120, cwd=cwd)
+
+    def args_of(self, program):
+        with open(self.path("results", program, "args.txt")) as f:
+            return f.read().splitlines()
+
+    def test_summary_asked_only_of_programs_that_take_it(self):
+        self.fake("vfi_nolabor", "refusing")
+        self.fake("egm_nolabor", "options")
+        run = self.solve_all("vfi_nolabor", "egm_nolabor")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(self.args_of("egm_nolabor"), ["--summary", "summary.json"])
+        self.assertEqual(sorted(os.listdir(self.path("results", "vfi_nolabor"))), ["run_status.txt", "transcript.txt"])
+        self.assertEqual(sorted(os.listdir(self.path("results", "egm_nolabor"))),
+                         ["args.txt", "run_status.txt", "summary.json", "transcript.txt"])
+        rows = {r["program"]: r for r in read_csv(self.path("results", "summary.csv"))}
+        self.assertEqual(rows["egm_nolabor"]["iterations"], "373")  # from summary.json
+        self.assertEqual(rows["vfi_nolabor"]["iterations"], "3")  # from the transcript
+        self.assertEqual({r["status"] for r in rows.values()}, {"ok"})
+
+    def test_a_program_that_ignores_its_arguments_runs_as_before(self):
+        # The suite's first stand-ins run whatever they are given, --help too:
+        # asking them must leave nothing in the results folder.
+        SolveAllTest.fake(self, "vfi_labor")
+        run = self.solve_all("vfi_labor")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(sorted(os.listdir(self.path("results", "vfi_labor"))),
+                         ["grid_k.txt", "run_status.txt", "transcript.txt", "value.txt"])
+
+    def test_config_and_set_reach_every_program(self):
+        self.fake("vfi_labor", "options")
+        self.fake("egm_labor", "options")
+        with open(self.path("model.toml"), "w") as f:
+            f.write("beta = 0.95\n")
+        run = self.solve_all("--config", "model.toml", "--set", "nk=300", "--set", "tau=1.5",
+                             "vfi_labor", "egm_labor", cwd=self.dir)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        for p in ("vfi_labor", "egm_labor"):
+            self.assertEqual(self.args_of(p), ["--config", self.path("model.toml"), "--set", "nk=300",
+                                               "--set", "tau=1.5", "--summary", "summary.json"])
+
+    def test_a_program_that_refuses_the_model_options_fails(self):
+        self.fake("vfi_nolabor", "refusing")
+        run = self.solve_all("--set", "beta=0.95", "vfi_nolabor")
+        self.assertEqual(run.returncode, 1)
+        self.assertIn("solve_all: vfi_nolabor failed: exit status 2: vfi_nolabor: unrecognised argument '--set'",
+                      run.stderr)
+
+    def test_an_earlier_summary_does_not_survive(self):
+        self.fake("egm_labor", "options")
+        self.assertEqual(self.solve_all("egm_labor").returncode, 0)
+        self.fake("egm_labor", "refusing")
+        self.assertEqual(self.solve_all("egm_labor").returncode, 0)
+        self.assertFalse(os.path.exists(self.path("results", "egm_labor", "summary.json")))
+
+    def test_usage_errors(self):
+        for args in (["--config"], ["--config", self.path("none.toml")], ["--set"], ["--set", "beta"],
+                     ["--set", "=1"]):
+            with self.subTest(args=args):
+                run = self.solve_all(*args)
+                self.assertEqual(run.returncode, 2)
+                self.assertIn("solve_all: --", run.stderr)
 
 
 class FiguresTest(TempDirTest):

@@ -26,7 +26,7 @@ StepTables fast_step(const Model& m, const StepTables& in, BellmanCandidates& ca
     StepTables out = in;
     out.transcript.clear();
     TextSink console = memory_sink(out.transcript);
-    bellman_step_labor(console, out.value, out.g_k, out.g_c, out.g_l, out.sup_norm, m.points(), m.nk, z,
+    bellman_step_labor(model, console, out.value, out.g_k, out.g_c, out.g_l, out.sup_norm, m.points(), m.nk, z,
                        m.chain.transition, candidates);
     return out;
 }
@@ -35,7 +35,7 @@ StepTables literal_step(const Model& m, const StepTables& in, const std::vector<
     StepTables out = in;
     out.transcript.clear();
     TextSink console = memory_sink(out.transcript);
-    bellman_step_labor_literal(console, out.value, out.g_k, out.g_c, out.g_l, out.sup_norm, m.points(), m.nk, z,
+    bellman_step_labor_literal(model, console, out.value, out.g_k, out.g_c, out.g_l, out.sup_norm, m.points(), m.nk, z,
                                m.chain.transition);
     return out;
 }

@@ -40,10 +40,10 @@ TEST(IterateEgmFixedLabor, FastStageGivesTheLiteralBits) {
     std::string literal_text;
     TextSink fast_sink = memory_sink(fast_text);
     TextSink literal_sink = memory_sink(literal_text);
-    const std::int32_t n_fast =
-        iterate_egm_fixed_labor(fast_sink, fast, m.grid, m.nk, m.chain.z, m.chain.transition, steady_state_labor.l_ss);
-    const std::int32_t n_literal = iterate_egm_fixed_labor_literal(literal_sink, literal, m.grid, m.nk, m.chain.z,
-                                                                   m.chain.transition, steady_state_labor.l_ss);
+    const std::int32_t n_fast = iterate_egm_fixed_labor(model, fast_sink, fast, m.grid, m.nk, m.chain.z,
+                                                        m.chain.transition, steady_state_labor.l_ss);
+    const std::int32_t n_literal = iterate_egm_fixed_labor_literal(
+        model, literal_sink, literal, m.grid, m.nk, m.chain.z, m.chain.transition, steady_state_labor.l_ss);
     EXPECT_EQ(n_fast, n_literal);
     EXPECT_GT(n_fast, 1);
     EXPECT_TRUE(same_bits(fast, literal));
@@ -61,7 +61,8 @@ template <class Stage>
 StageRun run_stage(Stage stage, const Model& m, const Table& start) {
     StageRun run{start, 0, {}};
     TextSink sink = memory_sink(run.transcript);
-    run.iterations = stage(sink, run.value, m.grid, m.nk, m.chain.z, m.chain.transition, steady_state_labor.l_ss);
+    run.iterations =
+        stage(model, sink, run.value, m.grid, m.nk, m.chain.z, m.chain.transition, steady_state_labor.l_ss);
     return run;
 }
 
@@ -123,7 +124,7 @@ TEST(IterateEgmFixedLabor, ReturnsTheScaledValueOnTheGrid) {
 TEST(IterateEgmFixedLabor, FailuresEndTheStageWithAnyNumberOfThreads) {
     const Model m(150);
     Table start = m.table();
-    fill_initial_value(start);
+    fill_initial_value(model, start);
     Table not_a_number_start = start;
     not_a_number_start(1, 1) = std::numeric_limits<double>::quiet_NaN();
     for (const int threads : testing::one_and_several_threads()) {
@@ -132,22 +133,22 @@ TEST(IterateEgmFixedLabor, FailuresEndTheStageWithAnyNumberOfThreads) {
         std::string text;
         TextSink sink = memory_sink(text);
         Table fast = not_a_number_start;
-        EXPECT_THROW(
-            iterate_egm_fixed_labor(sink, fast, m.grid, m.nk, m.chain.z, m.chain.transition, steady_state_labor.l_ss),
-            SolverDiverged);
+        EXPECT_THROW(iterate_egm_fixed_labor(model, sink, fast, m.grid, m.nk, m.chain.z, m.chain.transition,
+                                             steady_state_labor.l_ss),
+                     SolverDiverged);
 
         // The first progress record, at iteration 100, cannot be written.
         testing::FullConsole console;
         ASSERT_TRUE(console.opened());
         Table value = start;
-        EXPECT_THROW(iterate_egm_fixed_labor(console.sink, value, m.grid, m.nk, m.chain.z, m.chain.transition,
+        EXPECT_THROW(iterate_egm_fixed_labor(model, console.sink, value, m.grid, m.nk, m.chain.z, m.chain.transition,
                                              steady_state_labor.l_ss),
                      OutputError);
     }
     std::string text;
     TextSink sink = memory_sink(text);
     Table literal = not_a_number_start;
-    EXPECT_THROW(iterate_egm_fixed_labor_literal(sink, literal, m.grid, m.nk, m.chain.z, m.chain.transition,
+    EXPECT_THROW(iterate_egm_fixed_labor_literal(model, sink, literal, m.grid, m.nk, m.chain.z, m.chain.transition,
                                                  steady_state_labor.l_ss),
                  SolverDiverged);
 }

@@ -29,8 +29,8 @@ StageRun run_stage(Stage stage, const Table& unscaled, double sup_norm) {
     const fixtures::Model& m = p.model;
     StageRun r{unscaled, p.endo_capital, 0, {}};
     TextSink console = memory_sink(r.transcript);
-    r.iterations =
-        stage(console, r.value, m.points(), m.nk, m.chain.z, m.chain.transition, r.endo_capital, p.g_l, sup_norm);
+    r.iterations = stage(model, console, r.value, m.points(), m.nk, m.chain.z, m.chain.transition, r.endo_capital,
+                         p.g_l, sup_norm);
     return r;
 }
 
@@ -109,7 +109,7 @@ TEST(IterateEgmLabor, FailuresEndTheStageWithAnyNumberOfThreads) {
         ASSERT_TRUE(console.opened());
         Table value = unscaled(p.value);
         Table endo_capital = p.endo_capital;
-        EXPECT_THROW(iterate_egm_labor(console.sink, value, m.points(), m.nk, m.chain.z, m.chain.transition,
+        EXPECT_THROW(iterate_egm_labor(model, console.sink, value, m.points(), m.nk, m.chain.z, m.chain.transition,
                                        endo_capital, p.g_l, p.sup_norm),
                      OutputError);
     }

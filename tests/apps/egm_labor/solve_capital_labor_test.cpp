@@ -7,6 +7,11 @@
 
 #include "common/calibration.hpp"
 #include "tests/apps/egm_labor/egm_labor_model.hpp"
+#include "tests/support/test_model.hpp"
+
+namespace {
+const growth::Model& model = growth::testing::baseline_model(growth::ModelVariant::WithLabor);
+}  // namespace
 
 namespace growth::egm_labor {
 namespace {
@@ -22,7 +27,7 @@ TEST(SolveCapitalLabor, FindsTheCapitalThatAffordsTheChoice) {
     } cases[] = {{0.0, 0.31, 1.2, 23.0}, {-0.06, 0.4, 0.9, 17.5}, {0.06, 0.25, 1.6, 28.8}, {0.0, 0.9, 0.1, 20.0}};
     for (const auto& c : cases) {
         double k = 0.0;
-        solve_capital_labor(k, c.z, c.l, c.c, c.k_next);
+        solve_capital_labor(model, k, c.z, c.l, c.c, c.k_next);
         EXPECT_NEAR(resources(k, c.z, c.l), c.c + c.k_next, 1e-10) << c.k_next;
     }
 }
@@ -33,10 +38,10 @@ TEST(SolveCapitalLabor, PrecomputedFactorsGiveTheSameBits) {
             for (double c : {0.5, 1.1, 1.7}) {
                 const double l = 0.2 + 0.1 * c;
                 double literal = 0.0;
-                solve_capital_labor(literal, z, l, c, k_next);
+                solve_capital_labor(model, literal, z, l, c, k_next);
                 const double e = std::exp(z);
                 const double fast = solve_capital_labor_from(
-                    e, calibration.alpha * e, std::pow(l, derived::one_minus_alpha), c, k_next,
+                    model, e, calibration.alpha * e, std::pow(l, derived::one_minus_alpha), c, k_next,
                     std::pow(k_next, calibration.alpha), std::pow(k_next, derived::alpha_minus_one));
                 EXPECT_TRUE(fixtures::same_bits(fast, literal)) << z << " " << k_next << " " << c;
             }
@@ -58,15 +63,15 @@ TEST(SolveCapitalLabor, NonFiniteOrImpossibleInputsEndTheIteration) {
     for (const auto& c : cases) {
         EXPECT_TRUE(fixtures::finishes_within(20, [&] {
             double k = 0.0;
-            solve_capital_labor(k, c.z, c.l, c.c, c.k_next);
+            solve_capital_labor(model, k, c.z, c.l, c.c, c.k_next);
             const double e = std::exp(c.z);
-            solve_capital_labor_from(e, calibration.alpha * e, std::pow(c.l, derived::one_minus_alpha), c.c, c.k_next,
-                                     std::pow(c.k_next, calibration.alpha),
+            solve_capital_labor_from(model, e, calibration.alpha * e, std::pow(c.l, derived::one_minus_alpha), c.c,
+                                     c.k_next, std::pow(c.k_next, calibration.alpha),
                                      std::pow(c.k_next, derived::alpha_minus_one));
         })) << c.name;
     }
     double k = 0.0;
-    solve_capital_labor(k, 0.0, 0.3, nan, 23.0);
+    solve_capital_labor(model, k, 0.0, 0.3, nan, 23.0);
     EXPECT_TRUE(std::isnan(k));
 }
 

@@ -6,6 +6,11 @@
 #include <limits>
 
 #include "common/calibration.hpp"
+#include "tests/support/test_model.hpp"
+
+namespace {
+const growth::Model& model = growth::testing::baseline_model(growth::ModelVariant::WithLabor);
+}  // namespace
 
 namespace growth::egm_labor {
 namespace {
@@ -36,14 +41,15 @@ TEST(StageLoopDecision, BeforeTheLoopAndAfterAPassDifferAtEqualityAndForNotANumb
         {"after: infinity runs another pass", inf, StageCheck::AfterPass, StageDecision::AnotherPass},
         {"after: zero stops", 0.0, StageCheck::AfterPass, StageDecision::Stop},
     };
-    for (const DecisionCase& c : cases) EXPECT_EQ(stage_loop_decision(c.sup_norm, c.check), c.expected) << c.name;
+    for (const DecisionCase& c : cases)
+        EXPECT_EQ(stage_loop_decision(model, c.sup_norm, c.check), c.expected) << c.name;
 }
 
 TEST(StageLoopDecision, TheToleranceIsTheWidenedSinglePrecisionValue) {
     // 1e-6 itself lies above the widened tolerance: another pass after a pass.
-    EXPECT_EQ(stage_loop_decision(1e-6, StageCheck::AfterPass), StageDecision::AnotherPass);
-    EXPECT_EQ(stage_loop_decision(1e-6, StageCheck::BeforeLoop), StageDecision::AnotherPass);
-    EXPECT_EQ(stage_loop_decision(9.999999974752427e-07, StageCheck::BeforeLoop), StageDecision::Stop);
+    EXPECT_EQ(stage_loop_decision(model, 1e-6, StageCheck::AfterPass), StageDecision::AnotherPass);
+    EXPECT_EQ(stage_loop_decision(model, 1e-6, StageCheck::BeforeLoop), StageDecision::AnotherPass);
+    EXPECT_EQ(stage_loop_decision(model, 9.999999974752427e-07, StageCheck::BeforeLoop), StageDecision::Stop);
 }
 
 }  // namespace

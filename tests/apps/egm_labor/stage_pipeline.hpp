@@ -8,6 +8,11 @@
 #include "apps/egm_labor/iterate_egm_fixed_labor.hpp"
 #include "apps/egm_labor/stage_sequence.hpp"
 #include "tests/apps/egm_labor/egm_labor_model.hpp"
+#include "tests/support/test_model.hpp"
+
+namespace {
+const growth::Model& model = growth::testing::baseline_model(growth::ModelVariant::WithLabor);
+}  // namespace
 
 namespace growth::egm_labor::fixtures {
 
@@ -27,14 +32,15 @@ inline const PassInputs& pass_inputs() {
         TextSink console = memory_sink(transcript);
         const Model& m = p.model;
         p.value = m.table();
-        fill_initial_value(p.value);
-        iterate_egm_fixed_labor(console, p.value, m.grid, m.nk, m.chain.z, m.chain.transition, steady_state_labor.l_ss);
+        fill_initial_value(model, p.value);
+        iterate_egm_fixed_labor(model, console, p.value, m.grid, m.nk, m.chain.z, m.chain.transition,
+                                steady_state_labor.l_ss);
         p.fixed_value = p.value;
         p.g_l = m.table();
         p.g_k = m.table();
         p.g_c = m.table();
         BellmanCandidates candidates = make_bellman_candidates(m.nk, calibration.nz);
-        bellman_step_labor(console, p.value, p.g_k, p.g_c, p.g_l, p.sup_norm, m.points(), m.nk, m.chain.z,
+        bellman_step_labor(model, console, p.value, p.g_k, p.g_c, p.g_l, p.sup_norm, m.points(), m.nk, m.chain.z,
                            m.chain.transition, candidates);
         p.endo_capital = m.table();
         invert_capital_policy_table(p.endo_capital, m.points(), p.g_k, m.nk);

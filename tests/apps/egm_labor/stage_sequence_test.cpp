@@ -5,6 +5,11 @@
 #include <string>
 
 #include "tests/apps/egm_labor/egm_labor_model.hpp"
+#include "tests/support/test_model.hpp"
+
+namespace {
+const growth::Model& model = growth::testing::baseline_model(growth::ModelVariant::WithLabor);
+}  // namespace
 
 namespace growth::egm_labor {
 namespace {
@@ -22,7 +27,7 @@ template <typename Solver>
 Solve solve(Solver solver, const Model& m) {
     Solve s{m.table(), m.table(), m.table(), m.table(), m.table(), {}, {}};
     TextSink console = memory_sink(s.transcript);
-    s.counts = solver(console, s.value, s.g_l, s.g_k, s.g_c, s.endo_capital, m.grid, m.nk, m.chain);
+    s.counts = solver(model, console, s.value, s.g_l, s.g_k, s.g_c, s.endo_capital, m.grid, m.nk, m.chain);
     return s;
 }
 
@@ -45,7 +50,7 @@ TEST(StageSequence, FastSolveGivesTheLiteralSolveBitForBit) {
 
 TEST(StageSequence, InitialValueRisesByOneThousandthPerCapitalPoint) {
     Table v = make_table(5, calibration.nz);
-    fill_initial_value(v);
+    fill_initial_value(model, v);
     EXPECT_EQ(v(1, 1), 1.0 / 1000.0 - 100.30884251670852);
     EXPECT_EQ(v(5, 41), 5.0 / 1000.0 - 100.30884251670852);
     EXPECT_EQ(v(3, 7), v(3, 30));

@@ -16,6 +16,11 @@
 #include "tests/support/full_console.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/threads_for_regions.hpp"
+#include "tests/support/test_model.hpp"
+
+namespace {
+const growth::Model& model = growth::testing::baseline_model(growth::ModelVariant::NoLabor);
+}  // namespace
 
 namespace growth::egm_nolabor {
 namespace {
@@ -50,7 +55,7 @@ template <class Solver>
 Solution solve(const Problem& p, std::int32_t nk, Solver solver) {
     Solution s{starting_values(nk), make_table(nk, nz), make_table(nk, nz), {}};
     TextSink console = memory_sink(s.console);
-    solver(console, s.value, s.g_k, s.g_c, p.grid, nk, p.chain.z, p.chain.transition);
+    solver(model, console, s.value, s.g_k, s.g_c, p.grid, nk, p.chain.z, p.chain.transition);
     return s;
 }
 
@@ -109,7 +114,7 @@ TEST(IterateEgmNolabor, StopsAtADistanceEqualToTheTolerance) {
         {"below the tolerance", 0.5 * tolerance, false},
         {"zero", 0.0, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(egm_iteration_continues(c.distance, 7), c.continues) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(egm_iteration_continues(model, c.distance, 7), c.continues) << c.name;
     EXPECT_EQ(tolerance, 9.999999974752427e-07);
 }
 
@@ -128,20 +133,20 @@ TEST(IterateEgmNolabor, FailuresEndTheStageWithAnyNumberOfThreads) {
         Table g_k = make_table(nk, nz), g_c = make_table(nk, nz);
         std::string out;
         TextSink memory = memory_sink(out);
-        EXPECT_THROW(iterate_egm_nolabor(memory, falling, g_k, g_c, p.grid, nk, p.chain.z, p.chain.transition),
+        EXPECT_THROW(iterate_egm_nolabor(model, memory, falling, g_k, g_c, p.grid, nk, p.chain.z, p.chain.transition),
                      SolverDiverged);
 
         testing::FullConsole console;
         ASSERT_TRUE(console.opened());
         Table value = starting_values(nk);
-        EXPECT_THROW(iterate_egm_nolabor(console.sink, value, g_k, g_c, p.grid, nk, p.chain.z, p.chain.transition),
+        EXPECT_THROW(iterate_egm_nolabor(model, console.sink, value, g_k, g_c, p.grid, nk, p.chain.z, p.chain.transition),
                      OutputError);
     }
 }
 
 TEST(IterateEgmNolabor, DistanceThatIsNotANumberEndsTheIteration) {
     try {
-        egm_iteration_continues(nan, 12);
+        egm_iteration_continues(model, nan, 12);
         FAIL() << "no error";
     } catch (const SolverDiverged& e) {
         EXPECT_NE(std::string(e.what()).find("iterate_egm_nolabor"), std::string::npos) << e.what();
@@ -159,8 +164,8 @@ TEST(IterateEgmNolabor, DistanceThatIsNotANumberEndsTheIteration) {
             std::string out;
             TextSink console = memory_sink(out);
             try {
-                (literal ? iterate_egm_nolabor_literal : iterate_egm_nolabor)(console, value, g_k, g_c, p.grid, nk,
-                                                                              p.chain.z, p.chain.transition);
+                (literal ? iterate_egm_nolabor_literal : iterate_egm_nolabor)(model, console, value, g_k, g_c, p.grid,
+                                                                              nk, p.chain.z, p.chain.transition);
             } catch (const SolverDiverged&) {
                 return 0;
             }

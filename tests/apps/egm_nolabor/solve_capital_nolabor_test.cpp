@@ -9,6 +9,11 @@
 #include "common/calibration.hpp"
 #include "nolabor/resources_nolabor.hpp"
 #include "tests/nolabor/time_limit.hpp"
+#include "tests/support/test_model.hpp"
+
+namespace {
+const growth::Model& model = growth::testing::baseline_model(growth::ModelVariant::NoLabor);
+}  // namespace
 
 namespace growth::egm_nolabor {
 namespace {
@@ -26,11 +31,11 @@ TEST(SolveCapitalNolabor, AmountEqualToTheStartsResourcesReturnsTheStart) {
     std::int32_t found = 0;
     for (double k = 55.0; k < 95.0; k += 0.37) {
         for (const double z : {-0.05, 0.0, 0.031}) {
-            const double amount = resources_nolabor(k, z);
+            const double amount = resources_nolabor(model, k, z);
             if (residual(amount, z, k) != 0.0) continue;
             ++found;
             double k_out = -1.0;
-            solve_capital_nolabor(k_out, amount, z, k);
+            solve_capital_nolabor(model, k_out, amount, z, k);
             EXPECT_EQ(k_out, k) << k << ", " << z;
         }
     }
@@ -41,9 +46,9 @@ TEST(SolveCapitalNolabor, FindsTheCapitalOfAnAmount) {
     for (const double k_true : {56.0, 60.5, 74.51877816611028, 88.25, 93.1}) {
         for (const double z : {-0.0672, 0.0, 0.0672}) {
             for (const double start : {55.9, 74.5, 93.1}) {
-                const double amount = resources_nolabor(k_true, z);
+                const double amount = resources_nolabor(model, k_true, z);
                 double k_out = 0.0;
-                solve_capital_nolabor(k_out, amount, z, start);
+                solve_capital_nolabor(model, k_out, amount, z, start);
                 EXPECT_NEAR(k_out, k_true, 1e-9) << k_true << ", " << z << ", from " << start;
             }
         }
@@ -63,7 +68,7 @@ TEST(SolveCapitalNolabor, EndsOnNonFiniteInputs) {
     for (const Case& c : cases) {
         const int status = testing::status_within(10, [&] {
             double k_out = 0.0;
-            solve_capital_nolabor(k_out, c.amount, c.z, c.start);
+            solve_capital_nolabor(model, k_out, c.amount, c.z, c.start);
             return std::isfinite(k_out) ? 1 : 0;
         });
         EXPECT_EQ(status, 0) << c.name;

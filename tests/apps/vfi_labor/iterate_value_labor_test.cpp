@@ -21,7 +21,12 @@
 #include "labor/labor_choice.hpp"
 #include "labor/period_payoff.hpp"
 #include "tests/support/full_console.hpp"
+#include "tests/support/test_model.hpp"
 #include "tests/support/threads_for_regions.hpp"
+
+namespace {
+const growth::Model& model = growth::testing::baseline_model(growth::ModelVariant::WithLabor);
+}  // namespace
 
 namespace growth::vfi_labor {
 namespace {
@@ -43,7 +48,7 @@ struct Solution {
     std::string transcript;
 };
 
-using Solver = void (*)(TextSink&, Table&, Table&, Table&, Table&, const double*, std::int32_t,
+using Solver = void (*)(const Model&, TextSink&, Table&, Table&, Table&, Table&, const double*, std::int32_t,
                         const std::vector<double>&, const Matrix&);
 
 Solution solve(Solver solver, const Problem& problem) {
@@ -53,7 +58,7 @@ Solution solve(Solver solver, const Problem& problem) {
                make_table(problem.nk, calibration.nz),
                {}};
     TextSink console = memory_sink(s.transcript);
-    solver(console, s.value, s.g_k, s.g_c, s.g_l, problem.grid.points.data(), problem.nk, problem.chain.z,
+    solver(model, console, s.value, s.g_k, s.g_c, s.g_l, problem.grid.points.data(), problem.nk, problem.chain.z,
            problem.chain.transition);
     return s;
 }
@@ -110,8 +115,8 @@ TEST(IterateValueLabor, CoarseGridUsesGridPointsOnly) {
             const double* hit = std::find(grid, grid + problem.nk, k_next);
             ASSERT_NE(hit, grid + problem.nk) << i << ", " << j;
             const double z = problem.chain.z[j - 1];
-            EXPECT_EQ(fast.g_l(i, j), solve_labor(k_next, grid[i - 1], z));
-            EXPECT_EQ(fast.g_c(i, j), consumption_with_labor(grid[i - 1], z, fast.g_l(i, j), k_next));
+            EXPECT_EQ(fast.g_l(i, j), solve_labor(model, k_next, grid[i - 1], z));
+            EXPECT_EQ(fast.g_c(i, j), consumption_with_labor(model, grid[i - 1], z, fast.g_l(i, j), k_next));
         }
     }
     EXPECT_NE(fast.transcript.find("Successfully converged with sup_norm"), std::string::npos);
@@ -134,8 +139,8 @@ TEST(IterateValueLabor, ValueThatIsNotANumberEndsTheRunAfterOneSweep) {
         Table g_k = make_table(problem.nk, calibration.nz), g_c = g_k, g_l = g_k;
         std::string transcript;
         TextSink console = memory_sink(transcript);
-        EXPECT_THROW(run.solver(console, value, g_k, g_c, g_l, problem.grid.points.data(), problem.nk, problem.chain.z,
-                                problem.chain.transition),
+        EXPECT_THROW(run.solver(model, console, value, g_k, g_c, g_l, problem.grid.points.data(), problem.nk,
+                                problem.chain.z, problem.chain.transition),
                      SolverDiverged);
         // The sweep's progress record is printed before the run ends.
         EXPECT_EQ(transcript.rfind(" Iteration =           1 sup_norm =", 0), 0u) << transcript;
@@ -156,7 +161,7 @@ TEST(IterateValueLabor, FailuresEndTheStageWithAnyNumberOfThreads) {
         Table g_k = make_table(problem.nk, calibration.nz), g_c = g_k, g_l = g_k;
         testing::FullConsole console;
         ASSERT_TRUE(console.opened());
-        EXPECT_THROW(iterate_value_labor(console.sink, value, g_k, g_c, g_l, problem.grid.points.data(), problem.nk,
+        EXPECT_THROW(iterate_value_labor(model, console.sink, value, g_k, g_c, g_l, problem.grid.points.data(), problem.nk,
                                          problem.chain.z, problem.chain.transition),
                      OutputError);
     }

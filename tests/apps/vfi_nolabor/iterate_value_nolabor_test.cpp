@@ -16,6 +16,11 @@
 #include "tests/support/full_console.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/threads_for_regions.hpp"
+#include "tests/support/test_model.hpp"
+
+namespace {
+const growth::Model& model = growth::testing::baseline_model(growth::ModelVariant::NoLabor);
+}  // namespace
 
 namespace growth::vfi_nolabor {
 namespace {
@@ -42,7 +47,7 @@ template <class Solver>
 Solution solve(const Problem& p, std::int32_t nk, Solver solver) {
     Solution s{make_table(nk, nz, initial_value_vfi_nolabor), make_table(nk, nz), make_table(nk, nz), {}};
     TextSink console = memory_sink(s.console);
-    solver(console, s.value, s.g_k, s.g_c, p.grid.points.data(), nk, p.chain.z, p.chain.transition);
+    solver(model, console, s.value, s.g_k, s.g_c, p.grid.points.data(), nk, p.chain.z, p.chain.transition);
     return s;
 }
 
@@ -109,7 +114,7 @@ TEST(IterateValueNolabor, SupNormThatIsNotANumberEndsTheIteration) {
             TextSink console = memory_sink(out);
             try {
                 (literal ? iterate_value_nolabor_literal : iterate_value_nolabor)(
-                    console, value, g_k, g_c, p.grid.points.data(), nk, p.chain.z, p.chain.transition);
+                    model, console, value, g_k, g_c, p.grid.points.data(), nk, p.chain.z, p.chain.transition);
             } catch (const SolverDiverged& e) {
                 const bool named = std::string(e.what()).find("iterate_value_nolabor") != std::string::npos;
                 return named ? 0 : 2;
@@ -135,13 +140,13 @@ TEST(IterateValueNolabor, FailuresEndTheStageWithAnyNumberOfThreads) {
         std::string out;
         TextSink memory = memory_sink(out);
         EXPECT_THROW(
-            iterate_value_nolabor(memory, value, g_k, g_c, p.grid.points.data(), nk, p.chain.z, p.chain.transition),
+            iterate_value_nolabor(model, memory, value, g_k, g_c, p.grid.points.data(), nk, p.chain.z, p.chain.transition),
             SolverDiverged);
 
         testing::FullConsole console;
         ASSERT_TRUE(console.opened());
         Table start = make_table(nk, nz, initial_value_vfi_nolabor);
-        EXPECT_THROW(iterate_value_nolabor(console.sink, start, g_k, g_c, p.grid.points.data(), nk, p.chain.z,
+        EXPECT_THROW(iterate_value_nolabor(model, console.sink, start, g_k, g_c, p.grid.points.data(), nk, p.chain.z,
                                            p.chain.transition),
                      OutputError);
     }

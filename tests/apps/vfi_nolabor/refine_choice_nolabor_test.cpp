@@ -15,6 +15,11 @@
 #include "common/shock_chain.hpp"
 #include "nolabor/resources_nolabor.hpp"
 #include "tests/nolabor/time_limit.hpp"
+#include "tests/support/test_model.hpp"
+
+namespace {
+const growth::Model& model = growth::testing::baseline_model(growth::ModelVariant::NoLabor);
+}  // namespace
 
 namespace growth::vfi_nolabor {
 namespace {
@@ -48,9 +53,9 @@ double trial_value(double x, double k, std::int32_t j, const std::vector<double>
     interpolate_value_columns(grid.data() + (lo - 1), v, lo, n, x, vx.data());
     double sum = 0.0;
     for (std::int32_t s = 1; s <= nz; ++s) sum = sum + chain().transition(j, s) * vx[s - 1];
-    double c = resources_nolabor(k, chain().z[j - 1]) - x;
+    double c = resources_nolabor(model, k, chain().z[j - 1]) - x;
     if (c < 0.0) c = consumption_floor;
-    return scaled_payoff(c) + calibration.beta * sum;
+    return scaled_payoff(model, c) + calibration.beta * sum;
 }
 
 bool same_bits(double a, double b) {
@@ -62,14 +67,14 @@ bool same_bits(double a, double b) {
 RefinedChoice refine(std::int32_t l, std::int32_t j, double k, const std::vector<double>& grid, const Table& v) {
     const auto nk = static_cast<std::int32_t>(grid.size());
     const RefinedChoice literal =
-        refine_choice_nolabor(l, j, k, chain().z[j - 1], grid.data(), nk, chain().transition, v);
-    SweepTables tables = make_sweep_tables(nk);
+        refine_choice_nolabor(model, l, j, k, chain().z[j - 1], grid.data(), nk, chain().transition, v);
+    SweepTables tables = make_sweep_tables(model, nk);
     fill_sweep_tables(tables, v, grid.data(), chain().transition);
     for (std::int32_t lane = 0; lane < refine_lanes; lane += 5) {
         std::int32_t trigger[refine_lanes] = {};
         double resources[refine_lanes] = {};
         trigger[lane] = l;
-        resources[lane] = resources_nolabor(k, chain().z[j - 1]);
+        resources[lane] = resources_nolabor(model, k, chain().z[j - 1]);
         RefinedChoice out[refine_lanes];
         refine_choices_lanes(tables, grid.data(), chain().transition, j, trigger, resources, out);
         EXPECT_TRUE(same_bits(out[lane].k_next, literal.k_next)) << "lane " << lane;

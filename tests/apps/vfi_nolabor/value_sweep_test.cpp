@@ -13,6 +13,11 @@
 #include "common/calibration.hpp"
 #include "common/capital_grid.hpp"
 #include "common/shock_chain.hpp"
+#include "tests/support/test_model.hpp"
+
+namespace {
+const growth::Model& model = growth::testing::baseline_model(growth::ModelVariant::NoLabor);
+}  // namespace
 
 namespace growth::vfi_nolabor {
 namespace {
@@ -55,9 +60,9 @@ void expect_same_sweep(std::int32_t sweep, const std::vector<double>& grid, cons
     // Entries a sweep does not write keep what they held, so start both alike.
     Table value_literal = make_table(nk, nz, 7.0), policy_literal = make_table(nk, nz, -3.5);
     Table value_fast = value_literal, policy_fast = policy_literal;
-    value_sweep_nolabor_literal(sweep, value, value_literal, policy_literal, grid.data(), nk, chain().z,
+    value_sweep_nolabor_literal(model, sweep, value, value_literal, policy_literal, grid.data(), nk, chain().z,
                                 chain().transition);
-    ValueSweepWork work = make_value_sweep_work(grid.data(), nk, chain().z);
+    ValueSweepWork work = make_value_sweep_work(model, grid.data(), nk, chain().z);
     value_sweep_nolabor(work, sweep, value, value_fast, policy_fast, grid.data(), nk, chain().z, chain().transition);
     const std::size_t bytes = value.data.size() * sizeof(double);
     EXPECT_EQ(std::memcmp(value_fast.data.data(), value_literal.data.data(), bytes), 0) << "values";
@@ -105,7 +110,7 @@ TEST(ValueSweepNolabor, FirstSweepChoosesGridPointsOnly) {
     const std::vector<double> grid = calibrated_grid(150);
     const Table value = make_table(150, nz, initial_value_vfi_nolabor);
     Table new_value = make_table(150, nz), policy = make_table(150, nz, -1.0);
-    ValueSweepWork work = make_value_sweep_work(grid.data(), 150, chain().z);
+    ValueSweepWork work = make_value_sweep_work(model, grid.data(), 150, chain().z);
     value_sweep_nolabor(work, 1, value, new_value, policy, grid.data(), 150, chain().z, chain().transition);
     for (const double k : policy.data) EXPECT_TRUE(std::binary_search(grid.begin(), grid.end(), k)) << k;
 }

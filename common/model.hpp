@@ -1,0 +1,101 @@
+// The model a run solves, built once from its calibration: the derived
+// constants, the steady state, the starting values, the shock chain and the
+// capital grid. Every stage reads the model it is given as `const Model&`.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "common/calibration.hpp"
+#include "common/capital_grid.hpp"
+#include "common/shock_chain.hpp"
+#include "common/table.hpp"
+
+namespace growth {
+
+// The derived constants, each formed in double from the calibration in the
+// order the baseline's constants are (common/calibration.hpp, namespace derived).
+struct Derived {
+    double one_minus_beta;
+    double one_minus_delta;
+    double one_minus_alpha;
+    double alpha_minus_one;
+    double minus_one_minus_alpha;
+    double minus_alpha;
+    double one_minus_theta;
+    double inv_theta;
+    double one_minus_tau;
+    double inv_one_minus_tau;
+    double mu_c_exponent;
+    double inv_mu_c_exponent;
+    double theta_one_minus_tau;
+    double leisure_exponent;
+    double minus_leisure_exponent;
+    double labor_c1;
+    double labor_c2;
+    double minus_inv_tau;
+    // Powers of the labor solver's starting point 0.3: l^(1-alpha), l^(-alpha),
+    // l^(-1-alpha), the same in every call.
+    double labor_start_output;
+    double labor_start_marginal;
+    double labor_start_slope;
+    // Which form the utility takes: tau = 2 keeps the forms specialised for it
+    // (powers -1 as reciprocals), tau = 1 is log utility, any other tau the
+    // general powers.
+    bool tau_is_two;
+    bool log_utility;
+};
+
+// Every cell's starting value, one constant per program (see the drivers).
+struct StartingValues {
+    double vfi_nolabor;         // (1-beta) u(c_ss)
+    double egm_nolabor_offset;  // -u(c_ss)/(1-beta)
+    double vfi_labor;           // (c_ss^theta (1-l_ss)^theta)^(1-tau)/(1-tau)
+    double egm_labor_offset;    // -(c_ss^theta (1-l_ss)^theta)^(1-tau)/((1-tau)(1-beta))
+};
+
+struct Model {
+    Calibration calibration;
+    Derived derived;
+    ModelVariant variant;
+    SteadyState steady_state;
+    StartingValues start;
+    ShockChain chain;
+    CapitalGrid grid;
+    // A run setting every solver loop reads: the cap on its iterations (0: none).
+    std::int64_t max_iterations = 0;
+
+    std::int32_t nk() const { return calibration.nk; }
+    std::int32_t nz() const { return calibration.nz; }
+};
+
+// The value and policy tables of one run, each nk x nz; g_l is empty in the
+// model without labor.
+struct Policies {
+    Table value;
+    Table g_k;
+    Table g_c;
+    Table g_l;
+};
+
+Derived derive_constants(const Calibration& calibration);
+// The closed-form steady state, evaluated in double.
+SteadyState closed_form_steady_state(const Calibration& calibration, ModelVariant variant);
+// The tabled constants at the baseline's parameters, else the closed form.
+SteadyState steady_state_of(const Calibration& calibration, ModelVariant variant);
+// The starting values derived from a steady state (the variant's two only).
+StartingValues derived_starting_values(const Calibration& calibration, const Derived& derived, ModelVariant variant,
+                                       const SteadyState& steady_state);
+// The tabled constants at the baseline's parameters, else the derived ones.
+StartingValues starting_values_of(const Calibration& calibration, const Derived& derived, ModelVariant variant,
+                                  const SteadyState& steady_state);
+// Computes everything; writes and prints nothing.
+Model build_model(const Calibration& calibration, ModelVariant variant);
+Policies make_policies(const Model& model);
+
+// Why a model cannot be solved on its grid (a steady state that is not a
+// positive finite number, no feasible consumption anywhere), or nothing.
+std::optional<std::string> meaningless_model(const Model& model);
+
+}  // namespace growth

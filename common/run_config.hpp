@@ -1,0 +1,52 @@
+// The run-time configuration of a program: the calibration and the run
+// settings, from their defaults, a TOML file and KEY=VALUE overrides, checked
+// key by key before any work. With no key given it is the baseline, so a run
+// without options is the run of the build's constants.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/calibration.hpp"
+#include "common/run_summary.hpp"
+
+namespace growth {
+
+// Bad input: an unknown key, a wrong type, a value out of range, a malformed
+// file. The message names the key (or the file, line and column) and the rule.
+struct ConfigError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+enum class Precision { Single, Double };
+enum class OutputFormat { Text, Hdf5, Both };
+
+struct RunConfig {
+    Calibration calibration = growth::calibration;
+    std::optional<std::int64_t> max_iterations;  // a cap on each solver loop; none by default
+    std::optional<std::int32_t> seed;            // of the path generator; the time of day by default
+    Precision precision = Precision::Single;
+    OutputFormat output_format = OutputFormat::Text;
+};
+
+// The defaults, then the file's keys, then each KEY=VALUE in order (VALUE in
+// TOML notation; a bare word is taken as a string). Throws ConfigError.
+RunConfig resolve_config(const std::optional<std::filesystem::path>& file, const std::vector<std::string>& sets,
+                         const RunConfig& defaults = {});
+
+// Every key with its value, as TOML that resolve_config reads back to the same
+// configuration; reals with 17 significant digits. Keys without a value (no
+// cap, the time-of-day seed) are comments.
+std::string config_as_toml(const RunConfig& config);
+
+// The same as entries for the run summary and the HDF5 attributes.
+ConfigEntries config_entries(const RunConfig& config);
+
+// One line per key: name, default, range and meaning (for --help).
+std::string config_keys_help();
+
+}  // namespace growth

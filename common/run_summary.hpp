@@ -1,0 +1,53 @@
+// The JSON record of one run (--summary FILE): the resolved configuration, the
+// steady state, how each solver loop ended, the times, the accuracy figures and
+// the files written. Later tools read it instead of parsing the transcript.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace growth {
+
+// One resolved configuration key and its value, in the order --print-config lists them.
+using ConfigValue = std::variant<std::int64_t, double, std::string, bool>;
+using ConfigEntries = std::vector<std::pair<std::string, ConfigValue>>;
+
+// One solver loop of a run: sweeps, iterations or stage passes.
+struct LoopFigures {
+    std::string loop;  // e.g. "value iteration", "fixed-labor stage", "stage loop"
+    std::int64_t iterations = 0;
+    bool converged = false;
+    double last_distance = 0.0;
+    double tolerance = 0.0;
+};
+
+struct RunFigures {
+    std::string program;  // "egm_labor"
+    double y_ss = 0.0, k_ss = 0.0, l_ss = 1.0;
+    bool with_labor = false;
+    std::vector<LoopFigures> loops;
+    bool converged = false;          // every loop converged
+    double elapsed_seconds = 0.0;    // wall clock to the end of the solve
+    double cpu_seconds = 0.0;        // user + system of the whole run
+    double mean_euler_error = 0.0;   // log10, along the simulated path (NaN when not computed)
+    double max_euler_error = 0.0;    // log10, largest on the grid
+    std::vector<std::string> files;  // result files written, in order
+    int exit_status = 0;
+    std::string message;  // why the run did not converge or failed; empty otherwise
+};
+
+// Writes the JSON record (nlohmann-json): {"program", "configuration": {key: value...} (reals in the
+// shortest form that reads back to the same double, at most 17 significant digits), "steady_state":
+// {"y_ss", "k_ss", and "l_ss" with labor}, "loops": [{"loop", "iterations", "converged",
+// "last_distance", "tolerance"}...], "converged", "elapsed_seconds", "cpu_seconds", "mean_euler_error",
+// "max_euler_error", "files", "exit_status", "message"}. Non-finite reals as null (JSON has none); text
+// that is not UTF-8 keeps its valid parts, the rest as U+FFFD. Written safely: a temporary file in the
+// same folder renamed over the target; throws growth::OutputError (common/text_sink.hpp) naming the
+// file and the reason when it cannot be written.
+void write_run_summary(const std::filesystem::path& file, const ConfigEntries& config, const RunFigures& figures);
+
+}  // namespace growth

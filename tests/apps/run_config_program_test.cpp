@@ -1,0 +1,246 @@
+// The programs' options and model keys, run as a user runs them: a file that
+// restates the defaults, --print-config read back, other calibrations (one
+// with a known solution), bad input refused before any work, and a loop that
+// cannot converge ended with status 3.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/calibration.hpp"
+#include "common/shock_chain.hpp"
+#include "tests/support/run_program.hpp"
+
+namespace growth::testing {
+namespace {
+
+const std::vector<std::string> programs = {"vfi_nolabor", "egm_nolabor", "vfi_labor", "egm_labor"};
+
+ProgramRun run_with(const std::string& program, const TempDir& dir, const std::vector<std::string>& args) {
+    RunOptions options;
+    options.args = args;
+    options.timeout_seconds = 600;
+    return run_program(program_path(program), dir.path, options);
+}
+
+// The transcript without what changes from run to run: the times and the
+// mean error along the path, whose seed is the time of day.
+std::string steady_transcript(const std::string& text) {
+    std::istringstream in(text);
+    std::string out;
+    bool skip_next = false;
+    for (std::string line; std::getline(in, line);) {
+        if (skip_next) {
+            skip_next = false;
+            continue;
+        }
+        if (line.find("mean euler") != std::string::npos) skip_next = true;
+        if (line.find("Elapsed") != std::string::npos || line.find("CPU time") != std::string::npos ||
+            line.find("user time") != std::string::npos)
+            continue;
+        out += line + "\n";
+    }
+    return out;
+}
+
+std::vector<double> numbers_in(const std::string& path) {
+    std::istringstream in(read_file(path));
+    std::vector<double> v;
+    for (double x; in >> x;) v.push_back(x);
+    return v;
+}
+
+void write_text(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(RunConfig, AFileRestatingEveryDefaultGivesTodaysFilesAndTranscript) {
+    const std::string program = "egm_nolabor";
+    TempDir plain, restated;
+    const ProgramRun printed = run_with(program, plain, {"--print-config"});
+    ASSERT_EQ(printed.exit_status, 0) << printed.stderr_text;
+    EXPECT_TRUE(std::filesystem::is_empty(plain.path));
+    write_text(restated.file("defaults.toml"), printed.stdout_text);
+
+    const ProgramRun a = run_with(program, plain, {});
+    const ProgramRun b = run_with(program, restated, {"--config", "defaults.toml"});
+    ASSERT_EQ(a.exit_status, 0) << a.stderr_text;
+    ASSERT_EQ(b.exit_status, 0) << b.stderr_text;
+    EXPECT_EQ(steady_transcript(a.stdout_text), steady_transcript(b.stdout_text));
+    for (const std::string name :
+         {"Tauchen.txt", "transition.txt", "grid_k.txt", "euler_errors.txt", "value.txt", "g_c.txt", "g_k.txt"})
+        EXPECT_EQ(read_file(plain.file(name)), read_file(restated.file(name))) << name;
+}
+
+TEST(RunConfig, PrintConfigReadsBackToTheSameConfiguration) {
+    TempDir dir;
+    const std::vector<std::string> sets = {
+        "--set", "beta=0.95",         "--set", "tau=1.5", "--set", "nz=15",
+        "--set", "precision=double",  "--set", "seed=77", "--set", "max_iterations=5000",
+        "--set", "output_format=both"};
+    std::vector<std::string> args = sets;
+    args.push_back("--print-config");
+    const ProgramRun first = run_with("vfi_labor", dir, args);
+    ASSERT_EQ(first.exit_status, 0) << first.stderr_text;
+    EXPECT_NE(first.stdout_text.find("beta = 0.94999999999999996"), std::string::npos) << first.stdout_text;
+    write_text(dir.file("run.toml"), first.stdout_text);
+    const ProgramRun second = run_with("vfi_labor", dir, {"--config", "run.toml", "--print-config"});
+    ASSERT_EQ(second.exit_status, 0) << second.stderr_text;
+    EXPECT_EQ(first.stdout_text, second.stdout_text);
+
+    // With the same seed the two runs are the same run, to the path's mean error.
+    TempDir a, b;
+    write_text(b.file("run.toml"), first.stdout_text);
+    const ProgramRun ra = run_with("egm_nolabor", a, {"--set", "beta=0.95", "--set", "seed=77", "--set", "nk=60"});
+    const ProgramRun printed =
+        run_with("egm_nolabor", a, {"--set", "beta=0.95", "--set", "seed=77", "--set", "nk=60", "--print-config"});
+    write_text(b.file("same.toml"), printed.stdout_text);
+    const ProgramRun rb = run_with("egm_nolabor", b, {"--config", "same.toml"});
+    ASSERT_EQ(ra.exit_status, 0) << ra.stderr_text;
+    ASSERT_EQ(rb.exit_status, 0) << rb.stderr_text;
+    const std::string mean = "the mean euler equation errors on the simulated path is";
+    const auto mean_of = [&](const std::string& t) { return t.substr(t.find(mean), mean.size() + 40); };
+    EXPECT_EQ(mean_of(ra.stdout_text), mean_of(rb.stdout_text));
+    EXPECT_EQ(read_file(a.file("g_k.txt")), read_file(b.file("g_k.txt")));
+}
+
+// beta 0.95, 15 states, 300 points, tau 1.5: every program converges with small
+// Euler errors, and the two methods of each model agree within the grid's accuracy.
+TEST(RunConfig, AnotherCalibrationConvergesAndTheMethodsAgree) {
+    const std::vector<std::string> args = {"--set", "beta=0.95", "--set", "nz=15",
+                                           "--set", "nk=300",    "--set", "tau=1.5"};
+    std::vector<std::vector<double>> g_k;
+    double step = 0.0;
+    for (const std::string& program : programs) {
+        TempDir dir;
+        const ProgramRun run = run_with(program, dir, args);
+        ASSERT_EQ(run.exit_status, 0) << program << run.stderr_text;
+        const std::string marker = "the maximun euler equation error is";
+        const std::size_t at = run.stdout_text.find(marker);
+        ASSERT_NE(at, std::string::npos) << program;
+        EXPECT_LT(std::stod(run.stdout_text.substr(at + marker.size() + 2)), -2.5) << program;
+        g_k.push_back(numbers_in(dir.file("g_k.txt")));
+        EXPECT_EQ(g_k.back().size(), 300u * 15u) << program;
+        const std::vector<double> grid = numbers_in(dir.file("grid_k.txt"));
+        step = grid[1] - grid[0];
+    }
+    for (std::size_t model = 0; model < 2; ++model) {
+        const std::vector<double>& vfi = g_k[2 * model];
+        const std::vector<double>& egm = g_k[2 * model + 1];
+        ASSERT_EQ(vfi.size(), egm.size());
+        double largest = 0.0;
+        for (std::size_t q = 0; q < vfi.size(); ++q) largest = std::max(largest, std::fabs(vfi[q] - egm[q]));
+        EXPECT_LT(largest, 2.0 * step) << programs[2 * model] << " against " << programs[2 * model + 1];
+    }
+}
+
+// Log utility with full depreciation has the closed-form policy
+// g_k = alpha beta exp(z) k^alpha l^(1-alpha), labor constant at
+// theta(1-alpha) / (theta(1-alpha) + (1-theta)(1-alpha beta)) (1 without labor).
+TEST(RunConfig, LogUtilityWithFullDepreciationGivesTheClosedFormPolicies) {
+    const std::int32_t nk = 200, nz = 7;
+    ShockChain chain = make_shock_chain(nz);
+    compute_shock_chain(chain.z, chain.transition, chain.transition_cdf, calibration.rho, calibration.sigma, nz,
+                        calibration.tauchen_width);
+    const double a = calibration.alpha, b = calibration.beta, th = calibration.theta;
+    for (const std::string& program : programs) {
+        TempDir dir;
+        const ProgramRun run = run_with(program, dir,
+                                        {"--set", "tau=1", "--set", "delta=1", "--set", "nk=" + std::to_string(nk),
+                                         "--set", "nz=" + std::to_string(nz), "--set", "sim_length=1000"});
+        ASSERT_EQ(run.exit_status, 0) << program << run.stderr_text;
+        const bool labor = program.find("nolabor") == std::string::npos;
+        const double l = labor ? th * (1 - a) / (th * (1 - a) + (1 - th) * (1 - a * b)) : 1.0;
+        const std::vector<double> grid = numbers_in(dir.file("grid_k.txt"));
+        const std::vector<double> g_k = numbers_in(dir.file("g_k.txt"));
+        ASSERT_EQ(g_k.size(), static_cast<std::size_t>(nk * nz)) << program;
+        double worst = 0.0;
+        for (std::int32_t i = 0; i < nk; ++i)
+            for (std::int32_t j = 0; j < nz; ++j) {
+                const double exact = a * b * std::exp(chain.z[j]) * std::pow(grid[i], a) * std::pow(l, 1 - a);
+                worst = std::max(worst, std::fabs(g_k[i * nz + j] - exact) / exact);
+            }
+        // Within the grid's step (about 0.25% of capital at 200 points).
+        EXPECT_LT(worst, 2.5e-3) << program;
+        if (labor) {
+            double labor_worst = 0.0;
+            for (const double x : numbers_in(dir.file("g_l.txt")))
+                labor_worst = std::max(labor_worst, std::fabs(x - l));
+            EXPECT_LT(labor_worst, 1e-3) << program;
+        }
+    }
+}
+
+struct BadInput {
+    const char* what;
+    std::vector<std::string> args;
+    std::string file;     // written to bad.toml when not empty
+    const char* message;  // part of the one line on standard error
+};
+
+TEST(RunConfig, BadInputIsRefusedBeforeAnyWork) {
+    const BadInput cases[] = {
+        {"unknown key", {"--set", "betta=0.9"}, "", "unknown key 'betta' (did you mean 'beta'?)"},
+        {"unknown key in a file", {"--config", "bad.toml"}, "nk = 100\nsigmma = 0.01\n", "did you mean 'sigma'?"},
+        {"wrong type", {"--set", "nz=2.5"}, "", "key 'nz' must be an integer"},
+        {"text for a real", {"--set", "beta=high"}, "", "key 'beta' must be a real number"},
+        {"out of range", {"--set", "beta=1"}, "", "key 'beta' out of range: 0 < beta < 1"},
+        {"rounds out of range", {"--set", "grid_coverage=0.99999999"}, "", "0 < grid_coverage < 1"},
+        {"too few points", {"--set", "nk=9"}, "", "10 <= nk"},
+        {"negative tau", {"--set", "tau=-2"}, "", "tau > 0"},
+        {"unit root", {"--set", "rho=1"}, "", "-1 < rho < 1"},
+        {"not a number", {"--set", "sigma=nan"}, "", "key 'sigma' must be a finite number"},
+        {"unknown word", {"--set", "output_format=csv"}, "", "\"text\", \"hdf5\" or \"both\""},
+        {"no equals sign", {"--set", "beta"}, "", "expected KEY=VALUE"},
+        {"malformed file", {"--config", "bad.toml"}, "beta = 0.95\nalpha = = 3\n", "bad.toml:2:"},
+        {"missing file", {"--config", "none.toml"}, "", "none.toml"},
+        {"folder that cannot be made", {"--output-dir", "/proc/no/such"}, "", "cannot create the output folder"},
+    };
+    for (const BadInput& c : cases) {
+        TempDir dir;
+        if (!c.file.empty()) write_text(dir.file("bad.toml"), c.file);
+        const ProgramRun run = run_with("vfi_nolabor", dir, c.args);
+        EXPECT_EQ(run.exit_status, 2) << c.what;
+        EXPECT_NE(run.stderr_text.find(c.message), std::string::npos) << c.what << ": " << run.stderr_text;
+        EXPECT_EQ(std::count(run.stderr_text.begin(), run.stderr_text.end(), '\n'), 1) << c.what;
+        EXPECT_TRUE(run.stdout_text.empty()) << c.what;
+        std::size_t entries = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path))
+            entries += e.path().filename() != "bad.toml";
+        EXPECT_EQ(entries, 0u) << c.what;
+    }
+}
+
+TEST(RunConfig, OutputDirIsCreatedAndTakesTheFiles) {
+    TempDir dir;
+    const ProgramRun run =
+        run_with("egm_nolabor", dir, {"--set", "nk=50", "--output-dir", "out/nested", "--summary", "run.json"});
+    ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
+    EXPECT_TRUE(file_exists(dir.file("out/nested/g_k.txt")));
+    EXPECT_FALSE(file_exists(dir.file("g_k.txt")));
+    // The summary's path is taken before the run enters the output folder.
+    EXPECT_NE(read_file(dir.file("run.json")).find("\"converged\": true"), std::string::npos);
+}
+
+// A loop that cannot converge (a grid far too small, a cap far too low) ends
+// with status 3, saying which loop stopped, and writes no solution tables.
+TEST(RunConfig, ALoopThatCannotConvergeEndsWithStatusThree) {
+    for (const std::string& program : programs) {
+        TempDir dir;
+        const ProgramRun run = run_with(program, dir, {"--set", "nk=40", "--set", "max_iterations=3"});
+        EXPECT_EQ(run.exit_status, 3) << program << run.stderr_text;
+        EXPECT_NE(run.stderr_text.find("stopped without converging after 3 iterations"), std::string::npos)
+            << program << run.stderr_text;
+        EXPECT_NE(run.stderr_text.find("tolerance"), std::string::npos) << program;
+        for (const std::string name : {"value.txt", "g_k.txt", "g_c.txt", "g_l.txt", "euler_errors.txt"})
+            EXPECT_FALSE(file_exists(dir.file(name))) << program << " " << name;
+    }
+}
+
+}  // namespace
+}  // namespace growth::testing

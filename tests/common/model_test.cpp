@@ -1,0 +1,119 @@
+// The model built from the baseline calibration against the build's tabled
+// constants, bit for bit: a derived constant formed in another order, or a
+// steady state computed where the table must be used, shows up in the last bit.
+#include "common/model.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace growth {
+namespace {
+
+std::uint64_t bits(double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+TEST(Model, BaselineDerivedConstantsHaveTheTabledBits) {
+    const Derived d = derive_constants(calibration);
+    const struct {
+        const char* name;
+        double built;
+        double tabled;
+    } cases[] = {
+        {"1-beta", d.one_minus_beta, derived::one_minus_beta},
+        {"1-delta", d.one_minus_delta, derived::one_minus_delta},
+        {"1-alpha", d.one_minus_alpha, derived::one_minus_alpha},
+        {"alpha-1", d.alpha_minus_one, derived::alpha_minus_one},
+        {"-(1+alpha)", d.minus_one_minus_alpha, derived::minus_one_minus_alpha},
+        {"-alpha", d.minus_alpha, derived::minus_alpha},
+        {"1-theta", d.one_minus_theta, derived::one_minus_theta},
+        {"1/theta", d.inv_theta, derived::inv_theta},
+        {"1-tau", d.one_minus_tau, derived::one_minus_tau},
+        {"1/(1-tau)", d.inv_one_minus_tau, derived::inv_one_minus_tau},
+        {"theta(1-tau)-1", d.mu_c_exponent, derived::mu_c_exponent},
+        {"1/(theta(1-tau)-1)", d.inv_mu_c_exponent, derived::inv_mu_c_exponent},
+        {"theta(1-tau)", d.theta_one_minus_tau, derived::theta_one_minus_tau},
+        {"(1-theta)(1-tau)", d.leisure_exponent, derived::leisure_exponent},
+        {"-(1-theta)(1-tau)", d.minus_leisure_exponent, derived::minus_leisure_exponent},
+        {"labor C1", d.labor_c1, derived::labor_c1},
+        {"labor C2", d.labor_c2, derived::labor_c2},
+        {"-1/tau", d.minus_inv_tau, derived::minus_inv_tau},
+        {"0.3^(1-alpha)", d.labor_start_output, std::pow(0.3, derived::one_minus_alpha)},
+        {"0.3^(-alpha)", d.labor_start_marginal, std::pow(0.3, derived::minus_alpha)},
+        {"0.3^(-1-alpha)", d.labor_start_slope, std::pow(0.3, derived::minus_one_minus_alpha)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(bits(c.built), bits(c.tabled)) << c.name;
+}
+
+TEST(Model, BaselineModelsCarryTheTabledSteadyStatesStartsChainAndGrid) {
+    for (const ModelVariant variant : {ModelVariant::NoLabor, ModelVariant::WithLabor}) {
+        const Model m = build_model(calibration, variant);
+        const SteadyState& tabled = variant == ModelVariant::WithLabor ? steady_state_labor : steady_state_nolabor;
+        EXPECT_EQ(bits(m.steady_state.y_ss), bits(tabled.y_ss));
+        EXPECT_EQ(bits(m.steady_state.k_ss), bits(tabled.k_ss));
+        EXPECT_EQ(bits(m.steady_state.l_ss), bits(tabled.l_ss));
+        EXPECT_EQ(bits(m.start.vfi_nolabor), bits(initial_value_vfi_nolabor));
+        EXPECT_EQ(bits(m.start.egm_nolabor_offset), bits(initial_value_egm_nolabor_offset));
+        EXPECT_EQ(bits(m.start.vfi_labor), bits(initial_value_vfi_labor));
+        EXPECT_EQ(bits(m.start.egm_labor_offset), bits(initial_value_egm_labor_offset));
+
+        ShockChain chain = make_shock_chain(calibration.nz);
+        compute_shock_chain(chain.z, chain.transition, chain.transition_cdf, calibration.rho, calibration.sigma,
+                            calibration.nz, calibration.tauchen_width);
+        EXPECT_TRUE(same_bits(m.chain.z, chain.z));
+        EXPECT_TRUE(same_bits(m.chain.transition.data, chain.transition.data));
+        EXPECT_TRUE(same_bits(m.chain.transition_cdf.data, chain.transition_cdf.data));
+        CapitalGrid grid;
+        compute_capital_grid(grid, calibration.grid_coverage, 1000, tabled.k_ss);
+        EXPECT_TRUE(same_bits(m.grid.points, grid.points));
+        EXPECT_EQ(bits(m.grid.step), bits(grid.step));
+    }
+}
+
+// The tabled steady states are the closed form of the widened calibration, to
+// the last one or two units; so are the starting values derived from them.
+TEST(Model, ClosedFormsAgreeWithTheTablesToTheLastUnits) {
+    const Derived d = derive_constants(calibration);
+    for (const ModelVariant variant : {ModelVariant::NoLabor, ModelVariant::WithLabor}) {
+        const SteadyState& tabled = variant == ModelVariant::WithLabor ? steady_state_labor : steady_state_nolabor;
+        const SteadyState ss = closed_form_steady_state(calibration, variant);
+        EXPECT_NEAR(ss.y_ss, tabled.y_ss, 4e-16 * tabled.y_ss * 8);
+        EXPECT_NEAR(ss.k_ss, tabled.k_ss, 4e-16 * tabled.k_ss * 8);
+        EXPECT_NEAR(ss.l_ss, tabled.l_ss, 4e-16 * 8);
+        const StartingValues start = derived_starting_values(calibration, d, variant, tabled);
+        if (variant == ModelVariant::NoLabor) {
+            EXPECT_NEAR(start.vfi_nolabor, initial_value_vfi_nolabor, 1e-15);
+            EXPECT_NEAR(start.egm_nolabor_offset, initial_value_egm_nolabor_offset, 1e-12);
+        } else {
+            EXPECT_NEAR(start.vfi_labor, initial_value_vfi_labor, 1e-14);
+            EXPECT_NEAR(start.egm_labor_offset, initial_value_egm_labor_offset, 1e-12);
+        }
+    }
+}
+
+TEST(Model, AnotherCalibrationTakesTheClosedForms) {
+    Calibration c = calibration;
+    c.beta = 0.95;
+    c.nk = 300;
+    c.nz = 15;
+    const Model m = build_model(c, ModelVariant::NoLabor);
+    // k = (alpha/(1/beta - 1 + delta))^(1/(1-alpha)) and 1 - beta formed from 0.95.
+    EXPECT_EQ(m.steady_state.k_ss, std::pow(c.alpha / (1.0 / 0.95 - (1.0 - c.delta)), 1.0 / (1.0 - c.alpha)));
+    EXPECT_EQ(m.derived.one_minus_beta, 1.0 - 0.95);
+    EXPECT_EQ(m.grid.points.size(), 300u);
+    EXPECT_EQ(m.chain.z.size(), 15u);
+    EXPECT_EQ(make_policies(m).g_l.data.size(), 0u);
+    EXPECT_EQ(make_policies(build_model(c, ModelVariant::WithLabor)).g_l.data.size(), 300u * 15u);
+}
+
+}  // namespace
+}  // namespace growth
