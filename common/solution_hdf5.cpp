@@ -168,7 +168,10 @@ void write_strings(hid_t location, const std::string& name, const std::vector<st
 }
 
 void write_config(hid_t root, const ConfigEntries& config) {
-    for (const auto& [key, value] : config) {
+    for (const auto& entry : config) {
+        // A plain name, not a structured binding: clang 14 (the ThreadSanitizer
+        // build) does not let a lambda capture those.
+        const auto& key = entry.first;
         std::visit(
             [&](const auto& v) {
                 using V = std::decay_t<decltype(v)>;
@@ -181,7 +184,7 @@ void write_config(hid_t root, const ConfigEntries& config) {
                 else
                     write_string(root, key, v);
             },
-            value);
+            entry.second);
     }
 }
 
