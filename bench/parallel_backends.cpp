@@ -3,9 +3,10 @@
 // the hand-made team of common/parallel_loops with well-kept libraries on the
 // same loops at the same bits:
 //
-//   team         the stage itself (iterate_egm_fixed_labor): the hand-made
-//                team, home-first pieces, waits for pieces, one meeting an
-//                iteration
+//   team         the stage itself (iterate_egm_fixed_labor): since
+//                2026-12-24 three for_each_piece calls an iteration, oneTBB's
+//                parallel_for in the OpenMP build (the hand-made team's
+//                home-first pieces and waits for pieces before)
 //   team-phases  the three phases below in the hand-made team, a team_barrier
 //                after each
 //   omp          the same phases as `omp for schedule(runtime)` with OpenMP's
@@ -66,6 +67,8 @@
 
 namespace growth {
 namespace {
+
+using namespace egm_labor;
 
 // The stage's arithmetic, entry for entry as iterate_egm_fixed_labor does it.
 struct PhaseStage {
@@ -312,7 +315,7 @@ int run(const Options& o) {
     std::string transcript;
     TextSink console = memory_sink(transcript);
     Table value = make_table(o.nk, calibration.nz);
-    fill_initial_value(value);
+    fill_initial_value(bench_model(ModelVariant::WithLabor), value);
     const double labor = steady_state_labor.l_ss;
     omp_set_num_threads(o.threads);
     omp_set_schedule(o.schedule == "static" ? omp_sched_static : omp_sched_dynamic, 1);
@@ -320,8 +323,8 @@ int run(const Options& o) {
     const auto start = std::chrono::steady_clock::now();
     std::int32_t iterations = 0;
     if (o.backend == "team") {
-        iterations =
-            iterate_egm_fixed_labor(console, value, setup.grid, o.nk, setup.chain.z, setup.chain.transition, labor);
+        iterations = iterate_egm_fixed_labor(bench_model(ModelVariant::WithLabor), console, value, setup.grid, o.nk,
+                                             setup.chain.z, setup.chain.transition, labor);
     } else {
         PhaseStage s = make_phase_stage(console, value, setup, labor);
         if (o.backend == "team-phases")

@@ -21,11 +21,6 @@ inline void relax() {
 #endif
 }
 
-// What a failure adds to the counter a thread sleeps on: far more than any
-// count of pieces, so that the counter changes and no piece finishes last
-// after it.
-constexpr std::size_t failure_count = std::size_t{1} << 48;
-
 // Returns once done(word) holds, for a word that other threads change and
 // notify: spins briefly, then sleeps until the word changes. A failure of the
 // team changes the word too (stop_team); the caller then leaves.
@@ -48,49 +43,15 @@ void spin_then_sleep(const Team& team, const std::atomic<Word>& word, Done&& don
     }
 }
 
-// While it lives, the calling thread sleeps on `counter` as far as a failure
-// of the team knows.
-class SleepingOnCounter {
-public:
-    SleepingOnCounter(Team& team, const std::atomic<std::size_t>& counter)
-        : slot_(team.sleeping[static_cast<std::size_t>(team_rank())].counter) {
-        // The counter is only ever changed by a failure through this, and
-        // changed counters are never read as results of pieces again.
-        slot_.store(const_cast<std::atomic<std::size_t>*>(&counter), std::memory_order_seq_cst);
-    }
-    ~SleepingOnCounter() { slot_.store(nullptr, std::memory_order_relaxed); }
-    SleepingOnCounter(const SleepingOnCounter&) = delete;
-    SleepingOnCounter& operator=(const SleepingOnCounter&) = delete;
-
-private:
-    std::atomic<std::atomic<std::size_t>*>& slot_;
-};
-
 }  // namespace
 
 void stop_team(Team& team, std::exception_ptr failure) {
     // Only the first failure is kept; it is read after the team has left.
     if (!team.failed.exchange(true, std::memory_order_seq_cst)) team.failure = std::move(failure);
-    // Every word a thread may sleep on moves, after the flag: a thread that
-    // sees it move sees the flag.
+    // The word the threads sleep on moves, after the flag: a thread that sees
+    // it move sees the flag.
     team.generation.fetch_add(1, std::memory_order_seq_cst);
     team.generation.notify_all();
-    for (SleepingOn& slot : team.sleeping) {
-        if (std::atomic<std::size_t>* counter = slot.counter.load(std::memory_order_seq_cst)) {
-            counter->fetch_add(failure_count, std::memory_order_seq_cst);
-            counter->notify_all();
-        }
-    }
-}
-
-void wait_for_pieces(Team& team, const std::atomic<std::size_t>& finished, std::size_t pieces, std::size_t iteration) {
-    const std::size_t target = pieces * (iteration + 1);
-    if (finished.load(std::memory_order_acquire) < target) {
-        const SleepingOnCounter sleeping(team, finished);
-        spin_then_sleep(team, finished, [target](std::size_t count) { return count >= target; });
-    }
-    // Also after a count that a failure has moved on.
-    leave_if_team_failed(team);
 }
 
 void team_barrier(Team& team) {

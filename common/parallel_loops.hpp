@@ -4,18 +4,19 @@
 // results are the same bits with any number of threads. Reductions combine
 // per-piece results so that the double the serial scan finds wins.
 //
-// An iteration of many short phases runs in one team of threads (run_team) that
-// meets at team_barrier between phases: a thread that arrives early spins only
-// briefly and then sleeps, where OpenMP's own barriers and the wait between
-// parallel regions spin for milliseconds. On a machine that other programs
-// share, spinning threads take the processors from the threads still working,
-// and the run can take many times its time.
+// The phases of the endogenous-grid iterations of egm_labor are for_each_piece
+// calls: oneTBB's parallel_for, whose waits end when the running pieces end, so
+// that a worker that has lost its processor to another program holds nobody up
+// (docs/performance.md). The other stages' iterations run in one team of
+// threads (run_team) that meets at team_barrier between phases: a thread that
+// arrives early spins only briefly and then sleeps, where OpenMP's own barriers
+// and the wait between parallel regions spin for milliseconds.
 //
 // A thread of a team that fails publishes its failure before it leaves
 // (stop_team): every wait of the team and every hand-out of pieces reads it, so
 // the others stop taking work and leave their waits at once instead of waiting
-// for pieces or arrivals that will never come, and run_team rethrows the first
-// failure once the whole team has left.
+// for arrivals that will never come, and run_team rethrows the first failure
+// once the whole team has left.
 #pragma once
 
 #include <algorithm>
@@ -54,11 +55,11 @@ inline constexpr std::size_t expectation_rows_per_piece = 16;
 // powers per piece.
 inline constexpr std::size_t column_rows_per_piece = 128;
 
-// For a result made of `pieces` pieces, in every iteration of a team: whether
-// the calling piece, just finished in iteration `iteration` (from 0), is the
-// result's last one, so that its thread goes on with what needs the whole
-// result. What the other pieces wrote is visible to it. `finished` starts at
-// 0 and is never reset.
+// For a result made of `pieces` pieces, in every iteration (one for_each_piece
+// call each): whether the calling piece, just finished in iteration
+// `iteration` (from 0), is the result's last one, so that its thread goes on
+// with what needs the whole result. What the other pieces wrote is visible to
+// it. `finished` starts at 0 and is never reset.
 inline bool finishes_last(std::atomic<std::size_t>& finished, std::size_t pieces, std::size_t iteration) {
     return finished.fetch_add(1, std::memory_order_acq_rel) + 1 == pieces * (iteration + 1);
 }
@@ -128,19 +129,44 @@ inline int team_rank() {
 #endif
 }
 
+// A piece of a for_each_piece call, as run_pieces calls it: body(p) through a
+// plain function, so that the threads' library stays out of this header.
+struct PieceCall {
+    void (*call)(const void* body, std::size_t p);
+    const void* body;
+    void operator()(std::size_t p) const { call(body, p); }
+};
+
+// for_each_piece of the OpenMP build (common/for_each_piece.cpp).
+void run_pieces(std::size_t n, PieceCall piece);
+
+// Calls body(p) once for every piece p of [0, n) and returns once all have
+// ended; what they wrote is then visible to the caller. The OpenMP build
+// shares the pieces among as many threads as its parallel regions have
+// (OMP_NUM_THREADS, omp_set_num_threads), the calling thread among them, on
+// oneTBB's parallel_for (OpenMP's own loop in the ThreadSanitizer build, whose
+// sanitizer does not see oneTBB's synchronization). A piece that throws ends
+// the call: pieces not yet begun are not run, and its exception is rethrown
+// here once the pieces that were running have ended, as the loop of the
+// single-threaded build would throw it.
+template <class Body>
+void for_each_piece(std::size_t n, const Body& body) {
+#ifdef SOLVER_OPENMP
+    run_pieces(n, PieceCall{[](const void* b, std::size_t p) { (*static_cast<const Body*>(b))(p); }, &body});
+#else
+    for (std::size_t p = 0; p < n; ++p) body(p);
+#endif
+}
+
 // A child process made by fork has only the thread that called fork: its
-// parallel regions must not wait for the parent's other threads.
+// parallel regions and for_each_piece calls must not wait for the parent's
+// other threads (for_each_piece runs on the calling thread alone when the
+// count is 1).
 inline void use_one_thread_after_fork() {
 #ifdef SOLVER_OPENMP
     omp_set_num_threads(1);
 #endif
 }
-
-// The counter of pieces a thread of a team sleeps on, if any, apart from the
-// other threads' so that their waits do not disturb each other.
-struct alignas(64) SleepingOn {
-    std::atomic<std::atomic<std::size_t>*> counter{nullptr};
-};
 
 // The threads of one parallel region and what they share besides the tables.
 struct Team {
@@ -155,8 +181,6 @@ struct Team {
     bool stop = false;
     // What the first failing thread threw, read once the team has left.
     std::exception_ptr failure;
-    // By rank: what a failure must move on to wake the thread.
-    std::vector<SleepingOn> sleeping;
 };
 
 // Thrown by the waits and hand-outs of a team that has failed, so that the
@@ -198,19 +222,6 @@ void team_piece(Team& team, Body&& body) {
     run_stopping_team(team, body);
 }
 
-// For a phase that needs a whole result of the phase before, piece by piece
-// instead of after a barrier: count_finished_piece after each piece of the
-// result (never reset), and wait_for_pieces before the first use, waiting
-// until `pieces` pieces of iteration `iteration` (from 0) are done. What they
-// wrote is visible after the wait. A thread waits only once every piece of the
-// result has been taken, by threads that finish them without waiting; if the
-// team fails meanwhile, the wait leaves (TeamStopped).
-inline void count_finished_piece(std::atomic<std::size_t>& finished) {
-    finished.fetch_add(1, std::memory_order_acq_rel);
-    finished.notify_all();
-}
-void wait_for_pieces(Team& team, const std::atomic<std::size_t>& finished, std::size_t pieces, std::size_t iteration);
-
 // Most threads a team can have (1 in the single-threaded build): the size of
 // arrays of per-thread results.
 inline int max_team_threads() {
@@ -234,82 +245,6 @@ inline PieceRange team_share(const Team& team, std::size_t n) {
 // before it is visible to all after it. Leaves (TeamStopped) if the team fails.
 void team_barrier(Team& team);
 
-// The pieces of a loop that every iteration of a team runs again, each thread
-// taking first the pieces of its own share (team_share of the pieces), from
-// the front: in every iteration mostly the same thread writes the same rows,
-// which then stay in its cache, where pieces handed out in turn land on a
-// different thread each time. A thread done with its share takes the others'
-// remaining pieces from the back, so a thread slowed down by a shared
-// processor holds nobody up.
-//
-// One share's pieces [front, back) still to take, in one word so that its
-// owner and the others cannot both take the last one.
-struct alignas(64) PieceShare {
-    std::atomic<std::uint64_t> range{0};
-};
-struct HomeFirstPieces {
-    std::size_t pieces = 0;
-    std::vector<PieceShare> shares;  // one per thread of a team of up to max_team_threads()
-};
-
-inline std::uint64_t pack_piece_range(std::size_t front, std::size_t back) {
-    return (static_cast<std::uint64_t>(front) << 32) | static_cast<std::uint64_t>(back);
-}
-
-inline HomeFirstPieces make_home_first_pieces(std::size_t pieces) {
-    HomeFirstPieces loop;
-    loop.pieces = pieces;
-    loop.shares = std::vector<PieceShare>(static_cast<std::size_t>(max_team_threads()));
-    return loop;
-}
-
-// Takes the first (from_back false) or the last piece left in a share.
-inline bool take_piece(PieceShare& share, bool from_back, std::size_t& p) {
-    std::uint64_t v = share.range.load(std::memory_order_relaxed);
-    for (;;) {
-        const std::size_t front = v >> 32;
-        const std::size_t back = v & 0xffffffffu;
-        if (front >= back) return false;
-        const std::uint64_t rest = from_back ? pack_piece_range(front, back - 1) : pack_piece_range(front + 1, back);
-        if (share.range.compare_exchange_weak(v, rest, std::memory_order_relaxed)) {
-            p = from_back ? back - 1 : front;
-            return true;
-        }
-    }
-}
-
-// take_piece for a thread of a team, which leaves (TeamStopped) instead once
-// the team has failed.
-inline bool take_team_piece(const Team& team, PieceShare& share, bool from_back, std::size_t& p) {
-    leave_if_team_failed(team);
-    return take_piece(share, from_back, p);
-}
-
-// Each thread gives its own share back its pieces for the next run. The share
-// must be empty, and a team_barrier must separate this from the run before, so
-// that no thread still takes from the shares of that run. The next run may
-// begin on other threads before it: they find the share still empty and leave
-// its pieces to its owner, who takes them after giving them back. (A share
-// given its pieces twice for one run could be refilled after another thread
-// has taken some of them, which would then run twice.)
-inline void rearm_home_share(const Team& team, HomeFirstPieces& loop) {
-    const PieceRange share = team_share(team, loop.pieces);
-    loop.shares[static_cast<std::size_t>(team_rank())].range.store(pack_piece_range(share.begin, share.end),
-                                                                   std::memory_order_relaxed);
-}
-
-// Calls body(p) for every piece p exactly once over the team's threads; every
-// thread of the team calls it. Once the team has failed, no piece is handed
-// out and the thread leaves (TeamStopped).
-template <class Body>
-void for_each_piece_home_first(const Team& team, HomeFirstPieces& loop, Body&& body) {
-    const auto size = static_cast<std::size_t>(team.size);
-    const auto rank = static_cast<std::size_t>(team_rank());
-    for (std::size_t p; take_team_piece(team, loop.shares[rank], false, p);) body(p);
-    for (std::size_t k = 1; k < size; ++k)
-        for (std::size_t p; take_team_piece(team, loop.shares[(rank + k) % size], true, p);) body(p);
-}
-
 // Runs body(team) on every thread of a new parallel region (on the one thread
 // of the single-threaded build), then rethrows the first failure of a thread
 // once all have left. Inside, loops are split with `omp for nowait` (an
@@ -317,7 +252,6 @@ void for_each_piece_home_first(const Team& team, HomeFirstPieces& loop, Body&& b
 template <class Body>
 void run_team(Body&& body) {
     Team team;
-    team.sleeping = std::vector<SleepingOn>(static_cast<std::size_t>(max_team_threads()));
     SOLVER_OMP(omp parallel)
     {
         SOLVER_OMP(omp single)

@@ -1,6 +1,5 @@
 #include "apps/egm_labor/iterate_egm_fixed_labor.hpp"
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -120,118 +119,65 @@ std::int32_t iterate_egm_fixed_labor(const Model& model, TextSink& console, Tabl
     Table endo_value = make_table(nk, nz);
     Table endo_resources = make_table(nk, nz);
     Table new_w = make_table(nk, nz);
-    // The value on the grid of the iteration and of the one before, which the
-    // expectation still reads while the next iteration's interpolation writes.
-    Table value_on_grid[2] = {make_table(nk, nz), make_table(nk, nz)};
+    Table value_on_grid = make_table(nk, nz);
 
-    // Three phases an iteration, each in pieces that the threads take as they
-    // become free, and the threads meet once: the endogenous points of one
-    // column's rows, each waiting only for the expectation rows it reads (the
-    // rows and their neighbours); the value interpolated back at one column's
-    // rows, waiting only for that column's endogenous points; then, after the
-    // meeting, rows of the expectation, which needs the rows' value in every
-    // column. The expectation's pieces leave the largest change of their rows,
-    // which every thread combines into the same distance at the next meeting
-    // (largest_change.hpp), so the iteration that converges is followed by the
-    // first two phases of one more, whose results are left unused.
+    // Three phases an iteration, each a for_each_piece call whose pieces the
+    // threads take as they become free: the endogenous points of one column's
+    // rows; the value interpolated back at one column's rows (it needs the
+    // column's points); rows of the expectation (they need the rows' value in
+    // every column). The expectation's pieces leave the largest change of
+    // their rows, which the calling thread combines into the distance
+    // (largest_change.hpp) before it counts, checks and reports the iteration.
     const std::size_t column_pieces = pieces_per_column(nk);
     const std::size_t point_pieces = column_pieces * static_cast<std::size_t>(nz);
     const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), expectation_rows_per_piece);
-    std::vector<std::atomic<std::size_t>> finished_points(static_cast<std::size_t>(nz));
-    std::vector<std::atomic<std::size_t>> finished_rows(row_pieces);
     // Whether a piece's endogenous resources are finite and increasing.
     std::vector<std::uint8_t> piece_increasing(point_pieces);
-    // Of the iteration and of the one before, as the value on the grid.
-    std::vector<double> distance_parts[2] = {std::vector<double>(row_pieces, -HUGE_VAL),
-                                             std::vector<double>(row_pieces, -HUGE_VAL)};
-    double first_change[2] = {0.0, 0.0};
-    HomeFirstPieces point_loop = make_home_first_pieces(point_pieces);
-    HomeFirstPieces interpolation_loop = make_home_first_pieces(point_pieces);
-    HomeFirstPieces row_loop = make_home_first_pieces(row_pieces);
-    std::int32_t counter = 0;
-    const Table* converged = &value_on_grid[0];
-    LoopGuard guard("fixed-labor stage", model.max_iterations, model.calibration.tolerance, model.loop_record);
-    run_team([&](Team& team) {
-        SOLVER_OMP(omp for schedule(dynamic) nowait)
-        for (std::size_t p = 0; p < row_pieces; ++p) {
-            team_piece(team, [&] {
-                const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows_per_piece, p);
-                grid_resources_rows(model, stage.points, z, labor_power, resources,
-                                    static_cast<std::int32_t>(rows.begin), static_cast<std::int32_t>(rows.end));
-            });
-        }
-        // The expectation's shares are given their pieces after the first
-        // meeting, as in every iteration: given them twice, a share could be
-        // refilled while another thread takes from it.
-        rearm_home_share(team, point_loop);
-        rearm_home_share(team, interpolation_loop);
-        team_barrier(team);
-        Table* w = &value;
-        Table* next_w = &new_w;
-        for (std::size_t iteration = 0;; ++iteration) {
-            const std::size_t now = iteration % 2;
-            Table& on_grid = value_on_grid[now];
-            for_each_piece_home_first(team, point_loop, [&](std::size_t p) {
-                const auto [j, first, last] = column_piece(nk, p);
-                if (iteration > 0) {
-                    // The rows of w the slopes read come from the expectation
-                    // of the iteration before.
-                    const auto low = static_cast<std::size_t>(first > 0 ? first - 1 : 0);
-                    const auto high = static_cast<std::size_t>(last < nk ? last + 1 : nk);
-                    for (std::size_t r = low / expectation_rows_per_piece; r <= (high - 1) / expectation_rows_per_piece;
-                         ++r)
-                        wait_for_pieces(team, finished_rows[r], 1, iteration - 1);
-                }
-                double* er = endo_resources.column(j).data();
-                endogenous_points(model, stage, w->column(j).data(), endo_value.column(j).data(), er, first, last);
-                piece_increasing[p] = nodes_increasing_rows(er, first, last);
-                count_finished_piece(finished_points[static_cast<std::size_t>(j - 1)]);
-            });
-            for_each_piece_home_first(team, interpolation_loop, [&](std::size_t p) {
-                const auto [j, first, last] = column_piece(nk, p);
-                wait_for_pieces(team, finished_points[static_cast<std::size_t>(j - 1)], column_pieces, iteration);
-                const double* er = endo_resources.column(j).data();
-                const bool increasing = column_pieces_increasing(er, nk, j, piece_increasing);
-                interp_linear_rows_hinted(er, endo_value.column(j).data(), resources.column(j).data(), nk, increasing,
-                                          first, last, on_grid.column(j).data());
-            });
-            team_barrier(team);
-            // Every run of the three loops has ended at the barrier, and no
-            // share holds pieces.
-            rearm_home_share(team, point_loop);
-            rearm_home_share(team, interpolation_loop);
-            rearm_home_share(team, row_loop);
-            if (iteration > 0) {
-                // The distance of the iteration before, the same on every
-                // thread. The master step's failure ends the others' waits.
-                const std::size_t before = 1 - now;
-                const double distance = combine_largest_change(first_change[before], distance_parts[before]);
-                team_master_step(team, [&] {
-                    ++counter;
-                    converged = &value_on_grid[before];
-                    check_distance(distance);
-                    if (counter % report_every == 0)
-                        write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
-                    if (distance > model.calibration.tolerance)
-                        guard.after_iteration(counter, distance, {converged});
-                    else
-                        guard.converged(counter, distance);
-                });
-                if (!(distance > model.calibration.tolerance)) break;
-            }
-            for_each_piece_home_first(team, row_loop, [&](std::size_t p) {
-                const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows_per_piece, p);
-                distance_parts[now][p] =
-                    continuation_rows(model, on_grid, transition, *w, *next_w, static_cast<std::int32_t>(rows.begin),
-                                      static_cast<std::int32_t>(rows.end));
-                if (p == 0) first_change[now] = std::fabs(next_w->data[0] - w->data[0]);
-                count_finished_piece(finished_rows[p]);
-            });
-            std::swap(w, next_w);
-        }
+    std::vector<double> distance_parts(row_pieces, -HUGE_VAL);
+    double first_change = 0.0;
+    for_each_piece(row_pieces, [&](std::size_t p) {
+        const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows_per_piece, p);
+        grid_resources_rows(model, stage.points, z, labor_power, resources, static_cast<std::int32_t>(rows.begin),
+                            static_cast<std::int32_t>(rows.end));
     });
+    LoopGuard guard("fixed-labor stage", model.max_iterations, model.calibration.tolerance, model.loop_record);
+    Table* w = &value;
+    Table* next_w = &new_w;
+    std::int32_t counter = 0;
+    for (;;) {
+        for_each_piece(point_pieces, [&](std::size_t p) {
+            const auto [j, first, last] = column_piece(nk, p);
+            double* er = endo_resources.column(j).data();
+            endogenous_points(model, stage, w->column(j).data(), endo_value.column(j).data(), er, first, last);
+            piece_increasing[p] = nodes_increasing_rows(er, first, last);
+        });
+        for_each_piece(point_pieces, [&](std::size_t p) {
+            const auto [j, first, last] = column_piece(nk, p);
+            const double* er = endo_resources.column(j).data();
+            const bool increasing = column_pieces_increasing(er, nk, j, piece_increasing);
+            interp_linear_rows_hinted(er, endo_value.column(j).data(), resources.column(j).data(), nk, increasing,
+                                      first, last, value_on_grid.column(j).data());
+        });
+        for_each_piece(row_pieces, [&](std::size_t p) {
+            const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows_per_piece, p);
+            distance_parts[p] = continuation_rows(model, value_on_grid, transition, *w, *next_w,
+                                                  static_cast<std::int32_t>(rows.begin),
+                                                  static_cast<std::int32_t>(rows.end));
+            if (p == 0) first_change = std::fabs(next_w->data[0] - w->data[0]);
+        });
+        const double distance = combine_largest_change(first_change, distance_parts);
+        ++counter;
+        check_distance(distance);
+        if (counter % report_every == 0) write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
+        if (!(distance > model.calibration.tolerance)) {
+            guard.converged(counter, distance);
+            break;
+        }
+        guard.after_iteration(counter, distance, {&value_on_grid});
+        std::swap(w, next_w);
+    }
     for (std::size_t q = 0; q < value.data.size(); ++q)
-        value.data[q] = converged->data[q] * model.derived.one_minus_beta;
+        value.data[q] = value_on_grid.data[q] * model.derived.one_minus_beta;
     return counter;
 }
 

@@ -43,10 +43,11 @@ std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& val
                                Table& endo_capital, const Table& g_l, double sup_norm) {
     const std::int32_t nz = model.calibration.nz;
     Table labor = make_table(nk, nz);
-    SOLVER_OMP(omp parallel for schedule(dynamic))
-    for (std::int32_t j = 1; j <= nz; ++j)
+    for_each_piece(static_cast<std::size_t>(nz), [&](std::size_t c) {
+        const auto j = static_cast<std::int32_t>(c) + 1;
         interp_linear_many_hinted(points, g_l.column(j).data(), endo_capital.column(j).data(), nk,
                                   labor.column(j).data());
+    });
     Table previous = value;
     const Matrix4 inverse = cubic_fit_inverse(points, nk);
     const double inner_tolerance = inner_tolerance_factor * sup_norm;
@@ -69,27 +70,20 @@ std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& val
     Table endo_value = make_table(nk, nz);
     Table new_value = make_table(nk, nz);
 
-    // Three phases an iteration, each in pieces of one column's rows that the
-    // threads take as they become free, and each waiting only for the column's
-    // pieces of the phase before: the expectation, whose column's slope is
-    // fitted by the thread that finishes the column's last piece (the fit sums
-    // the whole column in order); the consumption, endogenous value and capital
-    // with their Newton solves; the value and labor interpolated back and the
-    // rows' largest change. Only the next expectation, which needs every
-    // column, waits for all. Every thread combines the pieces' changes into the
-    // same distance (largest_change.hpp).
+    // Three phases an iteration, each a for_each_piece call whose pieces of
+    // one column's rows the threads take as they become free: the
+    // expectation, whose column's slope is fitted by the piece that finishes
+    // the column last (the fit sums the whole column in order); the
+    // consumption, endogenous value and capital with their Newton solves; the
+    // value and labor interpolated back and the rows' largest change, which
+    // the calling thread combines into the distance (largest_change.hpp)
+    // before it counts, checks and reports the iteration.
     const std::size_t column_pieces = pieces_per_column(nk);
     const std::size_t pieces = column_pieces * static_cast<std::size_t>(nz);
     std::vector<std::atomic<std::size_t>> expected_pieces(static_cast<std::size_t>(nz));
-    std::vector<std::atomic<std::size_t>> fitted_slopes(static_cast<std::size_t>(nz));
-    std::vector<std::atomic<std::size_t>> solved_pieces(static_cast<std::size_t>(nz));
     // Whether a piece's endogenous capital is finite and increasing.
     std::vector<std::uint8_t> piece_increasing(pieces);
-    // Of the iteration and of the one before: a thread may still combine the
-    // parts of one iteration after the meeting while the others write the
-    // next iteration's parts, and the tables' first cells.
-    std::vector<double> distance_parts[2] = {std::vector<double>(pieces), std::vector<double>(pieces)};
-    double first_change[2] = {0.0, 0.0};
+    std::vector<double> distance_parts(pieces);
     const bool points_increasing = nodes_increasing(points, nk);
 
     std::int32_t counter = 0;
@@ -98,98 +92,68 @@ std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& val
         scale_into(model, value, previous);
         return counter;
     }
-    const Table* latest = &previous;
-    HomeFirstPieces expectation_loop = make_home_first_pieces(pieces);
-    HomeFirstPieces solve_loop = make_home_first_pieces(pieces);
-    HomeFirstPieces interpolation_loop = make_home_first_pieces(pieces);
     LoopGuard guard("endogenous-grid stage", model.max_iterations, inner_tolerance, model.loop_record);
-    run_team([&](Team& team) {
-        rearm_home_share(team, expectation_loop);
-        rearm_home_share(team, solve_loop);
-        rearm_home_share(team, interpolation_loop);
-        team_barrier(team);
-        Table* last_value = &previous;
-        Table* next_value = &new_value;
-        for (std::size_t iteration = 0;; ++iteration) {
-            const std::size_t now = iteration % 2;
-            for_each_piece_home_first(team, expectation_loop, [&](std::size_t p) {
-                const auto [j, first, last] = column_piece(nk, p);
-                expected_value_column_rows(*last_value, transition, value, j, first, last);
-                double* w = value.column(j).data();
-                const double beta = model.calibration.beta;
-                for (std::int32_t i = first; i < last; ++i) w[i] = beta * w[i];
-                if (finishes_last(expected_pieces[static_cast<std::size_t>(j - 1)], column_pieces, iteration)) {
-                    cubic_fit_slope(inverse, points, w, nk, slope.column(j).data());
-                    count_finished_piece(fitted_slopes[static_cast<std::size_t>(j - 1)]);
-                }
-            });
-            for_each_piece_home_first(team, solve_loop, [&](std::size_t p) {
-                const auto [j, first, last] = column_piece(nk, p);
-                wait_for_pieces(team, fitted_slopes[static_cast<std::size_t>(j - 1)], 1, iteration);
-                const double* w = value.column(j).data();
-                const double* d = slope.column(j).data();
-                const double* l = labor.column(j).data();
-                double* ev = endo_value.column(j).data();
-                double* ek = endo_capital.column(j).data();
-                for (std::int32_t i = first; i < last; ++i) {
-                    const double leisure_marginal = real_power(1.0 - l[i], model.derived.minus_leisure_exponent);
-                    const double c = real_power(leisure_marginal * (d[i] * model.derived.inv_theta),
-                                                model.derived.inv_mu_c_exponent);
-                    ev[i] = (model.derived.log_utility ? model.calibration.theta * std::log(c) +
-                                                             model.derived.one_minus_theta * std::log(1.0 - l[i])
-                                                       : real_power(1.0 - l[i], model.derived.leisure_exponent) *
-                                                             (real_power(c, model.derived.theta_one_minus_tau) *
-                                                              model.derived.inv_one_minus_tau)) +
-                            w[i];
-                    ek[i] = solve_capital_labor_from(model, exp_z[j - 1], alpha_exp_z[j - 1],
-                                                     real_power(l[i], model.derived.one_minus_alpha), c, points[i],
-                                                     k_pow_alpha[i], k_pow_alpha_minus_one[i]);
-                }
-                piece_increasing[p] = nodes_increasing_rows(ek, first, last);
-                count_finished_piece(solved_pieces[static_cast<std::size_t>(j - 1)]);
-            });
-            // The column's labor is overwritten only once every solve of the
-            // column has read it.
-            for_each_piece_home_first(team, interpolation_loop, [&](std::size_t p) {
-                const auto [j, first, last] = column_piece(nk, p);
-                wait_for_pieces(team, solved_pieces[static_cast<std::size_t>(j - 1)], column_pieces, iteration);
-                const double* ek = endo_capital.column(j).data();
-                const bool increasing = column_pieces_increasing(ek, nk, j, piece_increasing);
-                interp_linear_rows_hinted(ek, endo_value.column(j).data(), points, nk, increasing, first, last,
-                                          next_value->column(j).data());
-                interp_linear_rows_hinted(points, g_l.column(j).data(), ek, nk, points_increasing, first, last,
-                                          labor.column(j).data());
-                const std::size_t column_start = static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nk);
-                distance_parts[now][p] =
-                    largest_change_part(*next_value, *last_value, column_start + static_cast<std::size_t>(first),
-                                        column_start + static_cast<std::size_t>(last));
-                if (p == 0) first_change[now] = std::fabs(next_value->data[0] - last_value->data[0]);
-            });
-            team_barrier(team);
-            // Every run of the three loops has ended at the barrier; the next
-            // takes only from shares given back.
-            rearm_home_share(team, expectation_loop);
-            rearm_home_share(team, solve_loop);
-            rearm_home_share(team, interpolation_loop);
-            // Every thread finds the same distance. The master step's failure
-            // ends the others' waits.
-            const double distance = combine_largest_change(first_change[now], distance_parts[now]);
-            std::swap(last_value, next_value);
-            team_master_step(team, [&] {
-                latest = last_value;
-                ++counter;
-                check_distance(distance);
-                if (counter % report_every == 0)
-                    write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
-                if (inner_tolerance < distance)
-                    guard.after_iteration(counter, distance, {last_value, &labor});
-                else
-                    guard.converged(counter, distance);
-            });
-            if (!(inner_tolerance < distance)) break;
+    Table* last_value = &previous;
+    Table* next_value = &new_value;
+    for (std::size_t iteration = 0;; ++iteration) {
+        for_each_piece(pieces, [&](std::size_t p) {
+            const auto [j, first, last] = column_piece(nk, p);
+            expected_value_column_rows(*last_value, transition, value, j, first, last);
+            double* w = value.column(j).data();
+            const double beta = model.calibration.beta;
+            for (std::int32_t i = first; i < last; ++i) w[i] = beta * w[i];
+            if (finishes_last(expected_pieces[static_cast<std::size_t>(j - 1)], column_pieces, iteration))
+                cubic_fit_slope(inverse, points, w, nk, slope.column(j).data());
+        });
+        for_each_piece(pieces, [&](std::size_t p) {
+            const auto [j, first, last] = column_piece(nk, p);
+            const double* w = value.column(j).data();
+            const double* d = slope.column(j).data();
+            const double* l = labor.column(j).data();
+            double* ev = endo_value.column(j).data();
+            double* ek = endo_capital.column(j).data();
+            for (std::int32_t i = first; i < last; ++i) {
+                const double leisure_marginal = real_power(1.0 - l[i], model.derived.minus_leisure_exponent);
+                const double c =
+                    real_power(leisure_marginal * (d[i] * model.derived.inv_theta), model.derived.inv_mu_c_exponent);
+                ev[i] = (model.derived.log_utility ? model.calibration.theta * std::log(c) +
+                                                         model.derived.one_minus_theta * std::log(1.0 - l[i])
+                                                   : real_power(1.0 - l[i], model.derived.leisure_exponent) *
+                                                         (real_power(c, model.derived.theta_one_minus_tau) *
+                                                          model.derived.inv_one_minus_tau)) +
+                        w[i];
+                ek[i] = solve_capital_labor_from(model, exp_z[j - 1], alpha_exp_z[j - 1],
+                                                 real_power(l[i], model.derived.one_minus_alpha), c, points[i],
+                                                 k_pow_alpha[i], k_pow_alpha_minus_one[i]);
+            }
+            piece_increasing[p] = nodes_increasing_rows(ek, first, last);
+        });
+        // The labor is overwritten once every solve has read it.
+        for_each_piece(pieces, [&](std::size_t p) {
+            const auto [j, first, last] = column_piece(nk, p);
+            const double* ek = endo_capital.column(j).data();
+            const bool increasing = column_pieces_increasing(ek, nk, j, piece_increasing);
+            interp_linear_rows_hinted(ek, endo_value.column(j).data(), points, nk, increasing, first, last,
+                                      next_value->column(j).data());
+            interp_linear_rows_hinted(points, g_l.column(j).data(), ek, nk, points_increasing, first, last,
+                                      labor.column(j).data());
+            const std::size_t column_start = static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nk);
+            distance_parts[p] = largest_change_part(*next_value, *last_value,
+                                                    column_start + static_cast<std::size_t>(first),
+                                                    column_start + static_cast<std::size_t>(last));
+        });
+        const double distance = combine_largest_change(*next_value, *last_value, distance_parts);
+        std::swap(last_value, next_value);
+        ++counter;
+        check_distance(distance);
+        if (counter % report_every == 0) write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
+        if (!(inner_tolerance < distance)) {
+            guard.converged(counter, distance);
+            break;
         }
-    });
-    scale_into(model, value, *latest);
+        guard.after_iteration(counter, distance, {last_value, &labor});
+    }
+    scale_into(model, value, *last_value);
     return counter;
 }
 

@@ -132,20 +132,64 @@ TEST(TeamThreads, AnIterationsExceptionIsRethrownAfterTheLoop) {
     EXPECT_NO_THROW(rethrow_loop_failure(none));
 }
 
-// Results of several pieces each, round after round: exactly one piece of
-// each result is its last in every round, and it sees what all of them wrote.
-TEST(TeamThreads, TheLastPieceOfAResultSeesAllItsPieces) {
+// The thread counts of the for_each_piece tests: one, several, and more
+// threads than processors, as on a loaded machine.
+std::vector<int> piece_thread_counts() {
+    std::vector<int> counts = testing::one_and_several_threads();
+#ifdef SOLVER_OPENMP
+    counts.push_back(2 * static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+#endif
+    return counts;
+}
+
+// Calls of different sizes, one after another: every piece runs exactly once
+// in each, and what the pieces of one call wrote is there for the next.
+TEST(ForEachPiece, RunsEveryPieceOnceAndEndsAfterAllOfThem) {
+    for (const int threads : piece_thread_counts()) {
+        SCOPED_TRACE(threads);
+        testing::ThreadsForRegions guard(threads);
+        for (const std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{37}, std::size_t{1000}}) {
+            std::vector<std::atomic<int>> runs(n);
+            std::vector<std::size_t> written(n, 0);
+            for (std::size_t round = 1; round <= 20; ++round) {
+                for_each_piece(n, [&](std::size_t p) {
+                    runs[p].fetch_add(1, std::memory_order_relaxed);
+                    written[p] = round;
+                });
+                for (std::size_t p = 0; p < n; ++p) ASSERT_EQ(written[p], round) << "piece " << p << " of " << n;
+            }
+            for (std::size_t p = 0; p < n; ++p) ASSERT_EQ(runs[p].load(), 20) << "piece " << p << " of " << n;
+        }
+    }
+}
+
+// A child made by fork has no other threads: with a count of one, every piece
+// runs on the calling thread.
+TEST(ForEachPiece, OneThreadRunsEveryPieceOnTheCallingThread) {
+    testing::ThreadsForRegions guard(1);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> elsewhere{0};
+    for_each_piece(500, [&](std::size_t) {
+        if (std::this_thread::get_id() != caller) elsewhere.fetch_add(1);
+    });
+    EXPECT_EQ(elsewhere.load(), 0);
+}
+
+// Results of several pieces each, call after call: exactly one piece of each
+// result is its last in every call, and it sees what all of them wrote.
+TEST(ForEachPiece, TheLastPieceOfAResultSeesAllItsPieces) {
     constexpr std::size_t results = 7;
     constexpr std::size_t pieces = 5;
     constexpr std::size_t rounds = 30;
-    std::vector<std::atomic<std::size_t>> finished(results);
-    std::vector<std::size_t> written(results * pieces, 0);
-    std::vector<int> lasts(results * rounds, 0);
-    std::vector<int> complete(results * rounds, 0);
-    run_team([&](Team& team) {
+    for (const int threads : piece_thread_counts()) {
+        SCOPED_TRACE(threads);
+        testing::ThreadsForRegions guard(threads);
+        std::vector<std::atomic<std::size_t>> finished(results);
+        std::vector<std::size_t> written(results * pieces, 0);
+        std::vector<int> lasts(results * rounds, 0);
+        std::vector<int> complete(results * rounds, 0);
         for (std::size_t round = 0; round < rounds; ++round) {
-            SOLVER_OMP(omp for schedule(dynamic) nowait)
-            for (std::size_t p = 0; p < results * pieces; ++p) {
+            for_each_piece(results * pieces, [&](std::size_t p) {
                 const std::size_t result = p / pieces;
                 written[p] = round + 1;
                 if (finishes_last(finished[result], pieces, round)) {
@@ -155,111 +199,10 @@ TEST(TeamThreads, TheLastPieceOfAResultSeesAllItsPieces) {
                         all &= written[q] == round + 1;
                     complete[round * results + result] = all;
                 }
-            }
-            team_barrier(team);
+            });
         }
-    });
-    EXPECT_EQ(std::count(lasts.begin(), lasts.end(), 1), static_cast<long>(results * rounds));
-    EXPECT_EQ(std::count(complete.begin(), complete.end(), 1), static_cast<long>(results * rounds));
-}
-
-// Two phases a round with no barrier between them: a piece of the second
-// phase waits for the pieces of its result in the first, and sees all they
-// wrote in that round. The first piece of the first phase is slow, so that
-// the second phase's pieces of its result find it unfinished.
-TEST(TeamThreads, APieceWaitingForItsResultsPiecesSeesAllTheyWrote) {
-    constexpr std::size_t results = 6;
-    constexpr std::size_t pieces = 4;
-    constexpr std::size_t rounds = 40;
-    for (const int threads : testing::one_and_several_threads()) {
-        SCOPED_TRACE(threads);
-        testing::ThreadsForRegions guard(threads);
-        std::vector<std::atomic<std::size_t>> finished(results);
-        std::vector<std::size_t> written(results * pieces, 0);
-        std::vector<int> complete(results * pieces * rounds, 0);
-        HomeFirstPieces first_phase = make_home_first_pieces(results * pieces);
-        HomeFirstPieces second_phase = make_home_first_pieces(results * pieces);
-        run_team([&](Team& team) {
-            rearm_home_share(team, first_phase);
-            rearm_home_share(team, second_phase);
-            team_barrier(team);
-            for (std::size_t round = 0; round < rounds; ++round) {
-                for_each_piece_home_first(team, first_phase, [&](std::size_t p) {
-                    if (p == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
-                    written[p] = round + 1;
-                    count_finished_piece(finished[p / pieces]);
-                });
-                for_each_piece_home_first(team, second_phase, [&](std::size_t p) {
-                    const std::size_t result = p / pieces;
-                    wait_for_pieces(team, finished[result], pieces, round);
-                    bool all = true;
-                    for (std::size_t q = result * pieces; q < (result + 1) * pieces; ++q)
-                        all &= written[q] == round + 1;
-                    complete[round * results * pieces + p] = all;
-                });
-                team_barrier(team);
-                rearm_home_share(team, first_phase);
-                rearm_home_share(team, second_phase);
-            }
-        });
-        EXPECT_EQ(std::count(complete.begin(), complete.end(), 1), static_cast<long>(complete.size()));
-    }
-}
-
-// Run after run, with the re-arming between: every piece is taken exactly once
-// per run, and while one thread is held on the first piece of its share the
-// others take all the rest of it. In that run the others start only once it
-// holds its first piece, and it waits for them (each at most 20 seconds).
-TEST(TeamThreads, HomeFirstPiecesTakesEveryPieceOnceAndTheRestOfAHeldShare) {
-    constexpr std::size_t pieces = 37;
-    constexpr std::size_t runs = 40;
-    constexpr std::size_t held_run = 7;
-    for (const int threads : testing::one_and_several_threads()) {
-        SCOPED_TRACE(threads);
-        testing::ThreadsForRegions guard(threads);
-        std::vector<std::atomic<int>> taken(pieces * runs);
-        std::vector<int> taken_by(pieces * runs, -1);
-        std::atomic<std::size_t> done_in_held_run{0};
-        std::atomic<bool> holding{false};
-        const auto wait_for = [](auto&& ready) {
-            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (!ready() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
-        };
-        PieceRange held_share{0, 0};
-        HomeFirstPieces loop = make_home_first_pieces(pieces);
-        int size = 0;
-        run_team([&](Team& team) {
-            rearm_home_share(team, loop);
-            if (team_rank() == 0) size = team.size;
-            if (team_rank() == 1) held_share = team_share(team, pieces);
-            team_barrier(team);
-            for (std::size_t run = 0; run < runs; ++run) {
-                bool held = false;
-                for_each_piece_home_first(team, loop, [&](std::size_t p) {
-                    if (run == held_run && team.size > 1 && !held) {
-                        held = true;
-                        if (team_rank() == 1) {
-                            holding = true;
-                            wait_for([&] { return done_in_held_run.load() == pieces - 1; });
-                        } else {
-                            wait_for([&] { return holding.load(); });
-                        }
-                    }
-                    taken[run * pieces + p].fetch_add(1);
-                    taken_by[run * pieces + p] = team_rank();
-                    if (run == held_run) done_in_held_run.fetch_add(1);
-                });
-                team_barrier(team);
-                rearm_home_share(team, loop);
-            }
-        });
-        for (std::size_t q = 0; q < taken.size(); ++q) ASSERT_EQ(taken[q].load(), 1) << "run " << q / pieces;
-        if (size > 1) {
-            ASSERT_GT(held_share.end - held_share.begin, 1u);
-            EXPECT_EQ(taken_by[held_run * pieces + held_share.begin], 1);
-            for (std::size_t p = held_share.begin + 1; p < held_share.end; ++p)
-                EXPECT_NE(taken_by[held_run * pieces + p], 1) << "piece " << p;
-        }
+        EXPECT_EQ(std::count(lasts.begin(), lasts.end(), 1), static_cast<long>(results * rounds));
+        EXPECT_EQ(std::count(complete.begin(), complete.end(), 1), static_cast<long>(results * rounds));
     }
 }
 
@@ -293,12 +236,11 @@ private:
     std::thread thread_;
 };
 
-// A team of the phases of the stages, rounds of a home-first loop whose pieces
-// count finished pieces of their results, a loop whose pieces wait for them, an
-// `omp for` loop and a master step, each meeting at a barrier; one thread fails
-// in one place in one round, possibly after a delay (so that the others have
-// gone to sleep in their waits). Every wait must end, the failure must reach
-// the caller as it was thrown, and the team must stop taking pieces.
+// A team of rounds of an `omp for` loop and a master step, each meeting at a
+// barrier; one thread fails in one place in one round, possibly after a delay
+// (so that the others have gone to sleep in their waits). Every wait must end,
+// the failure must reach the caller as it was thrown, and the team must stop
+// taking pieces.
 TEST(TeamThreads, AFailureOfAnyThreadEndsEveryWaitAndIsRethrown) {
 #ifdef UNDER_THREAD_SANITIZER
     // The ThreadSanitizer build runs on clang's OpenMP runtime, which asserts
@@ -308,7 +250,7 @@ TEST(TeamThreads, AFailureOfAnyThreadEndsEveryWaitAndIsRethrown) {
     // stress test runs every failure path there.
     GTEST_SKIP() << "clang's OpenMP runtime does not let a failed team's threads skip its loops";
 #endif
-    enum class Place { master_step, counted_piece, waiting_piece, loop_piece, every_thread };
+    enum class Place { master_step, loop_piece, every_thread };
     struct Case {
         const char* name;
         Place place;
@@ -316,31 +258,20 @@ TEST(TeamThreads, AFailureOfAnyThreadEndsEveryWaitAndIsRethrown) {
     };
     const std::vector<Case> cases = {
         {"the master step", Place::master_step, 0},
-        {"a piece others wait for", Place::counted_piece, 0},
-        {"a piece others wait for, late", Place::counted_piece, 3000},
-        {"a piece that waits", Place::waiting_piece, 0},
+        {"the master step, late", Place::master_step, 3000},
         {"a piece of an omp for loop", Place::loop_piece, 0},
         {"a piece of an omp for loop, late", Place::loop_piece, 3000},
         {"every thread's first piece", Place::every_thread, 0},
     };
-    constexpr std::size_t results = 8;
-    constexpr std::size_t pieces = 6;
+    constexpr std::size_t pieces = 8;
     constexpr std::size_t rounds = 6;
     constexpr std::size_t failing_round = 3;
-    std::vector<int> counts = testing::one_and_several_threads();
-#ifdef SOLVER_OPENMP
-    // More threads than processors, as on a loaded machine.
-    counts.push_back(2 * static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
-#endif
     const Watchdog watchdog(std::chrono::seconds(120));
     for (const Case& c : cases) {
-        for (const int threads : counts) {
+        for (const int threads : piece_thread_counts()) {
             for (int repeat = 0; repeat < 10; ++repeat) {
                 SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) + " threads");
                 testing::ThreadsForRegions guard(threads);
-                std::vector<std::atomic<std::size_t>> finished(results);
-                HomeFirstPieces counted = make_home_first_pieces(results * pieces);
-                HomeFirstPieces waiting = make_home_first_pieces(results * pieces);
                 std::atomic<bool> thrown{false};
                 std::atomic<std::size_t> taken_after{0};
                 const auto fail_once = [&](std::size_t round, bool here) {
@@ -349,38 +280,20 @@ TEST(TeamThreads, AFailureOfAnyThreadEndsEveryWaitAndIsRethrown) {
                     if (c.delay_us > 0) std::this_thread::sleep_for(std::chrono::microseconds(c.delay_us));
                     throw std::runtime_error("failure in " + std::string(c.name));
                 };
-                const auto count_late = [&](std::size_t round) {
-                    if (round > failing_round) taken_after.fetch_add(1);
-                };
                 try {
                     run_team([&](Team& team) {
-                        rearm_home_share(team, counted);
-                        rearm_home_share(team, waiting);
-                        team_barrier(team);
                         for (std::size_t round = 0; round < rounds; ++round) {
                             bool first = true;
-                            for_each_piece_home_first(team, counted, [&](std::size_t p) {
-                                count_late(round);
-                                fail_once(round, (c.place == Place::counted_piece && p % pieces == 1) ||
-                                                     (c.place == Place::every_thread && first));
-                                first = false;
-                                count_finished_piece(finished[p / pieces]);
-                            });
-                            for_each_piece_home_first(team, waiting, [&](std::size_t p) {
-                                count_late(round);
-                                wait_for_pieces(team, finished[p / pieces], pieces, round);
-                                fail_once(round, c.place == Place::waiting_piece && p == 5);
-                            });
                             SOLVER_OMP(omp for schedule(dynamic) nowait)
-                            for (std::size_t p = 0; p < results; ++p) {
+                            for (std::size_t p = 0; p < pieces; ++p) {
                                 team_piece(team, [&] {
-                                    count_late(round);
-                                    fail_once(round, c.place == Place::loop_piece && p == 2);
+                                    if (round > failing_round) taken_after.fetch_add(1);
+                                    fail_once(round, (c.place == Place::loop_piece && p == 2) ||
+                                                         (c.place == Place::every_thread && first));
+                                    first = false;
                                 });
                             }
                             team_barrier(team);
-                            rearm_home_share(team, counted);
-                            rearm_home_share(team, waiting);
                             team_master(team, [&] { fail_once(round, c.place == Place::master_step); });
                         }
                     });
@@ -395,24 +308,61 @@ TEST(TeamThreads, AFailureOfAnyThreadEndsEveryWaitAndIsRethrown) {
     }
 }
 
-// Once a piece has failed, the others take no more pieces: of a loop whose
+// A failing piece ends its for_each_piece call with its own exception, at once
+// or after the others have gone to sleep, whichever piece it is, and when
+// every piece fails; the call after it runs as usual.
+TEST(ForEachPiece, AFailingPieceEndsTheCallWithItsException) {
+    struct Case {
+        const char* name;
+        std::size_t failing;  // the failing piece; pieces for every one
+        int delay_us;
+    };
+    constexpr std::size_t pieces = 64;
+    const std::vector<Case> cases = {
+        {"the first piece", 0, 0},
+        {"a middle piece", 33, 0},
+        {"a middle piece, late", 33, 3000},
+        {"the last piece", pieces - 1, 0},
+        {"every piece", pieces, 0},
+    };
+    const Watchdog watchdog(std::chrono::seconds(120));
+    for (const Case& c : cases) {
+        for (const int threads : piece_thread_counts()) {
+            for (int repeat = 0; repeat < 10; ++repeat) {
+                SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) + " threads");
+                testing::ThreadsForRegions guard(threads);
+                try {
+                    for_each_piece(pieces, [&](std::size_t p) {
+                        if (c.failing != pieces && p != c.failing) return;
+                        if (c.delay_us > 0) std::this_thread::sleep_for(std::chrono::microseconds(c.delay_us));
+                        throw std::runtime_error("failure in " + std::string(c.name));
+                    });
+                    ADD_FAILURE() << "no failure reached the caller";
+                } catch (const std::runtime_error& e) {
+                    EXPECT_EQ(std::string(e.what()), "failure in " + std::string(c.name));
+                }
+                std::atomic<std::size_t> ran{0};
+                for_each_piece(pieces, [&](std::size_t) { ran.fetch_add(1); });
+                EXPECT_EQ(ran.load(), pieces);
+            }
+        }
+    }
+}
+
+// Once a piece has failed, the call begins no more pieces: of a call whose
 // pieces take a second in all, far less than half runs.
-TEST(TeamThreads, AFailedTeamTakesNoMorePieces) {
+TEST(ForEachPiece, AFailedCallBeginsNoMorePieces) {
     constexpr std::size_t pieces = 20000;
     for (const int threads : testing::one_and_several_threads()) {
         SCOPED_TRACE(threads);
         testing::ThreadsForRegions guard(threads);
-        HomeFirstPieces loop = make_home_first_pieces(pieces);
         std::atomic<std::size_t> ran{0};
-        EXPECT_THROW(run_team([&](Team& team) {
-                         rearm_home_share(team, loop);
-                         team_barrier(team);
-                         for_each_piece_home_first(team, loop, [&](std::size_t p) {
-                             if (p == 0) throw std::bad_alloc();
-                             ran.fetch_add(1);
-                             std::this_thread::sleep_for(std::chrono::microseconds(50));
-                         });
-                     }),
+        EXPECT_THROW(for_each_piece(pieces,
+                                    [&](std::size_t p) {
+                                        if (p == 0) throw std::bad_alloc();
+                                        ran.fetch_add(1);
+                                        std::this_thread::sleep_for(std::chrono::microseconds(50));
+                                    }),
                      std::bad_alloc);
         EXPECT_LT(ran.load(), pieces / 4);
     }

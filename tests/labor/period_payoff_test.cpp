@@ -18,6 +18,7 @@ constexpr double k_ss = 23.14084572607978;
 constexpr double l_ss = 0.3105371061572746;
 
 TEST(PeriodPayoffLabor, ConsumptionIsOutputPlusUndepreciatedCapitalLessSaving) {
+    const Model& model = testing::baseline_model(ModelVariant::WithLabor);
     const struct {
         double k, z, labor, k_next, consumption;
     } cases[] = {
@@ -32,6 +33,7 @@ TEST(PeriodPayoffLabor, ConsumptionIsOutputPlusUndepreciatedCapitalLessSaving) {
 }
 
 TEST(PeriodPayoffLabor, PayoffIsOneMinusBetaTimesTheUtility) {
+    const Model& model = testing::baseline_model(ModelVariant::WithLabor);
     const struct {
         double c, labor, payoff;
     } cases[] = {

@@ -14,6 +14,7 @@ namespace {
 const Model& model = testing::baseline_model(ModelVariant::NoLabor);
 
 TEST(ResourcesNolabor, OutputPlusUndepreciatedCapital) {
+    const Model& model = testing::baseline_model(ModelVariant::NoLabor);
     const struct {
         double k, z, resources;
     } cases[] = {
