@@ -14,10 +14,10 @@ def _load():
     if _MODULE in sys.modules:
         return sys.modules[_MODULE]
     path = tools_dir() / "result_files.py"
-    spec = importlib.util.spec_from_file_location(_MODULE, path)
-    module = importlib.util.module_from_spec(spec)
+    found = importlib.util.spec_from_file_location(_MODULE, path)
+    module = importlib.util.module_from_spec(found)
     sys.modules[_MODULE] = module
-    spec.loader.exec_module(module)
+    found.loader.exec_module(module)
     return module
 
 
