@@ -151,18 +151,24 @@ def test_an_interrupted_study_resumes_without_running_a_case_twice(tmp_path, fak
     finished = set(ends(first))
     assert 2 <= len(finished) < 6
     rows = read_table(root / "small" / "results.csv")
-    assert sorted((r["program"], r["nk"]) for r in rows if r["status"] == "ok") == sorted(finished)
-    assert [r["status"] for r in rows].count("not run") == 6 - len(finished)
+    # A program may end in the moment the runner is stopped, before its case
+    # is recorded: that case counts as not run and runs again.
+    recorded = {(r["program"], r["nk"]) for r in rows if r["status"] == "ok"}
+    assert recorded and recorded <= finished
+    assert [r["status"] for r in rows].count("not run") == 6 - len(recorded)
     # The cases that were running were stopped with the runner.
     started = {(p, nk): pid for event, p, nk, pid, _ in first if event == "start"}
     assert not any(alive(pid) for key, pid in started.items() if key not in finished)
 
     run = run_command(study, root, fake_bin, "--jobs", "2")
     assert run.returncode == 0, run.stderr
-    assert f"({len(finished)} before this run)" in run.stdout
+    assert f"({len(recorded)} before this run)" in run.stdout
     second = fake_log()[len(first):]
-    assert not any((p, nk) in finished for event, p, nk, *_ in second if event == "start")
-    assert ends(fake_log()) == {(p, nk): 1 for p in ("egm_nolabor", "vfi_labor") for nk in ("20", "40", "80")}
+    assert not any((p, nk) in recorded for event, p, nk, *_ in second if event == "start")
+    # No recorded case ran twice; every case ended.
+    counts = ends(fake_log())
+    assert set(counts) == {(p, nk) for p in ("egm_nolabor", "vfi_labor") for nk in ("20", "40", "80")}
+    assert all(counts[case] == 1 for case in recorded)
     assert all(r["status"] == "ok" for r in read_table(root / "small" / "results.csv"))
 
 
