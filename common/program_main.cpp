@@ -145,7 +145,6 @@ int program_main(int argc, char** argv, const ProgramInfo& info, ProgramRun run)
         return print_and_flush(std::string(info.name) + " " + SOLVER_VERSION + "\n") ? exit_success : exit_failure;
 
     RunConfig config;
-    config.calibration.nk = info.nk;
     try {
         std::optional<std::filesystem::path> file;
         if (!options.config_file.empty()) file = options.config_file;
