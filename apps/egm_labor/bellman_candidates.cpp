@@ -1,6 +1,7 @@
 #include "apps/egm_labor/bellman_candidates.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -23,38 +24,68 @@ constexpr double infeasible = std::numeric_limits<double>::quiet_NaN();
 constexpr double labor_low = 0.01;
 constexpr double labor_stop_high = double(0.95f);
 
-// Makes room for candidate m; new slots are marked as not computed. Both
-// vectors always have the same length, so they move to new blocks together.
-void cover(CandidatePayoffs& state, std::int32_t m) {
-    if (state.first == 0) {
+// Bytes of one stored candidate: its payoff and its interior flag.
+constexpr std::size_t slot_bytes = sizeof(double) + sizeof(std::uint8_t);
+
+// Takes `extra` bytes from the budget, or nothing and false if it lacks them.
+bool take_budget(BellmanCandidates& store, std::size_t extra) {
+    std::atomic_ref<std::size_t> held(store.held_bytes);
+    std::size_t now = held.load(std::memory_order_relaxed);
+    do {
+        if (extra > store.budget_bytes || now > store.budget_bytes - extra) return false;
+    } while (!held.compare_exchange_weak(now, now + extra, std::memory_order_relaxed));
+    return true;
+}
+
+void give_back_budget(BellmanCandidates& store, std::size_t bytes) {
+    std::atomic_ref<std::size_t>(store.held_bytes).fetch_sub(bytes, std::memory_order_relaxed);
+}
+
+// Makes room for candidate m, new slots marked as not computed, or returns
+// false if the budget cannot pay for it. Both vectors are given the same
+// capacity, so they move to new blocks together and the budget counts them
+// exactly.
+bool cover(BellmanCandidates& store, CandidatePayoffs& state, std::int32_t m) {
+    const auto size = static_cast<std::int32_t>(state.payoff.size());
+    const std::int32_t lo = state.first == 0 ? m : std::min(state.first, m);
+    const std::int32_t hi = state.first == 0 ? m : std::max(state.first + size - 1, m);
+    const auto need = static_cast<std::size_t>(hi - lo + 1);
+    if (state.first != 0 && need == static_cast<std::size_t>(size)) return true;
+    const std::size_t capacity = state.payoff.capacity();
+    if (need > capacity) {
+        // Growth by half again keeps the moves few; near the budget only what is needed.
+        std::size_t grown = std::max({need, capacity + capacity / 2, std::size_t{8}});
+        if (!take_budget(store, (grown - capacity) * slot_bytes)) {
+            grown = need;
+            if (!take_budget(store, (grown - capacity) * slot_bytes)) return false;
+        }
         state.owner = team_rank();
+        state.payoff.reserve(grown);
+        state.interior.reserve(grown);
+    }
+    if (state.first == 0) {
         state.first = m;
         state.payoff.assign(1, not_computed);
         state.interior.assign(1, 0);
-        return;
-    }
-    if (m < state.first) {
+    } else if (m < state.first) {
         const auto extra = static_cast<std::size_t>(state.first - m);
-        if (state.payoff.size() + extra > state.payoff.capacity()) state.owner = team_rank();
         state.payoff.insert(state.payoff.begin(), extra, not_computed);
         state.interior.insert(state.interior.begin(), extra, 0);
         state.first = m;
-        return;
+    } else {
+        state.payoff.resize(need, not_computed);
+        state.interior.resize(need, 0);
     }
-    const auto q = static_cast<std::size_t>(m - state.first);
-    if (q >= state.payoff.size()) {
-        if (q >= state.payoff.capacity()) state.owner = team_rank();
-        state.payoff.resize(q + 1, not_computed);
-        state.interior.resize(q + 1, 0);
-    }
+    return true;
 }
 
 }  // namespace
 
-BellmanCandidates make_bellman_candidates(std::int32_t nk, std::int32_t nz) {
+BellmanCandidates make_bellman_candidates(std::int32_t nk, std::int32_t nz, std::int64_t budget_mb) {
     BellmanCandidates store;
     store.nk = nk;
     store.nz = nz;
+    store.budget_bytes = static_cast<std::size_t>(std::max<std::int64_t>(budget_mb, 0)) * 1024 * 1024;
     store.states.resize(static_cast<std::size_t>(nk) * static_cast<std::size_t>(nz));
     return store;
 }
@@ -73,6 +104,7 @@ void release_bellman_candidates(BellmanCandidates& store) {
         }
     }
     store.states = {};
+    store.held_bytes = 0;
 }
 
 void bind_bellman_candidates(BellmanCandidates& store, const double* points, std::int32_t nk,
@@ -81,7 +113,9 @@ void bind_bellman_candidates(BellmanCandidates& store, const double* points, std
     const bool same = store.nk == nk && store.nz == nz && store.points.size() == static_cast<std::size_t>(nk) &&
                       std::equal(store.points.begin(), store.points.end(), points) && store.z == z;
     if (same) return;
+    const std::size_t budget = store.budget_bytes;
     store = make_bellman_candidates(nk, nz);
+    store.budget_bytes = budget;
     store.points.assign(points, points + nk);
     store.z = z;
 }
@@ -102,18 +136,31 @@ bool labor_is_interior(double labor) {
     return labor > labor_low && labor < labor_stop_high;
 }
 
-StoredCandidate stored_candidate(const Model& model, CandidatePayoffs& state, std::int32_t m, const double* points,
-                                 double k, double z) {
-    cover(state, m);
-    const auto q = static_cast<std::size_t>(m - state.first);
-    double& slot = state.payoff[q];
-    if (slot > 0.0) {
-        const CandidatePayoff cp = candidate_payoff(model, points[m - 1], k, z);
-        const bool feasible = cp.consumption > 0.0;
-        slot = feasible ? cp.payoff : infeasible;
-        state.interior[q] = feasible && labor_is_interior(cp.labor) ? 1 : 0;
+StoredCandidate stored_candidate(const Model& model, BellmanCandidates& store, CandidatePayoffs& state, std::int32_t m,
+                                 const double* points, double k, double z, bool keep) {
+    if (is_stored(state, m)) {
+        const auto q = static_cast<std::size_t>(m - state.first);
+        const double slot = state.payoff[q];
+        return StoredCandidate{!std::isnan(slot), slot, state.interior[q] != 0};
     }
-    return StoredCandidate{!std::isnan(slot), slot, state.interior[q] != 0};
+    const CandidatePayoff cp = candidate_payoff(model, points[m - 1], k, z);
+    const bool positive = cp.consumption > 0.0;
+    const double payoff = positive ? cp.payoff : infeasible;
+    const bool interior = positive && labor_is_interior(cp.labor);
+    if (keep && cover(store, state, m)) {
+        const auto q = static_cast<std::size_t>(m - state.first);
+        state.payoff[q] = payoff;
+        state.interior[q] = interior ? 1 : 0;
+    }
+    return StoredCandidate{!std::isnan(payoff), payoff, interior};
+}
+
+void trim_state(BellmanCandidates& store, CandidatePayoffs& state) {
+    const std::size_t capacity = state.payoff.capacity();
+    if (capacity <= state.payoff.size() + state.payoff.size() / 4) return;
+    state.payoff.shrink_to_fit();
+    state.interior.shrink_to_fit();
+    give_back_budget(store, (capacity - state.payoff.capacity()) * slot_bytes);
 }
 
 std::size_t stored_payoff_bytes(const BellmanCandidates& store) {

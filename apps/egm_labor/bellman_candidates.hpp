@@ -3,8 +3,12 @@
 // The labor, the consumption and the scaled utility of choosing grid capital m
 // at grid capital i in shock state j depend on (i, j, m) alone, not on the value
 // table, so every Bellman step of a run would compute them again. They are kept
-// here from the first step that needs them to the end of the solve, and only
-// for the candidates a scan has had to evaluate.
+// here from the first step that needs them to the end of the solve, for the
+// candidates a scan evaluates up to a short band past the first one that does
+// not improve (the stretch the next step's scan evaluates again), and only
+// while the store stays within its memory budget: beyond it, or far past that
+// band, a candidate is computed where the scan meets it and not kept. Without
+// that bound the store would grow as the square of the grid size.
 #pragma once
 
 #include "common/model.hpp"
@@ -32,13 +36,24 @@ struct CandidatePayoffs {
 struct BellmanCandidates {
     std::int32_t nk = 0;
     std::int32_t nz = 0;
+    std::size_t budget_bytes = 0;  // a cap on held_bytes
+    // Bytes the states' vectors hold (their capacities), updated by every
+    // thread through atomic references. Threads that check the budget at the
+    // same moment may each still grow one state: the cap is exceeded by at
+    // most a state's growth per thread.
+    std::size_t held_bytes = 0;
     std::vector<CandidatePayoffs> states;  // state (i, j) at (j-1)*nk + (i-1)
     // The grid and the states the stored payoffs belong to (empty until first use).
     std::vector<double> points;
     std::vector<double> z;
 };
 
-BellmanCandidates make_bellman_candidates(std::int32_t nk, std::int32_t nz);
+// The default budget: what the default grid of 1000 points needs several times
+// over, and a fraction of the memory of a machine with a few gigabytes.
+inline constexpr std::int64_t default_payoff_memory_mb = 256;
+
+BellmanCandidates make_bellman_candidates(std::int32_t nk, std::int32_t nz,
+                                          std::int64_t budget_mb = default_payoff_memory_mb);
 
 // Empties the store. In the OpenMP build the threads share the work, each
 // freeing the states whose owner it is (owner modulo the team's size): the
@@ -70,9 +85,12 @@ struct StoredCandidate {
 };
 
 // Candidate m of state (i, j) with capital k and productivity z: from the store,
-// or computed and stored.
-StoredCandidate stored_candidate(const Model& model, CandidatePayoffs& state, std::int32_t m, const double* points,
-                                 double k, double z);
+// or computed, and then stored if `keep` and the budget has room for it.
+StoredCandidate stored_candidate(const Model& model, BellmanCandidates& store, CandidatePayoffs& state, std::int32_t m,
+                                 const double* points, double k, double z, bool keep = true);
+
+// Frees the unused capacity of a state's vectors once its scan has ended.
+void trim_state(BellmanCandidates& store, CandidatePayoffs& state);
 
 // Whether candidate m of the state has been computed.
 inline bool is_stored(const CandidatePayoffs& state, std::int32_t m) {

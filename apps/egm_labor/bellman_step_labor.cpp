@@ -1,7 +1,9 @@
 #include "apps/egm_labor/bellman_step_labor.hpp"
 
+#include <algorithm>
 #include <cmath>
 
+#include "apps/egm_labor/continuation_blocks.hpp"
 #include "apps/egm_labor/expected_value.hpp"
 #include "apps/egm_labor/largest_change.hpp"
 #include "common/free_form.hpp"
@@ -125,6 +127,11 @@ inline double payoff_bound(double payoff) {
     return payoff + 1e-9 * std::fabs(payoff);
 }
 
+// Candidates past the first one that does not improve whose payoffs are kept
+// for the next step: its scan, on a value table a little changed, ends a few
+// candidates away.
+constexpr std::int32_t kept_band = 16;
+
 // The states of one capital point, shock states in order. `carry` is the
 // carry-over index: set at every strict improvement, read as the first
 // candidate of every state after the first. The scan of state 1 starts at
@@ -136,13 +143,17 @@ inline double payoff_bound(double payoff) {
 // The scan gives the literal one's result without computing every candidate.
 // Once no refinement can follow, a candidate matters only if it beats the best
 // value strictly; one whose payoff bound plus its continuation value does not
-// is passed over. The scan ends at the first candidate with non-positive
-// consumption, so candidates passed over are computed after all when a later
-// one improves, and an infeasible one among them ends the scan there.
+// is passed over, and so is a whole block of candidates when the bound plus the
+// block's largest continuation does not; when that holds of every later block
+// the scan ends. A stored payoff is below the bound as well, so the candidates
+// passed over include stored ones. The scan ends at the first candidate with
+// non-positive consumption, so candidates passed over are computed after all
+// when a later one improves, and an infeasible one among them ends the scan
+// there.
 bool scan_capital_point(const Model& model, std::int32_t i, std::int32_t& carry, const Table& value,
-                        const Table& expected, const double* points, std::int32_t nk, const std::vector<double>& z,
-                        const Matrix& transition, BellmanCandidates& candidates, Table& new_value, Table& new_capital,
-                        Table& new_labor) {
+                        const Table& expected, const ContinuationBlocks& blocks, const double* points, std::int32_t nk,
+                        const std::vector<double>& z, const Matrix& transition, BellmanCandidates& candidates,
+                        Table& new_value, Table& new_capital, Table& new_labor) {
     const double k = points[i - 1];
     const double beta = model.calibration.beta;
     const bool refines = nk > refine_min_points;
@@ -161,13 +172,24 @@ bool scan_capital_point(const Model& model, std::int32_t i, std::int32_t& carry,
         bool have_bound = false;
         double bound = 0.0;
         std::int32_t passed_over = 0;  // first candidate passed over since the last check, 0 if none
+        std::int32_t keep_until = nk;  // the last candidate whose payoff is kept
+        bool declined = false;         // a candidate has not improved
         for (std::int32_t m = first; m <= nk; ++m) {
+            if (!refine_pending && have_bound && (m - 1) % continuation_block == 0) {
+                const std::int32_t b = (m - 1) / continuation_block;
+                if (!(bound + beta * blocks.tail(j, b) > best.value)) break;
+                if (!(bound + beta * blocks.block(j, b) > best.value)) {
+                    if (passed_over == 0) passed_over = m;
+                    m = std::min(nk, (b + 1) * continuation_block);
+                    continue;
+                }
+            }
             const double continuation = beta * ev[m - 1];
             if (!refine_pending && have_bound && !is_stored(stored, m) && !(bound + continuation > best.value)) {
                 if (passed_over == 0) passed_over = m;
                 continue;
             }
-            const StoredCandidate c = stored_candidate(model, stored, m, points, k, zj);
+            const StoredCandidate c = stored_candidate(model, candidates, stored, m, points, k, zj, m <= keep_until);
             if (!c.feasible) break;
             if (c.interior) {
                 bound = payoff_bound(c.payoff);
@@ -178,28 +200,31 @@ bool scan_capital_point(const Model& model, std::int32_t i, std::int32_t& carry,
                 if (passed_over != 0) {
                     bool reached = true;
                     for (std::int32_t q = passed_over; q < m && reached; ++q)
-                        reached = stored_candidate(model, stored, q, points, k, zj).feasible;
+                        reached = stored_candidate(model, candidates, stored, q, points, k, zj, q <= keep_until)
+                                      .feasible;
                     passed_over = 0;
                     if (!reached) break;
                 }
                 best.value = v;
                 best_grid = m;
                 carry = m;
-            } else if (refine_pending) {
-                const RefinedChoiceLabor r = refine_choice_labor(model, m, j, k, zj, points, nk, transition, value);
-                refine_pending = false;
-                if (best.value < r.value) {
-                    best.value = r.value;
-                    best.capital = r.k_next;
-                    best.labor = r.labor;
-                    best_grid = 0;
+            } else {
+                if (!declined) keep_until = std::min(nk, m + kept_band);
+                declined = true;
+                if (refine_pending) {
+                    const RefinedChoiceLabor r =
+                        refine_choice_labor(model, m, j, k, zj, points, nk, transition, value);
+                    refine_pending = false;
+                    if (best.value < r.value) {
+                        best.value = r.value;
+                        best.capital = r.k_next;
+                        best.labor = r.labor;
+                        best_grid = 0;
+                    }
                 }
             }
         }
-        if (stored.payoff.capacity() > stored.payoff.size() + stored.payoff.size() / 4) {
-            stored.payoff.shrink_to_fit();
-            stored.interior.shrink_to_fit();
-        }
+        trim_state(candidates, stored);
         if (best_grid > 0) {
             // The labor the scan solved at this candidate, solved again.
             best.capital = points[best_grid - 1];
@@ -231,6 +256,9 @@ void bellman_step_labor(const Model& model, TextSink& console, Table& value, Tab
                             static_cast<std::int32_t>(r.end));
     }
     bind_bellman_candidates(candidates, points, nk, z);
+    ContinuationBlocks blocks = make_continuation_blocks(nk, nz);
+    SOLVER_OMP(omp parallel for schedule(static))
+    for (std::int32_t j = 1; j <= nz; ++j) fill_continuation_blocks(blocks, expected, j);
 
 #ifdef SOLVER_OPENMP
     // Each capital point on its own; the rare point that needs the carry-over of
@@ -243,7 +271,7 @@ void bellman_step_labor(const Model& model, TextSink& console, Table& value, Tab
     for (std::int32_t i = 1; i <= nk; ++i) {
         run_keeping_failure(failure, [&] {
             std::int32_t carry = 0;
-            finished[i - 1] = scan_capital_point(model, i, carry, value, expected, points, nk, z, transition,
+            finished[i - 1] = scan_capital_point(model, i, carry, value, expected, blocks, points, nk, z, transition,
                                                  candidates, new_value, new_capital, new_labor);
             carry_out[i - 1] = carry;
         });
@@ -252,14 +280,14 @@ void bellman_step_labor(const Model& model, TextSink& console, Table& value, Tab
     for (std::int32_t i = 1; i <= nk; ++i) {
         if (finished[i - 1]) continue;
         std::int32_t carry = (i == 1) ? 1 : carry_out[i - 2];
-        scan_capital_point(model, i, carry, value, expected, points, nk, z, transition, candidates, new_value,
+        scan_capital_point(model, i, carry, value, expected, blocks, points, nk, z, transition, candidates, new_value,
                            new_capital, new_labor);
         carry_out[i - 1] = carry;
     }
 #else
     std::int32_t carry = 1;
     for (std::int32_t i = 1; i <= nk; ++i)
-        scan_capital_point(model, i, carry, value, expected, points, nk, z, transition, candidates, new_value,
+        scan_capital_point(model, i, carry, value, expected, blocks, points, nk, z, transition, candidates, new_value,
                            new_capital, new_labor);
 #endif
 
