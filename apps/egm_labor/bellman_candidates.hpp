@@ -48,10 +48,6 @@ struct BellmanCandidates {
     std::vector<double> z;
 };
 
-// The default budget: what the default grid of 1000 points needs several times
-// over, and a fraction of the memory of a machine with a few gigabytes.
-inline constexpr std::int64_t default_payoff_memory_mb = 256;
-
 BellmanCandidates make_bellman_candidates(std::int32_t nk, std::int32_t nz,
                                           std::int64_t budget_mb = default_payoff_memory_mb);
 
