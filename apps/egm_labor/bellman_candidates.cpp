@@ -136,23 +136,79 @@ bool labor_is_interior(double labor) {
     return labor > labor_low && labor < labor_stop_high;
 }
 
-StoredCandidate stored_candidate(const Model& model, BellmanCandidates& store, CandidatePayoffs& state, std::int32_t m,
-                                 const double* points, double k, double z, bool keep) {
-    if (is_stored(state, m)) {
-        const auto q = static_cast<std::size_t>(m - state.first);
-        const double slot = state.payoff[q];
-        return StoredCandidate{!std::isnan(slot), slot, state.interior[q] != 0};
+namespace {
+
+// candidate_payoff once the labor is known, from the terms of (k, z) the labor
+// condition holds: exp(z) k^alpha and (1-delta) k are the same products.
+StoredCandidate payoff_from_labor(const Model& model, double labor, double k_next, const LaborCondition& q) {
+    const double c = real_power(labor, model.derived.one_minus_alpha) * q.output_scale + q.undepreciated - k_next;
+    if (!(c > 0.0)) return StoredCandidate{false, infeasible, false};
+    double payoff;
+    if (!model.derived.tau_is_two) {
+        payoff = model.derived.one_minus_beta * utility_labor_general(model, c, labor);
+    } else {
+        const double kernel =
+            real_power(c, model.calibration.theta) * real_power(1.0 - labor, model.derived.one_minus_theta);
+        payoff = (1.0 / kernel) * model.derived.one_minus_beta * model.derived.inv_one_minus_tau;
     }
-    const CandidatePayoff cp = candidate_payoff(model, points[m - 1], k, z);
-    const bool positive = cp.consumption > 0.0;
-    const double payoff = positive ? cp.payoff : infeasible;
-    const bool interior = positive && labor_is_interior(cp.labor);
-    if (keep && cover(store, state, m)) {
-        const auto q = static_cast<std::size_t>(m - state.first);
-        state.payoff[q] = payoff;
-        state.interior[q] = interior ? 1 : 0;
+    return StoredCandidate{!std::isnan(payoff), payoff, labor_is_interior(labor)};
+}
+
+}  // namespace
+
+StateCandidates::StateCandidates(const Model& model, BellmanCandidates& store, CandidatePayoffs& state,
+                                 const double* points, std::int32_t nk, double k, double z)
+    : model_(model), store_(store), state_(state), points_(points), nk_(nk), condition_(labor_condition(model, k, z)) {}
+
+StoredCandidate StateCandidates::keep(std::int32_t m, std::int32_t keep_until, const StoredCandidate& c) {
+    if (m <= keep_until && cover(store_, state_, m)) {
+        const auto q = static_cast<std::size_t>(m - state_.first);
+        state_.payoff[q] = c.payoff;
+        state_.interior[q] = c.interior ? 1 : 0;
     }
-    return StoredCandidate{!std::isnan(payoff), payoff, interior};
+    return c;
+}
+
+StoredCandidate StateCandidates::at(std::int32_t m, std::int32_t keep_until) {
+    if (is_stored(state_, m)) {
+        const auto q = static_cast<std::size_t>(m - state_.first);
+        const double slot = state_.payoff[q];
+        return StoredCandidate{!std::isnan(slot), slot, state_.interior[q] != 0};
+    }
+    for (int r = 0; r < ahead_count_; ++r)
+        if (ahead_index_[r] == m) return ahead_[r];
+    const double k_next = points_[m - 1];
+    return keep(m, keep_until, payoff_from_labor(model_, solve_labor(model_, k_next, condition_), k_next, condition_));
+}
+
+StoredCandidate StateCandidates::in_run(std::int32_t m, std::int32_t keep_until) {
+    if (is_stored(state_, m)) return at(m, keep_until);
+    for (int r = 0; r < ahead_count_; ++r)
+        if (ahead_index_[r] == m) return ahead_[r];
+    double k_next[lanes];
+    double labor[lanes];
+    const LaborCondition* condition[lanes];
+    int count = 0;
+    for (std::int32_t n = m; n <= nk_ && n < m + lanes; ++n) {
+        if (n > m && is_stored(state_, n)) continue;
+        ahead_index_[count] = n;
+        k_next[count] = points_[n - 1];
+        condition[count] = &condition_;
+        ++count;
+    }
+    solve_labor_many(model_, k_next, condition, count, labor);
+    ahead_count_ = 0;
+    StoredCandidate first{};
+    for (int r = 0; r < count; ++r) {
+        const StoredCandidate c =
+            keep(ahead_index_[r], keep_until, payoff_from_labor(model_, labor[r], k_next[r], condition_));
+        if (r == 0) first = c;
+        if (is_stored(state_, ahead_index_[r])) continue;
+        ahead_index_[ahead_count_] = ahead_index_[r];
+        ahead_[ahead_count_] = c;
+        ++ahead_count_;
+    }
+    return first;
 }
 
 void trim_state(BellmanCandidates& store, CandidatePayoffs& state) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "common/model.hpp"
+#include "labor/labor_choice.hpp"
 
 #include <cstdint>
 #include <vector>
@@ -80,20 +81,48 @@ struct StoredCandidate {
     bool interior;
 };
 
-// Candidate m of state (i, j) with capital k and productivity z: from the store,
-// or computed, and then stored if `keep` and the budget has room for it.
-StoredCandidate stored_candidate(const Model& model, BellmanCandidates& store, CandidatePayoffs& state, std::int32_t m,
-                                 const double* points, double k, double z, bool keep = true);
-
-// Frees the unused capacity of a state's vectors once its scan has ended.
-void trim_state(BellmanCandidates& store, CandidatePayoffs& state);
-
 // Whether candidate m of the state has been computed.
 inline bool is_stored(const CandidatePayoffs& state, std::int32_t m) {
     const std::int32_t q = m - state.first;
     return state.first > 0 && q >= 0 && q < static_cast<std::int32_t>(state.payoff.size()) &&
            !(state.payoff[static_cast<std::size_t>(q)] > 0.0);
 }
+
+// The candidates of one state (i, j) as a scan asks for them: from the store,
+// or computed, and then stored if the index is at most the scan's keep_until
+// and the budget has room. What every candidate of the state shares (the
+// labor condition's terms of k and z) is formed once.
+class StateCandidates {
+public:
+    StateCandidates(const Model& model, BellmanCandidates& store, CandidatePayoffs& state, const double* points,
+                    std::int32_t nk, double k, double z);
+
+    // Candidate m, computed alone if it has to be.
+    StoredCandidate at(std::int32_t m, std::int32_t keep_until);
+    // Candidate m where the scan will go on to m+1, m+2, ...: if m has to be
+    // computed, so are the next ones that are not stored, up to labor_lanes in
+    // all, their labor solves side by side. Those the scan does not reach
+    // cost time but change nothing.
+    StoredCandidate in_run(std::int32_t m, std::int32_t keep_until);
+
+private:
+    StoredCandidate keep(std::int32_t m, std::int32_t keep_until, const StoredCandidate& c);
+
+    const Model& model_;
+    BellmanCandidates& store_;
+    CandidatePayoffs& state_;
+    const double* points_;
+    std::int32_t nk_;
+    LaborCondition condition_;
+    // Candidates computed ahead and not stored: ahead_[r] is candidate ahead_index_[r].
+    static constexpr int lanes = labor_lanes;
+    std::int32_t ahead_index_[lanes] = {};
+    StoredCandidate ahead_[lanes] = {};
+    int ahead_count_ = 0;
+};
+
+// Frees the unused capacity of a state's vectors once its scan has ended.
+void trim_state(BellmanCandidates& store, CandidatePayoffs& state);
 
 // Bytes held by the stored payoffs.
 std::size_t stored_payoff_bytes(const BellmanCandidates& store);

@@ -164,6 +164,7 @@ bool scan_capital_point(const Model& model, std::int32_t i, std::int32_t& carry,
         CandidatePayoffs& stored = candidates.states[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nk) +
                                                      static_cast<std::size_t>(i - 1)];
         const double* ev = expected.column(j).data();
+        StateCandidates source(model, candidates, stored, points, nk, k, zj);
 
         StateChoice best;
         best.capital = points[0];
@@ -189,7 +190,8 @@ bool scan_capital_point(const Model& model, std::int32_t i, std::int32_t& carry,
                 if (passed_over == 0) passed_over = m;
                 continue;
             }
-            const StoredCandidate c = stored_candidate(model, candidates, stored, m, points, k, zj, m <= keep_until);
+            // Until the first decline the scan evaluates every candidate in turn.
+            const StoredCandidate c = declined ? source.at(m, keep_until) : source.in_run(m, keep_until);
             if (!c.feasible) break;
             if (c.interior) {
                 bound = payoff_bound(c.payoff);
@@ -200,8 +202,7 @@ bool scan_capital_point(const Model& model, std::int32_t i, std::int32_t& carry,
                 if (passed_over != 0) {
                     bool reached = true;
                     for (std::int32_t q = passed_over; q < m && reached; ++q)
-                        reached = stored_candidate(model, candidates, stored, q, points, k, zj, q <= keep_until)
-                                      .feasible;
+                        reached = source.at(q, keep_until).feasible;
                     passed_over = 0;
                     if (!reached) break;
                 }
