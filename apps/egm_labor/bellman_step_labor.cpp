@@ -6,6 +6,7 @@
 #include "apps/egm_labor/continuation_blocks.hpp"
 #include "apps/egm_labor/expected_value.hpp"
 #include "apps/egm_labor/largest_change.hpp"
+#include "apps/egm_labor/payoff_ceiling.hpp"
 #include "common/free_form.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
@@ -118,15 +119,6 @@ void finish_step_parallel(const Model& model, TextSink& console, Table& value, T
     write_free_form(console, {"sup_norm ", sup_norm, "labor_change", labor_change});
 }
 
-// A bound on the payoff of every candidate above an interior one: with more
-// next-period capital, consumption is lower at every labor, so the best utility
-// over labor falls; an interior labor attains that best utility for its
-// candidate up to its convergence error. The margin is many orders above that
-// error and above the rounding of the payoff.
-inline double payoff_bound(double payoff) {
-    return payoff + 1e-9 * std::fabs(payoff);
-}
-
 // Candidates past the first one that does not improve whose payoffs are kept
 // for the next step: its scan, on a value table a little changed, ends a few
 // candidates away.
@@ -142,11 +134,11 @@ constexpr std::int32_t kept_band = 16;
 //
 // The scan gives the literal one's result without computing every candidate.
 // Once no refinement can follow, a candidate matters only if it beats the best
-// value strictly; one whose payoff bound plus its continuation value does not
-// is passed over, and so is a whole block of candidates when the bound plus the
-// block's largest continuation does not; when that holds of every later block
-// the scan ends. A stored payoff is below the bound as well, so the candidates
-// passed over include stored ones. The scan ends at the first candidate with
+// value strictly; one whose payoff bound (payoff_ceiling.hpp) plus its
+// continuation value does not is passed over, and so is a whole block of
+// candidates when the bound plus the block's largest continuation does not;
+// when that holds of every later block the scan ends. A stored payoff is below
+// the bound as well, so the candidates passed over include stored ones. The scan ends at the first candidate with
 // non-positive consumption, so candidates passed over are computed after all
 // when a later one improves, and an infeasible one among them ends the scan
 // there.
@@ -170,33 +162,31 @@ bool scan_capital_point(const Model& model, std::int32_t i, std::int32_t& carry,
         best.capital = points[0];
         std::int32_t best_grid = 0;  // grid index of the choice, 0 when it is the refinement
         bool refine_pending = refines;
-        bool have_bound = false;
-        double bound = 0.0;
+        PayoffCeiling ceiling;
         std::int32_t passed_over = 0;  // first candidate passed over since the last check, 0 if none
         std::int32_t keep_until = nk;  // the last candidate whose payoff is kept
         bool declined = false;         // a candidate has not improved
         for (std::int32_t m = first; m <= nk; ++m) {
-            if (!refine_pending && have_bound && (m - 1) % continuation_block == 0) {
+            if (!refine_pending && ceiling.known() && (m - 1) % continuation_block == 0) {
                 const std::int32_t b = (m - 1) / continuation_block;
-                if (!(bound + beta * blocks.tail(j, b) > best.value)) break;
-                if (!(bound + beta * blocks.block(j, b) > best.value)) {
+                const std::int32_t block_end = std::min(nk, (b + 1) * continuation_block);
+                if (!(ceiling.over(points[m - 1], points[nk - 1]) + beta * blocks.tail(j, b) > best.value)) break;
+                if (!(ceiling.over(points[m - 1], points[block_end - 1]) + beta * blocks.block(j, b) > best.value)) {
                     if (passed_over == 0) passed_over = m;
-                    m = std::min(nk, (b + 1) * continuation_block);
+                    m = block_end;
                     continue;
                 }
             }
             const double continuation = beta * ev[m - 1];
-            if (!refine_pending && have_bound && !is_stored(stored, m) && !(bound + continuation > best.value)) {
+            if (!refine_pending && ceiling.known() && !is_stored(stored, m) &&
+                !(ceiling.at(points[m - 1]) + continuation > best.value)) {
                 if (passed_over == 0) passed_over = m;
                 continue;
             }
             // Until the first decline the scan evaluates every candidate in turn.
             const StoredCandidate c = declined ? source.at(m, keep_until) : source.in_run(m, keep_until);
             if (!c.feasible) break;
-            if (c.interior) {
-                bound = payoff_bound(c.payoff);
-                have_bound = true;
-            }
+            if (c.interior) ceiling.add(points[m - 1], c.payoff);
             const double v = c.payoff + continuation;
             if (v > best.value) {
                 if (passed_over != 0) {
@@ -213,8 +203,7 @@ bool scan_capital_point(const Model& model, std::int32_t i, std::int32_t& carry,
                 if (!declined) keep_until = std::min(nk, m + kept_band);
                 declined = true;
                 if (refine_pending) {
-                    const RefinedChoiceLabor r =
-                        refine_choice_labor(model, m, j, k, zj, points, nk, transition, value);
+                    const RefinedChoiceLabor r = refine_choice_labor(model, m, j, k, zj, points, nk, transition, value);
                     refine_pending = false;
                     if (best.value < r.value) {
                         best.value = r.value;
