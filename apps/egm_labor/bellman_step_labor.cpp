@@ -167,13 +167,22 @@ bool scan_capital_point(const Model& model, std::int32_t i, std::int32_t& carry,
         std::int32_t keep_until = nk;  // the last candidate whose payoff is kept
         bool declined = false;         // a candidate has not improved
         for (std::int32_t m = first; m <= nk; ++m) {
-            if (!refine_pending && ceiling.known() && (m - 1) % continuation_block == 0) {
-                const std::int32_t b = (m - 1) / continuation_block;
-                const std::int32_t block_end = std::min(nk, (b + 1) * continuation_block);
-                if (!(ceiling.over(points[m - 1], points[nk - 1]) + beta * blocks.tail(j, b) > best.value)) break;
-                if (!(ceiling.over(points[m - 1], points[block_end - 1]) + beta * blocks.block(j, b) > best.value)) {
+            if (!refine_pending && ceiling.known() && (m - 1) % fine_block == 0) {
+                if ((m - 1) % coarse_block == 0) {
+                    const std::int32_t b = (m - 1) / coarse_block;
+                    const std::int32_t end = std::min(nk, (b + 1) * coarse_block);
+                    if (!(ceiling.over(points[m - 1], points[nk - 1]) + beta * blocks.tail(j, b) > best.value)) break;
+                    if (!(ceiling.over(points[m - 1], points[end - 1]) + beta * blocks.coarse(j, b) > best.value)) {
+                        if (passed_over == 0) passed_over = m;
+                        m = end;
+                        continue;
+                    }
+                }
+                const std::int32_t b = (m - 1) / fine_block;
+                const std::int32_t end = std::min(nk, (b + 1) * fine_block);
+                if (!(ceiling.over(points[m - 1], points[end - 1]) + beta * blocks.fine(j, b) > best.value)) {
                     if (passed_over == 0) passed_over = m;
-                    m = block_end;
+                    m = end;
                     continue;
                 }
             }
