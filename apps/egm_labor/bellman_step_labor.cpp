@@ -7,6 +7,7 @@
 #include "apps/egm_labor/expected_value.hpp"
 #include "apps/egm_labor/largest_change.hpp"
 #include "apps/egm_labor/payoff_ceiling.hpp"
+#include "apps/egm_labor/state_candidates.hpp"
 #include "common/free_form.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
@@ -119,10 +120,28 @@ void finish_step_parallel(const Model& model, TextSink& console, Table& value, T
     write_free_form(console, {"sup_norm ", sup_norm, "labor_change", labor_change});
 }
 
-// Candidates past the first one that does not improve whose payoffs are kept
-// for the next step: its scan, on a value table a little changed, ends a few
-// candidates away.
-constexpr std::int32_t kept_band = 16;
+// Passes over the blocks of candidates from m on that cannot beat the best
+// value: returns the candidate to scan next (m when its block may hold a better
+// one), or 0 when no later candidate can.
+std::int32_t next_after_blocks(std::int32_t m, std::int32_t j, const PayoffCeiling& ceiling, double best, double beta,
+                               const ContinuationBlocks& blocks, const double* points, std::int32_t nk) {
+    while (m <= nk && (m - 1) % fine_block == 0) {
+        if ((m - 1) % coarse_block == 0) {
+            const std::int32_t b = (m - 1) / coarse_block;
+            const std::int32_t end = std::min(nk, (b + 1) * coarse_block);
+            if (!(ceiling.over(points[m - 1], points[nk - 1]) + beta * blocks.tail(j, b) > best)) return 0;
+            if (!(ceiling.over(points[m - 1], points[end - 1]) + beta * blocks.coarse(j, b) > best)) {
+                m = end + 1;
+                continue;
+            }
+        }
+        const std::int32_t b = (m - 1) / fine_block;
+        const std::int32_t end = std::min(nk, (b + 1) * fine_block);
+        if (ceiling.over(points[m - 1], points[end - 1]) + beta * blocks.fine(j, b) > best) return m;
+        m = end + 1;
+    }
+    return m <= nk ? m : 0;
+}
 
 // The states of one capital point, shock states in order. `carry` is the
 // carry-over index: set at every strict improvement, read as the first
@@ -133,15 +152,16 @@ constexpr std::int32_t kept_band = 16;
 // false, with the point unfinished, if it turns out to need it.
 //
 // The scan gives the literal one's result without computing every candidate.
-// Once no refinement can follow, a candidate matters only if it beats the best
-// value strictly; one whose payoff bound (payoff_ceiling.hpp) plus its
-// continuation value does not is passed over, and so is a whole block of
-// candidates when the bound plus the block's largest continuation does not;
-// when that holds of every later block the scan ends. A stored payoff is below
-// the bound as well, so the candidates passed over include stored ones. The scan ends at the first candidate with
-// non-positive consumption, so candidates passed over are computed after all
-// when a later one improves, and an infeasible one among them ends the scan
-// there.
+// Up to its first decline it knows from the state's record
+// (bellman_candidates.hpp), where there is one, that a stretch of candidates
+// improves in turn, and computes the last of them alone. Once no refinement can
+// follow, a candidate matters only if it beats the best value strictly; one
+// whose payoff bound (payoff_ceiling.hpp) plus its continuation value does not
+// is passed over, and so is a whole block of candidates when the bound plus the
+// block's largest continuation does not; when that holds of every later block
+// the scan ends. The scan ends at the first candidate with non-positive
+// consumption, so candidates passed over are computed after all when a later
+// one improves, and an infeasible one among them ends the scan there.
 bool scan_capital_point(const Model& model, std::int32_t i, std::int32_t& carry, const Table& value,
                         const Table& expected, const ContinuationBlocks& blocks, const double* points, std::int32_t nk,
                         const std::vector<double>& z, const Matrix& transition, BellmanCandidates& candidates,
@@ -153,10 +173,12 @@ bool scan_capital_point(const Model& model, std::int32_t i, std::int32_t& carry,
         const double zj = z[j - 1];
         if (j > 1 && carry == 0) return false;
         const std::int32_t first = (j == 1) ? 1 : carry;
-        CandidatePayoffs& stored = candidates.states[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nk) +
-                                                     static_cast<std::size_t>(i - 1)];
+        AscentRecord& record = candidates.states[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nk) +
+                                                 static_cast<std::size_t>(i - 1)];
+        const bool recorded = record.first != 0;
+        AscentRecorder recorder;
         const double* ev = expected.column(j).data();
-        StateCandidates source(model, candidates, stored, points, nk, k, zj);
+        StateCandidates source(model, points, nk, k, zj);
 
         StateChoice best;
         best.capital = points[0];
@@ -164,44 +186,42 @@ bool scan_capital_point(const Model& model, std::int32_t i, std::int32_t& carry,
         bool refine_pending = refines;
         PayoffCeiling ceiling;
         std::int32_t passed_over = 0;  // first candidate passed over since the last check, 0 if none
-        std::int32_t keep_until = nk;  // the last candidate whose payoff is kept
         bool declined = false;         // a candidate has not improved
         for (std::int32_t m = first; m <= nk; ++m) {
-            if (!refine_pending && ceiling.known() && (m - 1) % fine_block == 0) {
-                if ((m - 1) % coarse_block == 0) {
-                    const std::int32_t b = (m - 1) / coarse_block;
-                    const std::int32_t end = std::min(nk, (b + 1) * coarse_block);
-                    if (!(ceiling.over(points[m - 1], points[nk - 1]) + beta * blocks.tail(j, b) > best.value)) break;
-                    if (!(ceiling.over(points[m - 1], points[end - 1]) + beta * blocks.coarse(j, b) > best.value)) {
-                        if (passed_over == 0) passed_over = m;
-                        m = end;
-                        continue;
-                    }
-                }
-                const std::int32_t b = (m - 1) / fine_block;
-                const std::int32_t end = std::min(nk, (b + 1) * fine_block);
-                if (!(ceiling.over(points[m - 1], points[end - 1]) + beta * blocks.fine(j, b) > best.value)) {
-                    if (passed_over == 0) passed_over = m;
-                    m = end;
+            if (!declined && recorded && best_grid == m - 1) {
+                const std::int32_t rise = certain_rise(record, m, ev, beta);
+                if (rise >= m) {
+                    // Each of m .. rise improves on the one before: the last is the best so far.
+                    const CandidateOutcome c = source.at(rise);
+                    if (c.interior) ceiling.add(points[rise - 1], c.payoff);
+                    best.value = c.payoff + beta * ev[rise - 1];
+                    best_grid = rise;
+                    carry = rise;
+                    m = rise;
                     continue;
                 }
             }
+            if (!refine_pending && ceiling.known()) {
+                const std::int32_t next = next_after_blocks(m, j, ceiling, best.value, beta, blocks, points, nk);
+                if (next == 0) break;
+                if (next > m && passed_over == 0) passed_over = m;
+                m = next;
+            }
             const double continuation = beta * ev[m - 1];
-            if (!refine_pending && ceiling.known() && !is_stored(stored, m) &&
-                !(ceiling.at(points[m - 1]) + continuation > best.value)) {
+            if (!refine_pending && ceiling.known() && !(ceiling.at(points[m - 1]) + continuation > best.value)) {
                 if (passed_over == 0) passed_over = m;
                 continue;
             }
             // Until the first decline the scan evaluates every candidate in turn.
-            const StoredCandidate c = declined ? source.at(m, keep_until) : source.in_run(m, keep_until);
+            const CandidateOutcome c = declined ? source.at(m) : source.in_run(m);
             if (!c.feasible) break;
+            if (!declined && !recorded) recorder.add(m, c.payoff);
             if (c.interior) ceiling.add(points[m - 1], c.payoff);
             const double v = c.payoff + continuation;
             if (v > best.value) {
                 if (passed_over != 0) {
                     bool reached = true;
-                    for (std::int32_t q = passed_over; q < m && reached; ++q)
-                        reached = source.at(q, keep_until).feasible;
+                    for (std::int32_t q = passed_over; q < m && reached; ++q) reached = source.at(q).feasible;
                     passed_over = 0;
                     if (!reached) break;
                 }
@@ -209,7 +229,6 @@ bool scan_capital_point(const Model& model, std::int32_t i, std::int32_t& carry,
                 best_grid = m;
                 carry = m;
             } else {
-                if (!declined) keep_until = std::min(nk, m + kept_band);
                 declined = true;
                 if (refine_pending) {
                     const RefinedChoiceLabor r = refine_choice_labor(model, m, j, k, zj, points, nk, transition, value);
@@ -223,7 +242,7 @@ bool scan_capital_point(const Model& model, std::int32_t i, std::int32_t& carry,
                 }
             }
         }
-        trim_state(candidates, stored);
+        if (!recorded) recorder.keep(candidates, record);
         if (best_grid > 0) {
             // The labor the scan solved at this candidate, solved again.
             best.capital = points[best_grid - 1];
