@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include "apps/egm_labor/continuation_blocks.hpp"
 #include "common/parallel_loops.hpp"
 
 namespace growth::egm_labor {
@@ -83,7 +82,7 @@ void AscentRecorder::add(std::int32_t m, double payoff) {
     if (record_.first == 0) {
         record_.first = m;
     } else {
-        const std::size_t block = static_cast<std::size_t>((m - 1) / fine_block - record_.first / fine_block);
+        const std::size_t block = static_cast<std::size_t>((m - 1) / record_block - record_.first / record_block);
         if (block >= record_.drop.size()) record_.drop.resize(block + 1, -std::numeric_limits<float>::infinity());
         record_.drop[block] = std::max(record_.drop[block], rounded_up(previous_ - payoff));
     }
@@ -105,7 +104,7 @@ std::int32_t certain_rise(const AscentRecord& state, std::int32_t from, const do
     const double payoffs = 2.0 * state.largest_payoff;
     std::int32_t m = from;
     for (; m <= state.last; ++m) {
-        const float drop = state.drop[static_cast<std::size_t>((m - 1) / fine_block - state.first / fine_block)];
+        const float drop = state.drop[static_cast<std::size_t>((m - 1) / record_block - state.first / record_block)];
         const double before = beta * ev[m - 2];
         const double here = beta * ev[m - 1];
         // payoff(m) + here > payoff(m-1) + before, with room for the rounding.

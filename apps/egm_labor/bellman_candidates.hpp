@@ -8,7 +8,7 @@
 // (from index 1 in the first shock state: about half the grid), and every
 // candidate there would be computed again by every step. Keeping their payoffs
 // would take memory as the square of the grid size; the record keeps instead,
-// for each block of fine_block candidates of the run, a bound on how much the
+// for each block of record_block candidates of the run, a bound on how much the
 // payoff falls from one candidate to the next. A later step's scan, on its own
 // value table, then knows from the rise of the continuation values alone that
 // every candidate of a block improves on the one before, and computes only the
@@ -25,12 +25,14 @@
 
 namespace growth::egm_labor {
 
+inline constexpr std::int32_t record_block = 8;
+
 struct AscentRecord {
     std::int32_t first = 0;       // the run's first candidate; 0 while there is no record
     std::int32_t last = 0;        // its last; every candidate first .. last has positive consumption
     double largest_payoff = 0.0;  // the largest |payoff| of the run
-    // For block b = (m-1)/fine_block of the candidates m in first+1 .. last, at
-    // b - first/fine_block: at least payoff(m-1) - payoff(m) for each m of the
+    // For block b = (m-1)/record_block of the candidates m in first+1 .. last, at
+    // b - first/record_block: at least payoff(m-1) - payoff(m) for each m of the
     // block in the run, rounded up to single precision.
     std::vector<float> drop;
     // Team rank of the thread that allocated the vector: the C library gives

@@ -12,7 +12,7 @@
 
 namespace growth::egm_labor {
 
-inline constexpr std::int32_t fine_block = 8;
+inline constexpr std::int32_t fine_block = 4;
 inline constexpr std::int32_t coarse_block = 64;
 
 struct ContinuationBlocks {

@@ -26,17 +26,20 @@ public:
 
     // A candidate evaluated with interior labor, at a k' above every earlier one.
     void add(double k_next, double payoff) {
-        if (have_last_) {
-            previous_k_ = last_k_;
-            previous_payoff_ = last_payoff_;
-            have_previous_ = true;
-        }
+        const bool had_last = have_last_;
+        const double previous_k = last_k_;
+        const double previous_payoff = last_payoff_;
         last_k_ = k_next;
         last_payoff_ = payoff;
         have_last_ = true;
-        flat_ = payoff + relative_margin * std::fabs(payoff);
-        secant_ = have_previous_ && last_payoff_ < previous_payoff_ && last_k_ > previous_k_;
-        if (secant_) slope_ = (last_payoff_ - previous_payoff_) / (last_k_ - previous_k_);
+        const double margin = relative_margin * std::fabs(payoff);
+        flat_ = payoff + margin;
+        secant_ = had_last && payoff < previous_payoff && k_next > previous_k;
+        if (!secant_) return;
+        const double spacing = k_next - previous_k;
+        slope_ = (payoff - previous_payoff) / spacing;
+        secant_margin_ = 2.0 * margin;
+        margin_per_k_ = 2.0 * margin / spacing;
     }
 
     // A bound on the payoff of every candidate with k' in [low, high], both
@@ -44,21 +47,21 @@ public:
     double over(double low, double high) const {
         if (!secant_) return flat_;
         const double line = last_payoff_ + slope_ * (low - last_k_);
-        const double spans = (high - last_k_) / (last_k_ - previous_k_);
-        const double margin = 2.0 * relative_margin * std::fabs(last_payoff_) * (1.0 + spans);
-        return std::min(flat_, line + margin);
+        return std::min(flat_, line + (secant_margin_ + margin_per_k_ * (high - last_k_)));
     }
     double at(double k_next) const { return over(k_next, k_next); }
 
 private:
     static constexpr double relative_margin = 1e-9;
     bool have_last_ = false;
-    bool have_previous_ = false;
     bool secant_ = false;
     double last_k_ = 0.0, last_payoff_ = 0.0;
-    double previous_k_ = 0.0, previous_payoff_ = 0.0;
     double flat_ = 0.0;
     double slope_ = 0.0;
+    // The secant's margin at the last candidate, and its growth per unit of k'
+    // (twice the points' own margin for each spacing of the two).
+    double secant_margin_ = 0.0;
+    double margin_per_k_ = 0.0;
 };
 
 }  // namespace growth::egm_labor

@@ -6,8 +6,6 @@
 #include <limits>
 #include <vector>
 
-#include "apps/egm_labor/continuation_blocks.hpp"
-
 namespace growth::egm_labor {
 namespace {
 
@@ -69,7 +67,7 @@ TEST(AscentRecorder, RecordIsNotKeptBeyondTheBudget) {
     const AscentRecord state = record_of(200, 1e-4, store);
     EXPECT_EQ(state.first, 0);
     EXPECT_EQ(store.held_bytes, 0u);
-    store.budget_bytes = 26 * sizeof(float);  // 200 candidates take 26 blocks of fine_block
+    store.budget_bytes = 26 * sizeof(float);  // 200 candidates take 26 blocks of record_block
     EXPECT_NE(record_of(200, 1e-4, store).first, 0);
     EXPECT_EQ(record_of(200, 1e-4, store).first, 0);
     EXPECT_EQ(store.held_bytes, 26 * sizeof(float));

@@ -9,7 +9,7 @@ namespace growth::egm_labor {
 namespace {
 
 TEST(ContinuationBlocks, LargestOfEachBlockAndOfEveryLaterOneLeavingOutNotANumber) {
-    // 70 rows: eight full fine blocks and a short one, one full coarse block and a short one.
+    // 70 rows: full fine blocks and a short one, one full coarse block and a short one.
     const std::int32_t nk = 70;
     Table expected = make_table(nk, 2);
     for (std::int32_t i = 1; i <= nk; ++i) {
@@ -21,10 +21,11 @@ TEST(ContinuationBlocks, LargestOfEachBlockAndOfEveryLaterOneLeavingOutNotANumbe
     ContinuationBlocks blocks = make_continuation_blocks(nk, 2);
     fill_continuation_blocks(blocks, expected, 1);
     fill_continuation_blocks(blocks, expected, 2);
-    ASSERT_EQ(blocks.fine_blocks, 9);
+    const std::int32_t last_fine = (nk - 1) / fine_block;
+    ASSERT_EQ(blocks.fine_blocks, last_fine + 1);
     ASSERT_EQ(blocks.coarse_blocks, 2);
     EXPECT_EQ(blocks.fine(1, 0), -2.0);  // rows 1 and 3 are not numbers
-    EXPECT_EQ(blocks.fine(1, 8), -65.0);
+    EXPECT_EQ(blocks.fine(1, last_fine), -static_cast<double>(last_fine * fine_block + 1));
     EXPECT_EQ(blocks.coarse(1, 1), -65.0);
     EXPECT_EQ(blocks.tail(1, 0), -2.0);
     EXPECT_EQ(blocks.tail(1, 1), -65.0);
