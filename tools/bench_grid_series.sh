@@ -252,7 +252,10 @@ limit_kb=$((max_memory_mb * 1024))
 {
     machine_report
     echo "timer:     $timer; one run each, watched every 0.1 s"
-    echo "command:   tools/bench_grid_series.sh --nk $nk_list --threads $threads_list$([ $release = yes ] && echo ' --release') --max-memory-mb $max_memory_mb --timeout $timeout_s ${model_keys[*]} ${programs[*]}"
+    command=(tools/bench_grid_series.sh --nk "$nk_list" --threads "$threads_list")
+    [ $release = yes ] && command+=(--release)
+    command+=(--max-memory-mb "$max_memory_mb" --timeout "$timeout_s" "${model_keys[@]}" "${programs[@]}")
+    echo "command:   ${command[*]}"
     echo "builds:    ${presets[*]} in $build_root"
     echo "limits:    memory $([ "$max_memory_mb" -gt 0 ] && echo "$max_memory_mb MB" || echo none), time $([ "$timeout_s" -gt 0 ] && echo "$timeout_s s" || echo none) per run"
 } > "$out_dir/settings.txt"

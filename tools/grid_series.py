@@ -26,7 +26,7 @@ RAW_FIELDS = ["program", "nk", "build", "threads", "status", "detail",
               "wall_s", "user_s", "system_s", "peak_kb", "checksums", "run"]
 TABLE_FIELDS = ["program", "nk", "build", "threads", "status", "detail", "wall_s", "cpu_s", "solve_s",
                 "iterations", "iterations_detail", "s_per_point_iteration", "peak_mb",
-                "speedup_solve", "speedup_wall", "files", "checksums"]
+                "cost_ratio", "memory_ratio", "speedup_solve", "speedup_wall", "files", "checksums"]
 
 # Run statuses. "over-limit" was stopped at the memory limit, "skipped" never
 # started (estimated over the limit, or a smaller size already over it or out
@@ -145,9 +145,32 @@ def add_file_agreement(rows):
             row["files"] = verdict
 
 
+def reference_size(rows):
+    """The grid size the growth of cost and memory is measured from: 1000
+    (the programs' default) when the series has it, else its smallest."""
+    sizes = sorted({row["nk"] for row in rows})
+    return 1000 if 1000 in sizes else (sizes[0] if sizes else None)
+
+
+def add_growth(rows):
+    """Cost per point-iteration and peak memory of each run over those of the
+    same program, build and thread count at the reference size."""
+    size = reference_size(rows)
+    for row in rows:
+        row["cost_ratio"] = row["memory_ratio"] = None
+        if row["status"] != OK:
+            continue
+        for ref in rows:
+            same_config = (ref["program"], ref["build"], ref["threads"]) == (row["program"], row["build"], row["threads"])
+            if same_config and ref["nk"] == size and ref["status"] == OK:
+                row["cost_ratio"] = ratio(row["s_per_point_iteration"], ref["s_per_point_iteration"])
+                row["memory_ratio"] = ratio(row["peak_mb"], ref["peak_mb"])
+
+
 def table_rows(raw_rows, out_dir):
     rows = [measured(row, out_dir) for row in raw_rows]
     add_speedups(rows)
+    add_growth(rows)
     add_file_agreement(rows)
     return rows
 
@@ -208,15 +231,17 @@ def status_text(row):
 
 def format_table(rows):
     """A Markdown table: one line per run, in run order."""
-    header = ["program", "nk", "threads", "wall s", "CPU s", "solve s", "iterations",
-              "ns / point-iteration", "peak MB", "speed-up", "files", "status"]
-    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * 2 + "---:|" * 4 + "---|" + "---:|" * 3 + "---|---|"]
+    size = reference_size(rows)
+    header = ["program", "nk", "threads", "wall s", "CPU s", "solve s", "iterations", "ns / point-iteration",
+              f"cost / nk {size}", "peak MB", f"memory / nk {size}", "speed-up", "files", "status"]
+    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * 2 + "---:|" * 4 + "---|" + "---:|" * 5 + "---|---|"]
     for row in rows:
         per_point = row["s_per_point_iteration"]
         cells = [row["program"], str(row["nk"]), threads_label(row), fixed(row["wall_s"], 2),
                  fixed(row["cpu_s"], 2), fixed(row["solve_s"], 2),
                  row["iterations_detail"] or "", fixed(None if per_point is None else per_point * 1e9, 0),
-                 fixed(row["peak_mb"], 0), "" if row["speedup_solve"] is None else f"{row['speedup_solve']:.1f}x",
+                 fixed(row["cost_ratio"], 2), fixed(row["peak_mb"], 0), fixed(row["memory_ratio"], 2),
+                 "" if row["speedup_solve"] is None else f"{row['speedup_solve']:.1f}x",
                  row["files"], status_text(row)]
         lines.append("| " + " | ".join(cells) + " |")
     return "\n".join(lines) + "\n"

@@ -19,6 +19,7 @@ import matplotlib
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
+from matplotlib.ticker import FixedLocator, FuncFormatter, NullFormatter, NullLocator  # noqa: E402
 
 DPI = 90
 PROGRAM_COLOURS = {"egm_nolabor": "tab:blue", "vfi_nolabor": "tab:green",
@@ -67,6 +68,18 @@ def draw(axes, lines, styles, pale):
                     label=None if pale else label(program, build, threads))
 
 
+def plain_ticks(ax, sizes):
+    """The grid sizes on the x axis; numbers as written, not powers of ten, on
+    the y axis, its minor ticks labelled too when it spans less than a decade."""
+    plain = FuncFormatter(lambda value, _: f"{value:g}")
+    ax.xaxis.set_major_locator(FixedLocator(sizes))
+    ax.xaxis.set_major_formatter(plain)
+    ax.xaxis.set_minor_locator(NullLocator())
+    ax.yaxis.set_major_formatter(plain)
+    low, high = ax.get_ylim()
+    ax.yaxis.set_minor_formatter(plain if high < 10 * low else NullFormatter())
+
+
 def figure(csv_path, png_path, before_path=None):
     lines = read_series(csv_path)
     if not lines:
@@ -77,9 +90,11 @@ def figure(csv_path, png_path, before_path=None):
     if before:
         draw(axes, before, styles, pale=True)
     draw(axes, lines, styles, pale=False)
+    sizes = sorted({nk for points in list(lines.values()) + list(before.values()) for nk, _ in points})
     for ax, (_, title) in zip(axes, PANELS):
         ax.set_xscale("log")
         ax.set_yscale("log")
+        plain_ticks(ax, sizes)
         ax.set_xlabel("capital grid points nk")
         ax.set_title(title, fontsize=10)
         ax.grid(True, which="both", linewidth=0.3, alpha=0.6)
