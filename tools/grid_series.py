@@ -9,7 +9,12 @@ next run may start under the memory limit, and the table of the runs.
         writes OUT_DIR/grid_series.md (the table), grid_series.csv and
         grid_series.json, prints the table, and exits 1 when a run failed or
         timed out or the files of one grid size differ between builds and
-        thread counts, 0 otherwise.
+        thread counts, 0 otherwise;
+    grid_series.py compare BEFORE_CSV AFTER_CSV
+        prints, for every program, size and thread count both series ran, the
+        cost per point-iteration, solve seconds and peak memory before and
+        after, and whether the result files are the same (exit status 1 when
+        they are not).
 
 RAW is the tab-separated record the script writes, one line per run (columns
 RAW_FIELDS); each run's folder OUT_DIR/runs/<run> holds its summary.json, from
@@ -287,7 +292,67 @@ def report(raw_path, out_dir):
     return exit_status(rows)
 
 
+# --- one series against an earlier one --------------------------------------------
+
+def read_table_csv(path):
+    with open(path, newline="", encoding="utf-8") as f:
+        return list(csv.DictReader(f))
+
+
+def number(text):
+    return float(text) if text not in (None, "") else None
+
+
+def compare(before_rows, after_rows):
+    """Per program, grid size and thread count run in both: the cost per
+    point-iteration, the solve seconds and the peak memory before and after,
+    after over before, and whether the result files are the same. Each side's
+    row is its run of the parallel build (the release build where the
+    parallel one is missing)."""
+    def runs(rows):
+        chosen = {}
+        for row in rows:
+            if row["status"] != OK:
+                continue
+            key = (row["program"], int(row["nk"]), int(row["threads"]))
+            if key not in chosen or row["build"] == "parallel":
+                chosen[key] = row
+        return chosen
+
+    before, after = runs(before_rows), runs(after_rows)
+    lines = []
+    for key in sorted(set(before) & set(after), key=lambda k: (k[0], k[1], k[2])):
+        b, a = before[key], after[key]
+        line = {"program": key[0], "nk": key[1], "threads": key[2]}
+        for column in ("s_per_point_iteration", "solve_s", "peak_mb"):
+            line[column + "_before"], line[column + "_after"] = number(b[column]), number(a[column])
+            line[column + "_ratio"] = ratio(number(a[column]), number(b[column]))
+        line["files"] = "same" if b["checksums"] == a["checksums"] else "DIFFER"
+        lines.append(line)
+    return lines
+
+
+def format_comparison(lines):
+    header = ["program", "nk", "threads", "ns / point-iteration before", "after", "after / before",
+              "solve s before", "after", "peak MB before", "after", "after / before", "files"]
+    out = ["| " + " | ".join(header) + " |", "|---|" + "---:|" * 10 + "---|"]
+    for line in lines:
+        ns = lambda value: fixed(None if value is None else value * 1e9, 0)
+        cells = [line["program"], str(line["nk"]), str(line["threads"]),
+                 ns(line["s_per_point_iteration_before"]), ns(line["s_per_point_iteration_after"]),
+                 fixed(line["s_per_point_iteration_ratio"], 2),
+                 fixed(line["solve_s_before"], 2), fixed(line["solve_s_after"], 2),
+                 fixed(line["peak_mb_before"], 0), fixed(line["peak_mb_after"], 0), fixed(line["peak_mb_ratio"], 2),
+                 line["files"]]
+        out.append("| " + " | ".join(cells) + " |")
+    return "\n".join(out) + "\n"
+
+
 def main(argv):
+    if len(argv) == 3 and argv[0] == "compare":
+        lines = compare(read_table_csv(argv[1]), read_table_csv(argv[2]))
+        sys.stdout.write(format_comparison(lines))
+        return 1 if any(line["files"] == "DIFFER" for line in lines) else 0
     if len(argv) == 7 and argv[0] == "decide":
         _, raw, program, nk, build, threads, limit = argv
         rows = read_raw(raw) if os.path.exists(raw) else []

@@ -86,7 +86,7 @@ def figure(csv_path, png_path, before_path=None):
         raise ValueError(f"{csv_path}: no completed run to draw")
     before = read_series(before_path) if before_path else {}
     styles = line_styles(list(lines) + list(before))
-    fig, axes = plt.subplots(1, len(PANELS), figsize=(14, 4.6))
+    fig, axes = plt.subplots(1, len(PANELS), figsize=(14, 5))
     if before:
         draw(axes, before, styles, pale=True)
     draw(axes, lines, styles, pale=False)
@@ -98,11 +98,13 @@ def figure(csv_path, png_path, before_path=None):
         ax.set_xlabel("capital grid points nk")
         ax.set_title(title, fontsize=10)
         ax.grid(True, which="both", linewidth=0.3, alpha=0.6)
-    axes[0].legend(fontsize=7, loc="best")
+    handles, labels = axes[0].get_legend_handles_labels()
+    rows = -(-len(labels) // 4)
+    fig.legend(handles, labels, loc="lower center", ncol=4, fontsize=8, frameon=False)
     if before:
-        fig.text(0.5, 0.005, "pale thin lines: the earlier series (" + before_path + ")",
-                 ha="center", fontsize=8)
-    fig.tight_layout(rect=(0, 0.03 if before else 0, 1, 1))
+        fig.text(0.99, 0.005, "pale thin lines: the earlier series (" + before_path + ")",
+                 ha="right", fontsize=7)
+    fig.tight_layout(rect=(0, 0.045 * rows + 0.01, 1, 1))
     fig.savefig(png_path, dpi=DPI)
     plt.close(fig)
 

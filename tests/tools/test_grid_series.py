@@ -226,6 +226,32 @@ class TableTest(SeriesFixture):
         self.assertEqual(record["runs"][1]["speedup_solve"], 16.0)
 
 
+class ComparisonTest(TempDirTest):
+    def test_each_run_of_both_series_before_and_after(self):
+        fields = ["program", "nk", "build", "threads", "status", "s_per_point_iteration", "solve_s", "peak_mb",
+                  "checksums"]
+        before = [dict(zip(fields, row)) for row in [
+            ("egm_labor", "1000", "release", "1", "ok", "3e-06", "4.0", "120", "a"),
+            ("egm_labor", "1000", "parallel", "1", "ok", "2e-06", "3.0", "121", "a"),
+            ("egm_labor", "4000", "parallel", "1", "ok", "4e-06", "16.0", "1500", "b"),
+            ("vfi_labor", "4000", "parallel", "1", "skipped", "", "", "", ""),
+            ("vfi_labor", "500", "parallel", "1", "ok", "5e-05", "18.0", "100", "c"),
+        ]]
+        after = [dict(zip(fields, row)) for row in [
+            ("egm_labor", "1000", "release", "1", "ok", "1e-06", "1.5", "60", "a"),
+            ("egm_labor", "4000", "parallel", "1", "ok", "2e-06", "8.0", "300", "B"),
+            ("vfi_labor", "4000", "parallel", "1", "ok", "5e-05", "150.0", "400", "d"),
+        ]]
+        lines = grid_series.compare(before, after)
+        # The parallel run before, the release run after (the only one there); sizes run on one side only are left out.
+        self.assertEqual([(line["program"], line["nk"], line["files"]) for line in lines],
+                         [("egm_labor", 1000, "same"), ("egm_labor", 4000, "DIFFER")])
+        self.assertEqual((lines[0]["s_per_point_iteration_ratio"], lines[0]["solve_s_ratio"]), (0.5, 0.5))
+        self.assertEqual(lines[1]["peak_mb_ratio"], 0.2)
+        table = grid_series.format_comparison(lines)
+        self.assertIn("| egm_labor | 4000 | 1 | 4,000 | 2,000 | 0.50 | 16.00 | 8.00 | 1,500 | 300 | 0.20 | DIFFER |", table)
+
+
 class DecisionTest(SeriesFixture):
     def test_runs_that_would_exceed_the_limits_are_skipped(self):
         raw = self.write_runs([
