@@ -174,10 +174,10 @@ read_hwm() {  # pid
 # then KILL to all of them after 10 s. Only processes this script started are
 # signalled.
 stop_below() {  # pid
-    local tries
+    local _
     find_below "$1"
     [ ${#below_pids[@]} -gt 0 ] && kill -TERM "${below_pids[0]}" 2> /dev/null
-    for tries in $(seq 100); do
+    for _ in $(seq 100); do
         find_below "$1"
         [ ${#below_pids[@]} -eq 0 ] && return
         pause 0.1
@@ -195,7 +195,7 @@ trap '[ -n "$current_runner" ] && stop_below "$current_runner"; exit 130' INT TE
 watched_run() {  # dir time_file limit_kb timeout_s command...
     local dir=$1 time_file=$2 limit_kb=$3 limit_s=$4
     shift 4
-    rm -f "$dir.status"
+    rm -f "$dir.status" "$time_file"
     (cd "$dir" && timed_run "$time_file" "$@" > console.txt 2> stderr.txt < /dev/null; echo $? > "$dir.status") &
     current_runner=$!
     local start_us=${EPOCHREALTIME/./} peak_kb=0
@@ -292,7 +292,7 @@ for p in "${programs[@]}"; do
             mkdir -p "$kept"
             cp "$run_dir/console.txt" "$run_dir/stderr.txt" "$kept/" 2> /dev/null
             [ -f "$run_dir/summary.json" ] && cp "$run_dir/summary.json" "$kept/"
-            read -r wall user system rss < "$scratch/time.txt" 2> /dev/null || wall= user= system= rss=
+            read -r wall user system rss < "$scratch/time.txt" 2> /dev/null || wall='' user='' system='' rss=
             case $run_verdict in
             over-limit*)
                 status=over-limit detail="stopped at ${run_verdict#over-limit } MB > limit $max_memory_mb MB" ;;

@@ -1,9 +1,11 @@
+# shellcheck shell=bash
 # What the benchmark scripts (bench_programs.sh, bench_grid_series.sh) share:
 # the checks of their option values, the build of a preset, where a build keeps
 # a program, the timing of one run and the description of the machine.
 #
 # Sourced, not run. The caller sets bench_name (its name in messages),
 # source_dir (the source tree) and build_root (the folder of the builds).
+# shellcheck disable=SC2154,SC2034
 
 fail_usage() {
     echo "$bench_name: $1" >&2
