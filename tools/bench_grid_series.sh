@@ -89,7 +89,7 @@ while [ $# -gt 0 ]; do
         [ $# -ge 2 ] || fail_usage "$1 needs a value"
         case $1 in
         --nk) number_list "$1" "$2"; nk_list=$2 ;;
-        --threads) number_list "$1" "$2"; threads_list=$2 ;;
+        --threads) thread_list "$1" "$2"; threads_list=$2 ;;
         --max-memory-mb) limit_value "$1" "$2"; max_memory_mb=$2 ;;
         --timeout) limit_value "$1" "$2"; timeout_s=$2 ;;
         --set)
@@ -105,24 +105,11 @@ while [ $# -gt 0 ]; do
     --release) release=yes ;;
     --no-figure) figure=no ;;
     --no-build) build=no ;;
-    -h | --help) usage; exit 0 ;;
-    -*) fail_usage "unknown option '$1' (see --help)" ;;
-    *)
-        case " ${default_programs[*]} " in
-        *" $1 "*) programs+=("$1") ;;
-        *) fail_usage "unknown program '$1' (one of: ${default_programs[*]})" ;;
-        esac ;;
+    *) other_argument "$1" ;;
     esac
     shift
 done
-[ ${#programs[@]} -gt 0 ] || programs=("${default_programs[@]}")
-cores=$(nproc 2>/dev/null || echo 1)
-if [ -z "$threads_list" ]; then
-    threads_list=1
-    [ "$cores" -gt 1 ] && threads_list="1,$cores"
-fi
-case ",$threads_list," in *,0,*) fail_usage "--threads needs thread counts of at least 1, not '$threads_list'" ;; esac
-IFS=, read -r -a thread_counts <<< "$threads_list"
+settle_programs_and_threads
 IFS=, read -r -a sizes <<< "$nk_list"
 mapfile -t sizes < <(printf '%s\n' "${sizes[@]}" | sort -nu)
 

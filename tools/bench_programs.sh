@@ -70,7 +70,7 @@ while [ $# -gt 0 ]; do
         [ $# -ge 2 ] || fail_usage "$1 needs a value"
         case $1 in
         --repeats) whole_number "$1" "$2"; repeats=$2 ;;
-        --threads) number_list "$1" "$2"; threads_list=$2 ;;
+        --threads) thread_list "$1" "$2"; threads_list=$2 ;;
         --literal-nk) number_list "$1" "$2"; literal_nk=$2 ;;
         --literal-repeats) whole_number "$1" "$2"; literal_repeats=$2 ;;
         --build-root) build_root=$2 ;;
@@ -79,23 +79,11 @@ while [ $# -gt 0 ]; do
     --no-parallel) parallel=no ;;
     --no-literal) literal=no ;;
     --no-build) build=no ;;
-    -h | --help) usage; exit 0 ;;
-    -*) fail_usage "unknown option '$1' (see --help)" ;;
-    *)
-        case " ${default_programs[*]} " in
-        *" $1 "*) programs+=("$1") ;;
-        *) fail_usage "unknown program '$1' (one of: ${default_programs[*]})" ;;
-        esac ;;
+    *) other_argument "$1" ;;
     esac
     shift
 done
-[ ${#programs[@]} -gt 0 ] || programs=("${default_programs[@]}")
-cores=$(nproc 2>/dev/null || echo 1)
-if [ -z "$threads_list" ]; then
-    threads_list=1
-    [ "$cores" -gt 1 ] && threads_list="1,$cores"
-fi
-IFS=, read -r -a thread_counts <<< "$threads_list"
+settle_programs_and_threads
 mkdir -p "$build_root" || exit 1
 build_root=$(cd "$build_root" && pwd)
 

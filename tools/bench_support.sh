@@ -20,6 +20,41 @@ number_list() {  # option value
     case $2 in '' | ,* | *, | *,,* | *[!0-9,]*) fail_usage "$1 needs whole numbers separated by commas, not '$2'" ;; esac
 }
 
+thread_list() {  # option value
+    number_list "$1" "$2"
+    local count counts
+    IFS=, read -r -a counts <<< "$2"
+    for count in "${counts[@]}"; do
+        [ $((10#$count)) -ge 1 ] || fail_usage "$1 needs thread counts of at least 1, not '$2'"
+    done
+}
+
+# An argument that is none of the caller's options: --help, an unknown option,
+# or a program, which is added to the caller's programs (one of its
+# default_programs).
+other_argument() {  # argument
+    case $1 in
+    -h | --help) usage; exit 0 ;;
+    -*) fail_usage "unknown option '$1' (see --help)" ;;
+    esac
+    case " ${default_programs[*]} " in
+    *" $1 "*) programs+=("$1") ;;
+    *) fail_usage "unknown program '$1' (one of: ${default_programs[*]})" ;;
+    esac
+}
+
+# After the options: every program when none was named, the number of cores,
+# and the thread counts (1 and the number of cores unless asked).
+settle_programs_and_threads() {
+    [ ${#programs[@]} -gt 0 ] || programs=("${default_programs[@]}")
+    cores=$(nproc 2>/dev/null || echo 1)
+    if [ -z "$threads_list" ]; then
+        threads_list=1
+        [ "$cores" -gt 1 ] && threads_list="1,$cores"
+    fi
+    IFS=, read -r -a thread_counts <<< "$threads_list"
+}
+
 # Configures PRESET in $build_root/PRESET and builds TARGETs with JOBS jobs; the
 # logs go beside the build. Returns 1, after showing the log's end, on failure.
 build_preset() {  # preset jobs target...
