@@ -98,15 +98,19 @@ def measured(row, out_dir):
     out["peak_mb"] = None if row["peak_kb"] is None else row["peak_kb"] / 1024.0
     out["solve_s"] = out["iterations"] = out["s_per_point_iteration"] = None
     out["iterations_detail"] = ""
-    summary = read_summary(out_dir, row["run"]) if row["status"] == OK and row.get("run") else None
-    if summary is not None:
-        solve = summary.get("elapsed_seconds")
-        count, text = loop_iterations(summary.get("loops"))
-        out["solve_s"], out["iterations"], out["iterations_detail"] = solve, count, text
-        if solve is not None and count:
-            out["s_per_point_iteration"] = solve / (row["nk"] * count)
-    elif row["status"] == OK:
-        out["status"], out["detail"] = FAILED, "no run summary (summary.json) was written"
+    if row["status"] != OK:
+        return out
+    summary = read_summary(out_dir, row["run"]) if row.get("run") else None
+    try:
+        solve = float(summary["elapsed_seconds"])
+        count, text = loop_iterations(summary["loops"])
+    except (KeyError, TypeError, ValueError):
+        out["status"] = FAILED
+        out["detail"] = "no run summary (summary.json) with its solve time and loops was written"
+        return out
+    out["solve_s"], out["iterations"], out["iterations_detail"] = solve, count, text
+    if count:
+        out["s_per_point_iteration"] = solve / (row["nk"] * count)
     return out
 
 

@@ -190,6 +190,9 @@ class TableTest(SeriesFixture):
             # A run that says it ended well but left no summary cannot be counted.
             ("no summary", [{**self.ok_run("egm_labor", 1000, "parallel", 1, 3.0, 1500, summary=False),
                              "run": "egm_labor_without_summary"}], 1),
+            ("a summary without loops", [{**self.ok_run("egm_labor", 1000, "parallel", 1, 3.0, 1500),
+                                          "run": "egm_labor_without_loops",
+                                          "summary": {"program": "egm_labor", "elapsed_seconds": 3.0}}], 1),
         ]
         for name, runs, expected in cases:
             with self.subTest(name):
