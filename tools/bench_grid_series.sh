@@ -172,6 +172,11 @@ stop_below() {  # pid
     kill -KILL "${below_pids[@]}" 2> /dev/null
 }
 
+if [ "$max_memory_mb" -gt 0 ] && [ ! -r "/proc/$$/task/$$/children" ]; then
+    echo "$bench_name: this system has no /proc/PID/task/PID/children: runs are not stopped at the memory" \
+        "limit, only skipped when their estimate exceeds it" >&2
+fi
+
 current_runner=
 trap '[ -n "$current_runner" ] && stop_below "$current_runner"; exit 130' INT TERM HUP
 
