@@ -2,15 +2,16 @@
 # How the cost and the memory of the four programs grow with the capital grid:
 # each program at each grid size of a series, on one thread and on all cores.
 #
-# Usage: tools/bench_grid_series.sh [--nk LIST] [--threads LIST] [--release]
+# Usage: tools/bench_grid_series.sh [--nk LIST] [--threads LIST] [--release] [--repeats N]
 #                                   [--max-memory-mb MB] [--timeout SECONDS]
 #                                   [--set KEY=VALUE] [--out DIR] [--no-figure]
 #                                   [--no-build] [--build-root DIR] [PROGRAM ...]
 #
 # Builds the OpenMP programs (CMake preset "parallel", and "release" with
-# --release) in DIR/<preset> (default DIR: build). Runs every program once at
-# each grid size, smallest first, with `--set nk=N --set seed=1` and each
-# thread count (`--threads T`), in a fresh temporary folder, and records
+# --release) in DIR/<preset> (default DIR: build). Runs every program REPEATS
+# times at each grid size, smallest first, with `--set nk=N --set seed=1` and
+# each thread count (`--threads T`), in a fresh temporary folder, and records
+# (medians of the repeats; the largest peak)
 #   - wall and CPU (user + system) seconds of the whole run and its peak
 #     resident memory (GNU time);
 #   - the solve seconds and the loop iterations from the program's run summary
@@ -32,6 +33,7 @@
 #   --threads LIST       thread counts of the parallel build (default: 1 and the
 #                        number of cores)
 #   --release            also the single-threaded release build, at each size
+#   --repeats N          runs of each program, size and thread count (default 1)
 #   --max-memory-mb MB   memory limit of one run (default 4096; 0: none). A run
 #                        whose peak, extrapolated from the two largest smaller
 #                        sizes of the program, would exceed it is skipped; a run
@@ -48,7 +50,7 @@
 #   PROGRAM ...          only these (default: egm_nolabor vfi_nolabor egm_labor vfi_labor)
 #
 # Runs one at a time; the machine should be otherwise idle for figures that
-# compare. Exit status: 0 when every run that started ended normally (or was
+# compare, or the repeats many. Exit status: 0 when every run that started ended normally (or was
 # stopped at the memory limit) and the files of each size agree; 1 when a run
 # failed or timed out, or files differ; 2 on a usage error.
 
@@ -70,6 +72,7 @@ source "$tools_dir/bench_support.sh"
 nk_list=500,1000,2000,4000,10000
 threads_list=
 release=no
+repeats=1
 max_memory_mb=4096
 timeout_s=3600
 model_keys=()
@@ -85,11 +88,12 @@ limit_value() {  # option value: a whole number, 0 for none
 
 while [ $# -gt 0 ]; do
     case $1 in
-    --nk | --threads | --max-memory-mb | --timeout | --set | --out | --build-root)
+    --nk | --threads | --repeats | --max-memory-mb | --timeout | --set | --out | --build-root)
         [ $# -ge 2 ] || fail_usage "$1 needs a value"
         case $1 in
         --nk) number_list "$1" "$2"; nk_list=$2 ;;
         --threads) thread_list "$1" "$2"; threads_list=$2 ;;
+        --repeats) whole_number "$1" "$2"; repeats=$2 ;;
         --max-memory-mb) limit_value "$1" "$2"; max_memory_mb=$2 ;;
         --timeout) limit_value "$1" "$2"; timeout_s=$2 ;;
         --set)
@@ -241,11 +245,60 @@ configs=()
 for t in "${thread_counts[@]}"; do configs+=("parallel $t"); done
 limit_kb=$((max_memory_mb * 1024))
 
+# One run of a series, recorded; returns 1 when it did not complete (then its
+# repeats are not run).
+run_once() {  # program nk preset threads executable name
+    local p=$1 nk=$2 preset=$3 threads=$4 exe=$5 name=$6 decision run_dir thread_option kept
+    local wall user system rss status detail sums
+    if [ -n "${build_failed[$preset]:-}" ] || [ ! -x "$exe" ]; then
+        record "$p" "$nk" "$preset" "$threads" failed "no executable $exe (preset $preset did not build)"
+        echo "$name: failed, no executable $exe"
+        return 1
+    fi
+    decision=$("$python" "$tools_dir/grid_series.py" decide "$raw" "$p" "$nk" "$preset" "$threads" "$max_memory_mb")
+    if [ "$decision" != run ]; then
+        record "$p" "$nk" "$preset" "$threads" skipped "${decision#skip }"
+        echo "$name: skipped, ${decision#skip }"
+        return 1
+    fi
+    run_dir=$scratch/run
+    rm -rf "$run_dir" && mkdir -p "$run_dir"
+    thread_option=()
+    [ "$preset" = parallel ] && thread_option=(--threads "$threads")
+    echo -n "$name: "
+    watched_run "$run_dir" "$scratch/time.txt" "$limit_kb" "$timeout_s" \
+        "$exe" --set "nk=$nk" --set seed=1 "${model_keys[@]}" "${thread_option[@]}" --summary summary.json
+    kept=$out_dir/runs/$name
+    mkdir -p "$kept"
+    cp "$run_dir/console.txt" "$run_dir/stderr.txt" "$kept/" 2> /dev/null
+    [ -f "$run_dir/summary.json" ] && cp "$run_dir/summary.json" "$kept/"
+    read -r wall user system rss < "$scratch/time.txt" 2> /dev/null || wall='' user='' system='' rss=''
+    case $run_verdict in
+    over-limit*)
+        status=over-limit detail="stopped at ${run_verdict#over-limit } MB > limit $max_memory_mb MB" ;;
+    timeout)
+        status=timeout detail="stopped after $timeout_s s" ;;
+    *)
+        if [ "$run_status" -eq 0 ]; then
+            status=ok detail=
+        else
+            status=failed detail="exit status $run_status: $(tail -n 1 "$run_dir/stderr.txt" 2> /dev/null)"
+        fi ;;
+    esac
+    sums=
+    [ $status = ok ] && sums=$(checksums "$run_dir")
+    record "$p" "$nk" "$preset" "$threads" "$status" "$detail" "$wall" "$user" "$system" "$rss" "$sums" "$name"
+    echo "$status${detail:+, $detail}${wall:+ ($wall s, $((${rss:-0} / 1024)) MB)}"
+    rm -rf "$run_dir"
+    [ $status = ok ]
+}
+
 {
     machine_report
-    echo "timer:     $timer; one run each, watched every 0.1 s"
+    echo "timer:     $timer; $repeats run(s) each, watched every 0.1 s"
     command=(tools/bench_grid_series.sh --nk "$nk_list" --threads "$threads_list")
     [ $release = yes ] && command+=(--release)
+    [ "$repeats" -gt 1 ] && command+=(--repeats "$repeats")
     command+=(--max-memory-mb "$max_memory_mb" --timeout "$timeout_s" "${model_keys[@]}" "${programs[@]}")
     echo "command:   ${command[*]}"
     echo "builds:    ${presets[*]} in $build_root"
@@ -260,50 +313,13 @@ for p in "${programs[@]}"; do
     for nk in "${sizes[@]}"; do
         for config in "${configs[@]}"; do
             read -r preset threads <<< "$config"
-            name=${p}_nk${nk}_${preset}_t${threads}
             exe=$(program_path "$preset" "$p")
-            if [ -n "${build_failed[$preset]:-}" ] || [ ! -x "$exe" ]; then
-                record "$p" "$nk" "$preset" "$threads" failed "no executable $exe (preset $preset did not build)"
-                echo "$name: failed, no executable $exe"
-                continue
-            fi
-            decision=$("$python" "$tools_dir/grid_series.py" decide "$raw" "$p" "$nk" "$preset" "$threads" "$max_memory_mb")
-            if [ "$decision" != run ]; then
-                record "$p" "$nk" "$preset" "$threads" skipped "${decision#skip }"
-                echo "$name: skipped, ${decision#skip }"
-                continue
-            fi
-            run_dir=$scratch/run
-            rm -rf "$run_dir" && mkdir -p "$run_dir"
-            thread_option=()
-            [ "$preset" = parallel ] && thread_option=(--threads "$threads")
-            echo -n "$name: "
-            watched_run "$run_dir" "$scratch/time.txt" "$limit_kb" "$timeout_s" \
-                "$exe" --set "nk=$nk" --set seed=1 "${model_keys[@]}" "${thread_option[@]}" --summary summary.json
-            kept=$out_dir/runs/$name
-            mkdir -p "$kept"
-            cp "$run_dir/console.txt" "$run_dir/stderr.txt" "$kept/" 2> /dev/null
-            [ -f "$run_dir/summary.json" ] && cp "$run_dir/summary.json" "$kept/"
-            read -r wall user system rss < "$scratch/time.txt" 2> /dev/null || wall='' user='' system='' rss=
-            case $run_verdict in
-            over-limit*)
-                status=over-limit detail="stopped at ${run_verdict#over-limit } MB > limit $max_memory_mb MB" ;;
-            timeout)
-                status=timeout detail="stopped after $timeout_s s" ;;
-            *)
-                if [ "$run_status" -eq 0 ]; then
-                    status=ok detail=
-                else
-                    status=failed detail="exit status $run_status: $(tail -n 1 "$run_dir/stderr.txt" 2> /dev/null)"
-                fi ;;
-            esac
-            sums=
-            [ $status = ok ] && sums=$(checksums "$run_dir")
-            record "$p" "$nk" "$preset" "$threads" "$status" "$detail" "$wall" "$user" "$system" "$rss" "$sums" "$name"
-            echo "$status${detail:+, $detail}${wall:+ ($wall s, $((${rss:-0} / 1024)) MB)}"
+            for r in $(seq "$repeats"); do
+                name=${p}_nk${nk}_${preset}_t${threads}_r${r}
+                run_once "$p" "$nk" "$preset" "$threads" "$exe" "$name" || break
+            done
         done
     done
-    rm -rf "$scratch/run"
 done
 
 echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg 2> /dev/null) (1, 5, 15 min)" >> "$out_dir/settings.txt"

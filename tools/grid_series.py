@@ -29,7 +29,7 @@ import sys
 
 RAW_FIELDS = ["program", "nk", "build", "threads", "status", "detail",
               "wall_s", "user_s", "system_s", "peak_kb", "checksums", "run"]
-TABLE_FIELDS = ["program", "nk", "build", "threads", "status", "detail", "wall_s", "cpu_s", "solve_s",
+TABLE_FIELDS = ["program", "nk", "build", "threads", "repeats", "status", "detail", "wall_s", "cpu_s", "solve_s",
                 "iterations", "iterations_detail", "s_per_point_iteration", "peak_mb",
                 "cost_ratio", "memory_ratio", "speedup_solve", "speedup_wall", "files", "checksums"]
 
@@ -114,6 +114,41 @@ def measured(row, out_dir):
     return out
 
 
+def median(values):
+    values = sorted(values)
+    middle = len(values) // 2
+    return values[middle] if len(values) % 2 else (values[middle - 1] + values[middle]) / 2
+
+
+def combine_repeats(runs):
+    """One row for the repeated runs of one program, size, build and thread
+    count: the medians of the times (the cost per point-iteration from the
+    median solve), the largest peak; the first run that did not complete,
+    when one did not; checksums that differ between the runs make the files
+    of that size differ."""
+    first = dict(runs[0], repeats=len(runs))
+    unfinished = [run for run in runs if run["status"] != OK]
+    if unfinished:
+        return dict(unfinished[0], repeats=len(runs))
+    for key in ("wall_s", "cpu_s", "solve_s"):
+        values = [run[key] for run in runs if run[key] is not None]
+        first[key] = median(values) if values else None
+    first["peak_mb"] = max((run["peak_mb"] for run in runs if run["peak_mb"] is not None), default=None)
+    if first["solve_s"] is not None and first["iterations"]:
+        first["s_per_point_iteration"] = first["solve_s"] / (first["nk"] * first["iterations"])
+    if len({run["checksums"] for run in runs}) > 1:
+        first["checksums"] = "differ between repeats: " + " / ".join(run["checksums"] for run in runs)
+    return first
+
+
+def by_configuration(rows):
+    """The runs grouped by program, size, build and thread count, in run order."""
+    groups = {}
+    for row in rows:
+        groups.setdefault((row["program"], row["nk"], row["build"], row["threads"]), []).append(row)
+    return list(groups.values())
+
+
 def reference_row(rows, program, nk):
     """The single-threaded run of a program and size the speed-ups are over:
     the parallel build on one thread, else the release build."""
@@ -138,8 +173,9 @@ def add_speedups(rows):
 
 
 def add_file_agreement(rows):
-    """'same' or 'DIFFER' on each completed run of a size run more than once,
-    comparing its result files' checksums with the others of that size."""
+    """'same' or 'DIFFER' on each completed row of a size run more than once,
+    comparing its result files' checksums with the others of that size and
+    between its own repeats."""
     for row in rows:
         row["files"] = ""
     groups = {}
@@ -147,9 +183,11 @@ def add_file_agreement(rows):
         if row["status"] == OK:
             groups.setdefault((row["program"], row["nk"]), []).append(row)
     for group in groups.values():
-        if len(group) < 2:
+        if sum(row.get("repeats", 1) for row in group) < 2:
             continue
-        verdict = "same" if len({row["checksums"] for row in group}) == 1 else "DIFFER"
+        agree = len({row["checksums"] for row in group}) == 1 and not any(
+            row["checksums"].startswith("differ between repeats") for row in group)
+        verdict = "same" if agree else "DIFFER"
         for row in group:
             row["files"] = verdict
 
@@ -177,7 +215,7 @@ def add_growth(rows):
 
 
 def table_rows(raw_rows, out_dir):
-    rows = [measured(row, out_dir) for row in raw_rows]
+    rows = [combine_repeats(runs) for runs in by_configuration([measured(row, out_dir) for row in raw_rows])]
     add_speedups(rows)
     add_growth(rows)
     add_file_agreement(rows)
@@ -239,14 +277,15 @@ def status_text(row):
 
 
 def format_table(rows):
-    """A Markdown table: one line per run, in run order."""
+    """A Markdown table: one line per program, size, build and thread count,
+    in run order (runs: how many times it ran; the times are their medians)."""
     size = reference_size(rows)
-    header = ["program", "nk", "threads", "wall s", "CPU s", "solve s", "iterations", "ns / point-iteration",
+    header = ["program", "nk", "threads", "runs", "wall s", "CPU s", "solve s", "iterations", "ns / point-iteration",
               f"cost / nk {size}", "peak MB", f"memory / nk {size}", "speed-up", "files", "status"]
-    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * 2 + "---:|" * 4 + "---|" + "---:|" * 5 + "---|---|"]
+    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * 2 + "---:|" * 5 + "---|" + "---:|" * 5 + "---|---|"]
     for row in rows:
         per_point = row["s_per_point_iteration"]
-        cells = [row["program"], str(row["nk"]), threads_label(row), fixed(row["wall_s"], 2),
+        cells = [row["program"], str(row["nk"]), threads_label(row), str(row["repeats"]), fixed(row["wall_s"], 2),
                  fixed(row["cpu_s"], 2), fixed(row["solve_s"], 2),
                  row["iterations_detail"] or "", fixed(None if per_point is None else per_point * 1e9, 0),
                  fixed(row["cost_ratio"], 2), fixed(row["peak_mb"], 0), fixed(row["memory_ratio"], 2),

@@ -53,7 +53,8 @@ class ArgumentTest(TempDirTest):
             ("bench_grid_series.sh", ["--timeout", "-5"], "--timeout needs a whole number"),
             ("bench_grid_series.sh", ["--set", "nz"], "--set needs KEY=VALUE"),
             ("bench_grid_series.sh", ["--set", "nk=300"], "sets nk and seed itself"),
-            ("bench_grid_series.sh", ["--repeats", "3"], "unknown option '--repeats'"),
+            ("bench_grid_series.sh", ["--repeats", "0"], "--repeats needs a whole number of at least 1"),
+            ("bench_grid_series.sh", ["--literal-nk", "150"], "unknown option '--literal-nk'"),
             ("bench_grid_series.sh", ["egm_nolabour"], "unknown program 'egm_nolabour'"),
             ("bench_programs.sh", ["--repeats", "0"], "--repeats needs a whole number"),
             ("bench_programs.sh", ["--threads", "1,,4"], "--threads needs whole numbers"),
@@ -62,7 +63,9 @@ class ArgumentTest(TempDirTest):
         builds = self.path("build")
         for script, args, message in cases:
             with self.subTest(script=script, args=args):
-                run = deadline.run(["bash", os.path.join(TOOLS, script), "--build-root", builds, *args], SCRIPT_SECONDS)
+                # --no-build: a case that was accepted after all ends at once, not in a build.
+                run = deadline.run(["bash", os.path.join(TOOLS, script), "--no-build", "--build-root", builds, *args],
+                                   SCRIPT_SECONDS, cwd=self.dir)
                 self.assertEqual(run.returncode, 2, run.stdout + run.stderr)
                 self.assertIn(message, run.stderr)
                 self.assertTrue(run.stderr.startswith(script.removesuffix(".sh") + ": "), run.stderr)
@@ -172,6 +175,31 @@ class TableTest(SeriesFixture):
                        for row in rows}
                 self.assertEqual(got, {(nk, threads): ratios for nk, ratios in expected.items() for threads in (1, 4)})
 
+    def test_repeats_give_medians_the_largest_peak_and_their_own_file_check(self):
+        def repeat(solve, peak_mb, checksums="value.txt:aa", status="ok"):
+            run = self.ok_run("vfi_labor", 1000, "parallel", 15, solve, 700, checksums=checksums, peak_kb=peak_mb * 1024)
+            run["run"] = f"vfi_labor_{solve}_{peak_mb}_{checksums}"
+            if status != "ok":
+                run.update(status=status, detail="stopped after 60 s")
+            return run
+
+        cases = [
+            ("median of three", [repeat(3.0, 100), repeat(1.0, 120), repeat(2.0, 110)],
+             ("ok", 3, 2.0, 2.0 / (1000 * 700), 120.0, "same")),
+            ("median of two", [repeat(3.0, 100), repeat(1.0, 100)], ("ok", 2, 2.0, 2.0 / (1000 * 700), 100.0, "same")),
+            ("files differ between repeats", [repeat(3.0, 100), repeat(1.0, 100, checksums="value.txt:bb")],
+             ("ok", 2, 2.0, 2.0 / (1000 * 700), 100.0, "DIFFER")),
+            ("one repeat out of time", [repeat(3.0, 100), repeat(1.0, 100, status="timeout")],
+             ("timeout", 2, None, None, 100.0, "")),
+        ]
+        for name, runs, expected in cases:
+            with self.subTest(name):
+                rows = grid_series.table_rows(self.write_runs(runs), self.dir)
+                self.assertEqual(len(rows), 1)
+                row = rows[0]
+                self.assertEqual((row["status"], row["repeats"], row["solve_s"], row["s_per_point_iteration"],
+                                  row["peak_mb"], row["files"]), expected)
+
     def test_exit_status_counts_failures_not_the_limits(self):
         limited = [self.ok_run("egm_labor", 1000, "parallel", 1, 3.0, 1500),
                    {"program": "egm_labor", "nk": 2000, "build": "parallel", "threads": 1, "status": "over-limit",
@@ -218,8 +246,8 @@ class TableTest(SeriesFixture):
         with open(self.path("grid_series.md")) as f:
             table = f.read().splitlines()
         self.assertEqual(len(table), 4)
-        self.assertIn("| vfi_nolabor | 1000 | 15 | 1.00 | 7.75 | 0.50 | 800 sweeps | 625 | 1.00 | 10 | 1.00 | 16.0x "
-                      "| same | ok |", table)
+        self.assertIn("| vfi_nolabor | 1000 | 15 | 1 | 1.00 | 7.75 | 0.50 | 800 sweeps | 625 | 1.00 | 10 | 1.00 "
+                      "| 16.0x | same | ok |", table)
         with open(self.path("grid_series.csv"), newline="") as f:
             rows = list(csv.DictReader(f))
         self.assertEqual(float(rows[0]["s_per_point_iteration"]), 1e-05)
@@ -377,6 +405,7 @@ class ScriptTest(TempDirTest):
         ok_at = lambda nk, files="same": [(nk, "parallel", "1", "ok", files), (nk, "parallel", "2", "ok", files)]
         cases = [
             ("all well", "", 0, [], 0, ok_at("100") + ok_at("200") + ok_at("300")),
+            ("two runs of each", "", 0, ["--repeats", "2", "--nk", "100"], 0, ok_at("100")),
             ("files differ between thread counts", "differ", 200, [], 1,
              ok_at("100") + ok_at("200", "DIFFER") + ok_at("300", "DIFFER")),
             # 300 MB against a limit of 100: stopped, the larger size not started, no failure.
@@ -396,7 +425,7 @@ class ScriptTest(TempDirTest):
                 run, rows = self.series(behaviour, from_nk, *args, "egm_nolabor")
                 self.assertEqual(run.returncode, status, run.stdout + run.stderr)
                 self.assertEqual(rows, expected)
-                self.assertTrue(os.path.exists(self.path("out", "runs", "egm_nolabor_nk100_parallel_t1", "console.txt")))
+                self.assertTrue(os.path.exists(self.path("out", "runs", "egm_nolabor_nk100_parallel_t1_r1", "console.txt")))
         self.assertIn("exit status 3: fake: did not converge", run.stdout)
 
     def test_each_program_at_each_size_with_its_summary_figures(self):
