@@ -22,7 +22,7 @@
 #   - the speed-up of every thread count over one thread (solve seconds; the
 #     one-thread run of the parallel build, or of the release build without it);
 #   - whether the result files of each size are the same, by checksum, in every
-#     build and thread count.
+#     build, thread count and repeat.
 # It prints the table and writes into DIR (default grid_series): grid_series.md
 # (the table), grid_series.csv, grid_series.json (with the machine and the
 # settings), grid_series.png (cost per point-iteration, total seconds and peak
@@ -50,9 +50,10 @@
 #   PROGRAM ...          only these (default: egm_nolabor vfi_nolabor egm_labor vfi_labor)
 #
 # Runs one at a time; the machine should be otherwise idle for figures that
-# compare, or the repeats many. Exit status: 0 when every run that started ended normally (or was
-# stopped at the memory limit) and the files of each size agree; 1 when a run
-# failed or timed out, or files differ; 2 on a usage error.
+# compare, or the repeats many. Exit status: 0 when every run that started
+# ended normally (or was stopped at the memory limit) and the files of each
+# size agree; 1 when a run failed or timed out, or files differ; 2 on a usage
+# error.
 
 set -u
 
