@@ -98,6 +98,46 @@ void recover_policies(const Model& model, const EndogenousPoints& endo, Table& v
 constexpr std::int32_t point_rows_per_piece = 256;
 constexpr std::int32_t interpolation_rows_per_piece = 512;
 
+// The endogenous points of rows [first, last) of a column whose continuation
+// value is w: the consumption from the derivative of w into c[0, last -
+// first), the value and the resources into v[first, last) and res[first,
+// last).
+void endogenous_points_rows(const Model& model, const double* w, const double* points, std::int32_t nk, double h,
+                            std::int32_t first, std::int32_t last, double* c, double* v, double* res) {
+    const double two_h = 2.0 * h;
+    // Locals, so that the stores below cannot be taken to change them.
+    const double minus_inv_tau = model.derived.minus_inv_tau;
+    const double inv_one_minus_tau = model.derived.inv_one_minus_tau;
+    const bool tau_is_two = model.derived.tau_is_two;
+    const std::int32_t n = last - first;
+    // The differences first and the rest after the powers, so that the loops
+    // without calls vectorize.
+    const std::int32_t inner_first = std::max(first, std::int32_t{1});
+    const std::int32_t inner_last = std::min(last, nk - 1);
+    for (std::int32_t i = inner_first; i < inner_last; ++i) c[i - first] = (w[i + 1] - w[i - 1]) / two_h;
+    if (first == 0) c[0] = (w[1] - w[0]) / h;
+    if (last == nk) c[n - 1] = (w[nk - 1] - w[nk - 2]) / h;
+    for (std::int32_t q = 0; q < n; ++q) c[q] = real_power(c[q], minus_inv_tau);
+    for (std::int32_t i = first; i < last; ++i) {
+        const double ci = c[i - first];
+        v[i] = (tau_is_two ? 1.0 / ci * inv_one_minus_tau : utility_nolabor(model, ci)) + w[i];
+        res[i] = ci + points[i];
+    }
+}
+
+// Rows per piece of the expectation: at least four pieces for every thread,
+// so that they balance, and as many rows as that allows up to 128, so that a
+// piece reads each column's rows as one run that the processor's prefetching
+// follows (16 rows are 41 runs of 128 bytes in tables far larger than the
+// caches on a large grid). A multiple of 16 rows, the register block of the
+// expectation; a row's sums are the same bits in a piece of any size.
+std::size_t expectation_rows_per_piece_for(std::int32_t nk) {
+    const std::size_t block = expectation_rows_per_piece;
+    const auto pieces = static_cast<std::size_t>(4 * max_team_threads());
+    const std::size_t rows = static_cast<std::size_t>(nk) / pieces / block * block;
+    return std::clamp(rows, block, std::size_t{128});
+}
+
 // The pieces of `rows_per_piece` rows that cover the nz columns of nk rows,
 // column after column.
 struct ColumnPieces {
@@ -221,7 +261,6 @@ void iterate_egm_nolabor(const Model& model, TextSink& console, Table& value, Ta
     const std::int32_t nz = model.calibration.nz;
     const double beta = model.calibration.beta;
     const double h = grid.step;
-    const double two_h = 2.0 * h;
     const double* points = grid.points.data();
 
     const Table y = resources_on_grid(model, points, nk, z);
@@ -240,7 +279,8 @@ void iterate_egm_nolabor(const Model& model, TextSink& console, Table& value, Ta
     // the largest, in any order), counts, reports and checks the iteration.
     const ColumnPieces point_pieces(nk, point_rows_per_piece);
     const ColumnPieces query_pieces(nk, interpolation_rows_per_piece);
-    const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), expectation_rows_per_piece);
+    const std::size_t expectation_rows = expectation_rows_per_piece_for(nk);
+    const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), expectation_rows);
     // Whether a piece's endogenous resources are finite and increasing.
     std::vector<std::uint8_t> piece_increasing(point_pieces.count(nz));
     std::vector<double> distance_parts(row_pieces);
@@ -255,26 +295,10 @@ void iterate_egm_nolabor(const Model& model, TextSink& console, Table& value, Ta
         // endogenous points.
         for_each_piece(point_pieces.count(nz), [&](std::size_t p) {
             const auto [j, first, last] = point_pieces[p];
-            const double* w = value.column(j).data();
-            double* c = endo.consumption.column(j).data();
-            double* v = endo.value.column(j).data();
             double* res = endo.resources.column(j).data();
-            // Locals, so that the stores below cannot be taken to change them.
-            const double minus_inv_tau = model.derived.minus_inv_tau;
-            const double inv_one_minus_tau = model.derived.inv_one_minus_tau;
-            const bool tau_is_two = model.derived.tau_is_two;
-            // The differences first and the rest after the powers, so that the
-            // loops without calls vectorize.
-            const std::int32_t inner_first = std::max(first, std::int32_t{1});
-            const std::int32_t inner_last = std::min(last, nk - 1);
-            for (std::int32_t i = inner_first; i < inner_last; ++i) c[i] = (w[i + 1] - w[i - 1]) / two_h;
-            if (first == 0) c[0] = (w[1] - w[0]) / h;
-            if (last == nk) c[nk - 1] = (w[nk - 1] - w[nk - 2]) / h;
-            for (std::int32_t i = first; i < last; ++i) c[i] = real_power(c[i], minus_inv_tau);
-            for (std::int32_t i = first; i < last; ++i) {
-                v[i] = (tau_is_two ? 1.0 / c[i] * inv_one_minus_tau : utility_nolabor(model, c[i])) + w[i];
-                res[i] = c[i] + points[i];
-            }
+            double consumption[point_rows_per_piece];
+            endogenous_points_rows(model, value.column(j).data(), points, nk, h, first, last, consumption,
+                                   endo.value.column(j).data(), res);
             piece_increasing[p] = nodes_increasing_rows(res, first, last);
         });
         for_each_piece(query_pieces.count(nz), [&](std::size_t p) {
@@ -286,7 +310,7 @@ void iterate_egm_nolabor(const Model& model, TextSink& console, Table& value, Ta
         });
         // The new continuation value and its distance, rows at a time.
         for_each_piece(row_pieces, [&](std::size_t p) {
-            const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows_per_piece, p);
+            const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows, p);
             const auto first = static_cast<std::int32_t>(rows.begin);
             const auto last = static_cast<std::int32_t>(rows.end);
             expectation_over_shocks_rows(value_on_grid, terms, beta, new_w, first, last);
@@ -303,7 +327,15 @@ void iterate_egm_nolabor(const Model& model, TextSink& console, Table& value, Ta
         report_progress(console, counter, distance);
     }
     guard.converged(counter, distance);
-
+    // The consumption of the last iteration's points, from its starting value
+    // (the table swapped out at its end): the bits the iteration found.
+    if (counter > 0)
+        for_each_piece(point_pieces.count(nz), [&](std::size_t p) {
+            const auto [j, first, last] = point_pieces[p];
+            endogenous_points_rows(model, new_w.column(j).data(), points, nk, h, first, last,
+                                   endo.consumption.column(j).data() + first, endo.value.column(j).data(),
+                                   endo.resources.column(j).data());
+        });
     recover_policies_parallel(model, endo, value, g_k, g_c, points, nk, z);
 }
 

@@ -65,15 +65,23 @@ bool same_bits(const Table& a, const Table& b) {
 }
 
 TEST(IterateEgmNolabor, FastIterationEqualsTheLiteralOne) {
-    for (const std::int32_t nk : {150, 200}) {
+    // 150 and 200 points: one piece of each phase a column; 700: several,
+    // the last one short, and pieces of the expectation of other sizes with
+    // each thread count.
+    for (const std::int32_t nk : {150, 200, 700}) {
         SCOPED_TRACE(::testing::Message() << nk << " grid points");
         const Problem p(nk);
-        const Solution fast = solve(p, nk, iterate_egm_nolabor);
         const Solution literal = solve(p, nk, iterate_egm_nolabor_literal);
-        EXPECT_TRUE(same_bits(fast.value, literal.value));
-        EXPECT_TRUE(same_bits(fast.g_k, literal.g_k));
-        EXPECT_TRUE(same_bits(fast.g_c, literal.g_c));
-        EXPECT_EQ(fast.console, literal.console);
+        Solution fast;
+        for (const int threads : testing::one_and_several_threads()) {
+            SCOPED_TRACE(::testing::Message() << threads << " threads");
+            const testing::ThreadsForRegions use(threads);
+            fast = solve(p, nk, iterate_egm_nolabor);
+            EXPECT_TRUE(same_bits(fast.value, literal.value));
+            EXPECT_TRUE(same_bits(fast.g_k, literal.g_k));
+            EXPECT_TRUE(same_bits(fast.g_c, literal.g_c));
+            EXPECT_EQ(fast.console, literal.console);
+        }
 
         // Progress every 50 iterations, nothing in between.
         const testing::Records out = testing::split_records(fast.console);
