@@ -43,11 +43,17 @@ EndogenousPoints make_endogenous_points(std::int32_t nk, std::int32_t nz) {
     return {make_table(nk, nz), make_table(nk, nz), make_table(nk, nz)};
 }
 
+// The resources of every grid point in every state, pieces of a column's rows
+// on any threads.
 Table resources_on_grid(const Model& model, const double* points, std::int32_t nk, const std::vector<double>& z) {
     const std::int32_t nz = model.calibration.nz;
     Table y = make_table(nk, nz);
-    for (std::int32_t i = 1; i <= nk; ++i)
-        for (std::int32_t j = 1; j <= nz; ++j) y(i, j) = resources_nolabor(model, points[i - 1], z[j - 1]);
+    const std::size_t per_column = pieces_per_column(nk);
+    for_each_piece(per_column * static_cast<std::size_t>(nz), [&](std::size_t p) {
+        const auto [j, first, last] = column_piece(nk, p);
+        double* out = y.column(j).data();
+        for (std::int32_t i = first; i < last; ++i) out[i] = resources_nolabor(model, points[i], z[j - 1]);
+    });
     return y;
 }
 
