@@ -297,8 +297,8 @@ void iterate_egm_nolabor(const Model& model, TextSink& console, Table& value, Ta
     std::int32_t counter = 0;
     while (egm_iteration_continues(model, distance, counter)) {
         if (counter > 0) guard.after_iteration(counter, distance, {&value});
-        // The derivative, then the consumption, value and resources of the
-        // endogenous points.
+        // The value and resources of the endogenous points; their consumption
+        // only for the piece (the recovery takes the last iteration's, below).
         for_each_piece(point_pieces.count(nz), [&](std::size_t p) {
             const auto [j, first, last] = point_pieces[p];
             double* res = endo.resources.column(j).data();
