@@ -1,54 +1,71 @@
-// The period payoff of every grid candidate a search can reach, computed once
-// per run. Labor, consumption and payoff of candidate l at (k_i, z_j) do not
-// depend on the value table, so no sweep needs to solve them again.
+// The period payoffs of the grid candidates the searches read, kept per
+// (capital, shock) point as one run of consecutive candidates (a band) from
+// the point's start index upward. Labor, consumption and payoff of candidate l
+// at (k_i, z_j) do not depend on the value table and are pure functions of the
+// point and the candidate, so a candidate outside the band is solved when a
+// search first asks for it (the band grows to cover it) and a band whose search
+// moved away is let go: solving again gives the same bits. The searches read
+// the candidates from their start index to just past the policy, and pass over
+// the rest by a bound (tail_bound.hpp), so what is kept grows with the grid
+// rather than with its square.
 #pragma once
 
 #include "common/model.hpp"
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
+#include "apps/vfi_labor/tail_bound.hpp"
 #include "labor/labor_choice.hpp"
 
 namespace growth::vfi_labor {
 
-// Candidates per block whose largest payoff is kept, in two sizes: a search
-// can pass over a whole block whose largest payoff plus largest continuation
-// cannot beat its best. Coarse blocks are whole numbers of fine ones.
-inline constexpr std::int32_t fine_block = 4;
-inline constexpr std::int32_t coarse_block = 64;
-
-inline std::int32_t block_count(std::int32_t n, std::int32_t size) {
-    return (n + size - 1) / size;
-}
-
-// Largest of values[0..n) by blocks of `size`; not-a-number values are passed
-// over (they never beat a best value), an all-not-a-number block gets -inf.
-void block_maxima(const double* values, std::int32_t n, std::int32_t size, double* out);
-
-struct CandidatePayoffs {
-    std::int32_t nk = 0;
-    std::int32_t nz = 0;
-    // Per point p = (i-1) nz + (j-1): candidates 1..feasible[p] have positive
-    // consumption and candidate feasible[p]+1 (if <= nk) is the first without.
-    std::vector<std::int32_t> feasible;
-    std::vector<std::size_t> first;         // payoff of candidate l: payoff[first[p] + l - 1]
-    std::vector<std::size_t> first_fine;    // largest payoff of fine block b (0-based): fine_max[first_fine[p] + b]
-    std::vector<std::size_t> first_coarse;  // and of coarse block b: coarse_max[first_coarse[p] + b]
-    // Room for every candidate of every point; capital point i owns the slice
-    // starting at (i-1) nz nk and fills it from its start, so memory that is
-    // never written (the infeasible candidates) is never touched.
-    std::unique_ptr<double[]> payoff;
-    std::unique_ptr<double[]> fine_max;
-    std::unique_ptr<double[]> coarse_max;
-    std::vector<LaborCondition> condition;  // labor condition of each point
-
-    std::int32_t point(std::int32_t i, std::int32_t j) const { return (i - 1) * nz + (j - 1); }
+struct PointBand {
+    std::int32_t lo = 1;          // candidate of payoff[0]
+    std::int32_t infeasible = 0;  // first candidate >= lo without positive consumption (0: none met yet)
+    std::vector<double> payoff;   // candidates lo .. lo + size - 1, each with positive consumption
+    TailAnchor anchor;            // the last anchor of the point's tail bound
 };
 
-CandidatePayoffs build_candidate_payoffs(const Model& model, const double* grid, std::int32_t nk,
-                                         const std::vector<double>& z);
+struct CandidatePayoffs {
+    const Model* model = nullptr;
+    const double* grid = nullptr;
+    std::int32_t nk = 0;
+    std::int32_t nz = 0;
+    std::vector<LaborCondition> condition;  // labor condition of each point
+    std::vector<PointBand> band;            // of each point
+
+    std::int32_t point(std::int32_t i, std::int32_t j) const { return (i - 1) * nz + (j - 1); }
+
+    // Readies point p's band for a search from candidate `start`: later asks
+    // are for candidates from start upward, in the order the search meets them.
+    void focus(std::int32_t p, std::int32_t start);
+
+    // The payoff of candidate l of point p's search into `out`; false when the
+    // band meets, at l or before it (from the focus on), a candidate without
+    // positive consumption, where the search ends.
+    bool payoff(std::int32_t p, std::int32_t l, double& out) {
+        PointBand& b = band[static_cast<std::size_t>(p)];
+        const std::size_t offset = static_cast<std::size_t>(l - b.lo);
+        if (offset < b.payoff.size()) {
+            out = b.payoff[offset];
+            return true;
+        }
+        return payoff_beyond(p, l, out);
+    }
+
+    // Payoffs stored, over all points (for the tests of the store's size).
+    std::size_t stored() const;
+
+  private:
+    bool payoff_beyond(std::int32_t p, std::int32_t l, double& out);
+    // Appends candidates from the band's end until l is covered or a candidate
+    // without positive consumption is met.
+    void extend(std::int32_t p, std::int32_t l);
+};
+
+CandidatePayoffs make_candidate_payoffs(const Model& model, const double* grid, std::int32_t nk,
+                                        const std::vector<double>& z);
 
 }  // namespace growth::vfi_labor
