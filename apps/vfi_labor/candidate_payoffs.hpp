@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "apps/vfi_labor/tail_bound.hpp"
@@ -21,10 +22,31 @@
 
 namespace growth::vfi_labor {
 
+// Payoffs are kept in chunks of chunk_candidates consecutive candidates, all
+// of one size, taken from and given back to a pool per capital point (whose
+// searches one thread runs at a time): bands that grow and shrink through the
+// iteration then leave no holes of odd sizes in the heap.
+inline constexpr std::int32_t chunk_candidates = 8;
+
+class ChunkPool {
+  public:
+    double* take();
+    void give(double* chunk) { spare_.push_back(chunk); }
+    std::size_t chunks() const { return slabs_.size() * slab_chunks; }
+
+  private:
+    static constexpr std::int32_t slab_chunks = 16;
+    std::vector<std::unique_ptr<double[]>> slabs_;
+    std::vector<double*> spare_;
+    std::int32_t used_in_last_ = slab_chunks;
+};
+
 struct PointBand {
-    std::int32_t lo = 1;          // candidate of payoff[0]
+    std::int32_t base = 1;        // candidate of chunks[0][0]
+    std::int32_t lo = 1;          // first candidate stored
+    std::int32_t end = 1;         // one past the last candidate stored
     std::int32_t infeasible = 0;  // first candidate >= lo without positive consumption (0: none met yet)
-    std::vector<double> payoff;   // candidates lo .. lo + size - 1, each with positive consumption
+    std::vector<double*> chunks;  // candidates lo .. end-1 stored, each with positive consumption
     TailAnchor anchor;            // the last anchor of the point's tail bound
 };
 
@@ -35,6 +57,7 @@ struct CandidatePayoffs {
     std::int32_t nz = 0;
     std::vector<LaborCondition> condition;  // labor condition of each point
     std::vector<PointBand> band;            // of each point
+    std::vector<ChunkPool> pool;            // of each capital point
 
     std::int32_t point(std::int32_t i, std::int32_t j) const { return (i - 1) * nz + (j - 1); }
 
@@ -46,23 +69,27 @@ struct CandidatePayoffs {
     // band meets, at l or before it (from the focus on), a candidate without
     // positive consumption, where the search ends.
     bool payoff(std::int32_t p, std::int32_t l, double& out) {
-        PointBand& b = band[static_cast<std::size_t>(p)];
-        const std::size_t offset = static_cast<std::size_t>(l - b.lo);
-        if (offset < b.payoff.size()) {
-            out = b.payoff[offset];
+        const PointBand& b = band[static_cast<std::size_t>(p)];
+        if (l >= b.lo && l < b.end) {
+            const std::int32_t offset = l - b.base;
+            out = b.chunks[static_cast<std::size_t>(offset / chunk_candidates)][offset % chunk_candidates];
             return true;
         }
         return payoff_beyond(p, l, out);
     }
 
-    // Payoffs stored, over all points (for the tests of the store's size).
+    // Payoffs stored, and room for them taken from the heap, over all points.
     std::size_t stored() const;
+    std::size_t room() const;
 
   private:
     bool payoff_beyond(std::int32_t p, std::int32_t l, double& out);
     // Appends candidates from the band's end until l is covered or a candidate
     // without positive consumption is met.
     void extend(std::int32_t p, std::int32_t l);
+    void restart(std::int32_t p, std::int32_t start);
+    double& slot(std::int32_t p, std::int32_t l);
+    ChunkPool& pool_of(std::int32_t p) { return pool[static_cast<std::size_t>(p / nz)]; }
 };
 
 CandidatePayoffs make_candidate_payoffs(const Model& model, const double* grid, std::int32_t nk,
