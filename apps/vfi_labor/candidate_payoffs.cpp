@@ -16,6 +16,8 @@ constexpr std::int32_t prepend_limit = 64;
 // Candidates below the start index kept before the band lets them go: a start
 // index moves back and forth by a few while the iteration settles.
 constexpr std::int32_t trim_slack = 0;
+// The most candidates a band whose start index moved keeps.
+constexpr std::int32_t short_band = 16;
 
 // Payoffs of candidates from, from+1, ..., from+count-1, each solved as the
 // literal search solves it, into out[0..) until the first candidate without
@@ -78,6 +80,8 @@ double& CandidatePayoffs::slot(std::int32_t p, std::int32_t l) {
 
 void CandidatePayoffs::focus(std::int32_t p, std::int32_t start) {
     PointBand& b = band[static_cast<std::size_t>(p)];
+    b.settled = start == b.last_start;
+    b.last_start = start;
     if (start < b.lo) {
         if (b.lo - start > prepend_limit || b.lo == b.end) {
             restart(p, start);
@@ -116,13 +120,48 @@ void CandidatePayoffs::focus(std::int32_t p, std::int32_t start) {
     b.end = std::max(b.end, b.lo);
 }
 
-bool CandidatePayoffs::payoff_beyond(std::int32_t p, std::int32_t l, double& out) {
+bool CandidatePayoffs::payoff_beyond(std::int32_t p, std::int32_t l, double& out, BandOverflow& overflow) {
     if (l < band[static_cast<std::size_t>(p)].lo) focus(p, l);
     PointBand& b = band[static_cast<std::size_t>(p)];
-    if (b.infeasible == 0 && l >= b.end) extend(p, l);
+    if (b.infeasible == 0 && l >= b.end) {
+        if (b.settled || b.end - b.lo < short_band) {
+            extend(p, l);
+        } else {
+            return overflow_payoff(p, l, out, overflow);
+        }
+    }
     if (b.infeasible != 0 && l >= b.infeasible) return false;
     const std::int32_t offset = l - b.base;
     out = b.chunks[static_cast<std::size_t>(offset / chunk_candidates)][offset % chunk_candidates];
+    return true;
+}
+
+bool CandidatePayoffs::overflow_payoff(std::int32_t p, std::int32_t l, double& out, BandOverflow& overflow) {
+    const PointBand& b = band[static_cast<std::size_t>(p)];
+    // What the overflow holds stays right for as long as it starts at the
+    // band's end: payoffs depend on the point and the candidate alone.
+    if (overflow.point != p || overflow.lo != b.end) {
+        overflow.point = p;
+        overflow.lo = b.end;
+        overflow.infeasible = 0;
+        overflow.payoff.clear();
+    }
+    const LaborCondition& q = condition[static_cast<std::size_t>(p)];
+    while (overflow.infeasible == 0 && l >= overflow.lo + static_cast<std::int32_t>(overflow.payoff.size())) {
+        const std::int32_t from = overflow.lo + static_cast<std::int32_t>(overflow.payoff.size());
+        if (from > nk) {
+            overflow.infeasible = nk + 1;
+            break;
+        }
+        const std::int32_t n = std::min(labor_lanes, nk - from + 1);
+        double payoffs[labor_lanes];
+        const std::int32_t stop = solve_payoffs(*model, q, grid, from, n, payoffs);
+        const std::int32_t last = stop != 0 ? stop : from + n;
+        overflow.payoff.insert(overflow.payoff.end(), payoffs, payoffs + (last - from));
+        if (stop != 0) overflow.infeasible = stop;
+    }
+    if (overflow.infeasible != 0 && l >= overflow.infeasible) return false;
+    out = overflow.payoff[static_cast<std::size_t>(l - overflow.lo)];
     return true;
 }
 

@@ -42,12 +42,23 @@ class ChunkPool {
 };
 
 struct PointBand {
+    std::int32_t last_start = 0;  // start index of the point's previous search
+    bool settled = false;         // whether the current search starts where the previous one did
     std::int32_t base = 1;        // candidate of chunks[0][0]
     std::int32_t lo = 1;          // first candidate stored
     std::int32_t end = 1;         // one past the last candidate stored
     std::int32_t infeasible = 0;  // first candidate >= lo without positive consumption (0: none met yet)
     std::vector<double*> chunks;  // candidates lo .. end-1 stored, each with positive consumption
     TailAnchor anchor;            // the last anchor of the point's tail bound
+};
+
+// Payoffs of candidates beyond the end of a band that may not grow, for the
+// search under way at one point: one per thread.
+struct BandOverflow {
+    std::int32_t point = -1;
+    std::int32_t lo = 0;          // candidate of payoff[0]
+    std::int32_t infeasible = 0;  // as in PointBand
+    std::vector<double> payoff;
 };
 
 struct CandidatePayoffs {
@@ -67,15 +78,18 @@ struct CandidatePayoffs {
 
     // The payoff of candidate l of point p's search into `out`; false when the
     // band meets, at l or before it (from the focus on), a candidate without
-    // positive consumption, where the search ends.
-    bool payoff(std::int32_t p, std::int32_t l, double& out) {
+    // positive consumption, where the search ends. While a point's start index
+    // still moves from sweep to sweep (early in the iteration, when the
+    // searches' runs are long and never read again), its band keeps at most
+    // short_band candidates and the rest go through `overflow`.
+    bool payoff(std::int32_t p, std::int32_t l, double& out, BandOverflow& overflow) {
         const PointBand& b = band[static_cast<std::size_t>(p)];
         if (l >= b.lo && l < b.end) {
             const std::int32_t offset = l - b.base;
             out = b.chunks[static_cast<std::size_t>(offset / chunk_candidates)][offset % chunk_candidates];
             return true;
         }
-        return payoff_beyond(p, l, out);
+        return payoff_beyond(p, l, out, overflow);
     }
 
     // Payoffs stored, and room for them taken from the heap, over all points.
@@ -83,10 +97,11 @@ struct CandidatePayoffs {
     std::size_t room() const;
 
   private:
-    bool payoff_beyond(std::int32_t p, std::int32_t l, double& out);
+    bool payoff_beyond(std::int32_t p, std::int32_t l, double& out, BandOverflow& overflow);
     // Appends candidates from the band's end until l is covered or a candidate
     // without positive consumption is met.
     void extend(std::int32_t p, std::int32_t l);
+    bool overflow_payoff(std::int32_t p, std::int32_t l, double& out, BandOverflow& overflow);
     void restart(std::int32_t p, std::int32_t start);
     double& slot(std::int32_t p, std::int32_t l);
     ChunkPool& pool_of(std::int32_t p) { return pool[static_cast<std::size_t>(p / nz)]; }

@@ -73,7 +73,7 @@ bool anchor_at(const Context& ctx, std::int32_t p, std::int32_t a, TailAnchor& a
 // that replaces the best, unapplied (0 if none).
 template <bool stop_early>
 std::int32_t running_max(const Context& ctx, std::int32_t p, std::int32_t j, std::int32_t from, double& best,
-                         std::int32_t& best_l) {
+                         std::int32_t& best_l, BandOverflow& overflow) {
     const SweepExpectations& e = ctx.expectations;
     const std::size_t row = static_cast<std::size_t>(j - 1);
     const double* expected = e.discounted.data() + row * ctx.nk;
@@ -94,7 +94,7 @@ std::int32_t running_max(const Context& ctx, std::int32_t p, std::int32_t j, std
             continue;  // the tests again, with the tangent at l
         }
         double payoff;
-        if (!ctx.candidates.payoff(p, l, payoff)) return 0;
+        if (!ctx.candidates.payoff(p, l, payoff, overflow)) return 0;
         const double val = payoff + expected[l - 1];
         if (val > best) {
             if constexpr (stop_early) return l;
@@ -113,7 +113,7 @@ RefinedChoiceLabor refine_now(const Context& ctx, const RefineRequest& request) 
 }
 
 PointResult search_point(const Context& ctx, std::int32_t i, std::int32_t j, std::int32_t start,
-                         std::vector<RefineRequest>& pending) {
+                         std::vector<RefineRequest>& pending, BandOverflow& overflow) {
     CandidatePayoffs& t = ctx.candidates;
     const std::int32_t p = t.point(i, j);
     const double* expected = ctx.expectations.discounted.data() + static_cast<std::size_t>(j - 1) * ctx.nk;
@@ -121,14 +121,14 @@ PointResult search_point(const Context& ctx, std::int32_t i, std::int32_t j, std
 
     PointResult r;
     if (!ctx.may_refine) {
-        running_max<false>(ctx, p, j, start, r.best, r.best_l);
+        running_max<false>(ctx, p, j, start, r.best, r.best_l, overflow);
         if (r.best_l > 0) r.choice = Choice::Grid;
         return r;
     }
     std::int32_t l = start;
     double val = 0.0;
     bool ended = true;  // no candidate failed to improve
-    for (double payoff; l <= ctx.nk && t.payoff(p, l, payoff); ++l) {
+    for (double payoff; l <= ctx.nk && t.payoff(p, l, payoff, overflow); ++l) {
         val = payoff + expected[l - 1];
         if (!(val > r.best)) {
             ended = false;
@@ -144,11 +144,11 @@ PointResult search_point(const Context& ctx, std::int32_t i, std::int32_t j, std
     double start_value = val;
     if (m != l) {
         double payoff = 0.0;
-        t.payoff(p, m, payoff);  // an earlier candidate of this search: stored
+        t.payoff(p, m, payoff, overflow);  // an earlier candidate of this search: kept
         start_value = payoff + expected[m - 1];
     }
     const RefineRequest request{p, j, l, start_value};
-    const std::int32_t above = running_max<true>(ctx, p, j, l + 1, r.best, r.best_l);
+    const std::int32_t above = running_max<true>(ctx, p, j, l + 1, r.best, r.best_l, overflow);
     if (above == 0) {
         // No later candidate beats the grid best, so none can beat the best
         // after the refinement either: its result changes only this point's
@@ -164,7 +164,7 @@ PointResult search_point(const Context& ctx, std::int32_t i, std::int32_t j, std
         r.choice = Choice::Refined;
     }
     const std::int32_t last_grid = r.best_l;
-    running_max<false>(ctx, p, j, above, r.best, r.best_l);
+    running_max<false>(ctx, p, j, above, r.best, r.best_l, overflow);
     if (r.best_l != last_grid) r.choice = Choice::Grid;
     return r;
 }
@@ -194,6 +194,7 @@ struct GroupScratch {
     std::vector<PointResult> results;
     std::vector<RefineRequest> pending;
     std::vector<RefinedChoiceLabor> refined;
+    BandOverflow overflow;
 
     explicit GroupScratch(std::int32_t nz) : results(static_cast<std::size_t>(points_per_group) * nz) {
         pending.reserve(results.size());
@@ -218,7 +219,7 @@ void sweep_capital_points(const Context& ctx, std::int32_t first, std::int32_t l
         for (std::int32_t j = 1; j <= nz; ++j) {
             const std::int32_t start = j == 1 ? 1 : carry;
             PointResult& r = results[static_cast<std::size_t>(t.point(i, j) - t.point(first, 1))];
-            r = search_point(ctx, i, j, start, pending);
+            r = search_point(ctx, i, j, start, pending, scratch.overflow);
             if (r.best_l > 0) carry = r.best_l;
         }
     }
