@@ -41,28 +41,54 @@ KernelSlope kernel_slope(const Model& model, const LaborCondition& q, double k_n
 
 // The labor in [0.01, 0.95] that maximises the period payoff of k_next, to
 // the precision doubles allow: the log kernel is concave in labor, so its
-// derivative falls and bisection on its sign closes in on the maximum. The
-// program's own labor (a Newton iteration that stops where it leaves
-// [0.01, 0.95]) starts it: it is the maximum almost everywhere.
-double best_labor(const Model& model, const LaborCondition& q, double k_next, double start) {
+// derivative falls; Newton steps on it, kept inside the bracket its signs
+// leave (halving it where a step would leave it), close in on the maximum.
+double best_labor(const Model& model, const LaborCondition& q, double k_next) {
     double lo = labor_low;
     double hi = labor_high;
     if (!(kernel_slope(model, q, k_next, hi).derivative < 0.0)) return hi;
     if (kernel_slope(model, q, k_next, lo).derivative <= 0.0) return lo;
-    double n = std::fmin(std::fmax(start, lo), hi);
-    for (int step = 0; step < 200 && hi - lo > 4.0 * std::numeric_limits<double>::epsilon(); ++step) {
-        const double d = kernel_slope(model, q, k_next, n).derivative;
-        if (d == 0.0) return n;
-        if (d > 0.0)
+    const double theta = model.calibration.theta;
+    double n = 0.5 * (lo + hi);
+    for (int step = 0; step < 200; ++step) {
+        const KernelSlope at = kernel_slope(model, q, k_next, n);
+        if (at.derivative == 0.0) return n;
+        if (at.derivative > 0.0)
             lo = n;
         else
             hi = n;
-        // Close in from the start first (a converged start ends this at once),
-        // then halve.
-        const double near = d > 0.0 ? n + 1e-12 : n - 1e-12;
-        n = step == 0 && near > lo && near < hi ? near : 0.5 * (lo + hi);
+        if (!(hi - lo > 4.0 * std::numeric_limits<double>::epsilon() * hi)) return n;
+        double next = 0.5 * (lo + hi);
+        if (std::isfinite(at.derivative)) {
+            // c'' / c = -alpha c'(n) / (n c).
+            const double curvature =
+                theta * (-model.calibration.alpha * at.consumption_slope / n - at.consumption_slope * at.consumption_slope) -
+                model.derived.one_minus_theta / ((1.0 - n) * (1.0 - n));
+            const double newton = n - at.derivative / curvature;
+            if (newton > lo && newton < hi) next = newton;
+        }
+        if (next == n) return n;
+        n = next;
     }
     return n;
+}
+
+// Whether the best labor is near enough to n for the bound (see make_tail_anchor).
+struct NearBest {
+    double kernel_gain;
+    double slope_error;
+};
+
+NearBest near_best(const Model& model, const KernelSlope& at, double n) {
+    const double room = at.derivative > 0.0 ? labor_high - n : n - labor_low;
+    const double distance =
+        std::fmin(std::fmax(room, 0.0), std::fabs(at.derivative) / model.derived.one_minus_theta);
+    return {std::fabs(at.derivative) * distance,
+            distance * (std::fabs(model.derived.one_minus_tau) * std::fabs(at.derivative) + 2.0 * at.consumption_slope)};
+}
+
+bool near_enough(const NearBest& near) {
+    return near.slope_error <= slope_error_limit && near.kernel_gain <= 1e-9;
 }
 
 }  // namespace
@@ -77,31 +103,32 @@ bool make_tail_anchor(const Model& model, const LaborCondition& q, const double*
     anchor.bound = std::numeric_limits<double>::quiet_NaN();
     anchor.slope = std::numeric_limits<double>::quiet_NaN();
 
-    // The bound is that of the best labor, whatever labor the candidates get.
-    // The best labor in [0.01, 0.95] lies within `distance` of n in the
-    // direction the derivative points (the kernel's curvature is at least
-    // 1-theta), and the kernel there exceeds its value at n by at most
-    // |derivative| distance.
-    const double n = best_labor(model, q, k_next, program_labor);
-    const KernelSlope at = kernel_slope(model, q, k_next, n);
+    // The bound is that of the best labor, whatever labor the candidates get:
+    // the program's labor where it is the best one (almost everywhere), else
+    // the best one solved here. The best labor in [0.01, 0.95] lies within
+    // `distance` of n in the direction the derivative points (the kernel's
+    // curvature is at least 1-theta), and the kernel there exceeds its value
+    // at n by at most |derivative| distance.
+    double n = program_labor;
+    KernelSlope at = kernel_slope(model, q, k_next, n);
+    NearBest near = near_best(model, at, n);
+    if (!std::isfinite(at.derivative) || !near_enough(near)) {
+        n = best_labor(model, q, k_next);
+        at = kernel_slope(model, q, k_next, n);
+        near = near_best(model, at, n);
+    }
     if (!std::isfinite(at.derivative)) return true;
     const double payoff = period_payoff_labor(model, at.consumption, n);
-    const double room = at.derivative > 0.0 ? labor_high - n : n - labor_low;
-    const double distance =
-        std::fmin(std::fmax(room, 0.0), std::fabs(at.derivative) / model.derived.one_minus_theta);
-    const double kernel_gain = std::fabs(at.derivative) * distance;
+    const double kernel_gain = near.kernel_gain;
 
     // dP/d(log kernel): (1-beta) kernel^(1-tau), that is (1-tau) P, or 1-beta
     // for log utility.
     const double scale =
         model.derived.log_utility ? model.derived.one_minus_beta : model.derived.one_minus_tau * payoff;
     // The log of the slope -scale theta / c moves with n at the rate
-    // (1-tau) derivative - c'(n)/c; twice that covers the way to the best labor.
-    const double slope_error =
-        distance * (std::fabs(model.derived.one_minus_tau) * std::fabs(at.derivative) + 2.0 * at.consumption_slope);
-    if (!std::isfinite(payoff) || !(scale > 0.0) || !(slope_error <= slope_error_limit) ||
-        !(kernel_gain <= 1e-9))
-        return true;
+    // (1-tau) derivative - c'(n)/c; near_best allows twice that for the way to
+    // the best labor.
+    if (!std::isfinite(payoff) || !(scale > 0.0) || !near_enough(near)) return true;
     anchor.bound = payoff + 2.0 * scale * kernel_gain;
     anchor.slope = -(scale * model.calibration.theta / at.consumption) * (1.0 - slope_allowance);
     return true;

@@ -1,7 +1,8 @@
 // The bands of stored payoffs answer every search as solving the candidate
 // afresh would: the same payoff bit for bit, and the end of the search at the
 // first candidate from its start without positive consumption, however the
-// start indices move from search to search.
+// start indices move from search to search and whether the candidates are kept
+// in the band or pass through the overflow.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -56,6 +57,7 @@ TEST(CandidatePayoffs, BandsAnswerAsTheLiteralSearchWhereverTheStartMoves) {
     // Points of low capital, whose searches end inside the grid, and of high
     // capital, where every candidate leaves positive consumption.
     const std::int32_t points[][2] = {{1, 1}, {1, 5}, {100, 3}, {200, 1}, {200, 5}};
+    BandOverflow overflow;
     std::mt19937 random(16);
     for (const auto& point : points) {
         const std::int32_t i = point[0], j = point[1];
@@ -64,7 +66,8 @@ TEST(CandidatePayoffs, BandsAnswerAsTheLiteralSearchWhereverTheStartMoves) {
         std::int32_t start = 1;
         for (int search = 0; search < 60; ++search) {
             // Small moves of the start (as a settling iteration makes), jumps
-            // both ways, and starts beyond the first infeasible candidate.
+            // both ways, starts beyond the first infeasible candidate, and the
+            // same start again (whose band may grow past the short one).
             const int kind = search % 4;
             if (kind == 0) start = std::uniform_int_distribution<std::int32_t>(1, nk)(random);
             if (kind == 1) start = std::max(1, start - std::uniform_int_distribution<std::int32_t>(1, 40)(random));
@@ -74,7 +77,7 @@ TEST(CandidatePayoffs, BandsAnswerAsTheLiteralSearchWhereverTheStartMoves) {
             for (std::int32_t l = start; l <= last; l += 1 + search % 3) {
                 const Literal expected = literal(model, i, j, start, l);
                 double payoff = 0.0;
-                const bool stored = t.payoff(p, l, payoff);
+                const bool stored = t.payoff(p, l, payoff, overflow);
                 ASSERT_EQ(stored, !expected.ended) << "start " << start << ", candidate " << l;
                 if (!stored) break;
                 ASSERT_TRUE(same_bits(payoff, expected.payoff)) << "start " << start << ", candidate " << l;
