@@ -12,6 +12,7 @@
 
 #include "common/model.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -90,6 +91,21 @@ struct CandidatePayoffs {
             return true;
         }
         return payoff_beyond(p, l, out, overflow);
+    }
+
+    // The payoffs of candidates l, l+1, ... that the band holds side by side
+    // in memory: a pointer to candidate l's and their number in `count` (0 if
+    // the band does not hold l). Long runs of a search read them so.
+    const double* stored_run(std::int32_t p, std::int32_t l, std::int32_t& count) const {
+        const PointBand& b = band[static_cast<std::size_t>(p)];
+        if (l < b.lo || l >= b.end) {
+            count = 0;
+            return nullptr;
+        }
+        const std::int32_t offset = l - b.base;
+        const std::int32_t in_chunk = offset % chunk_candidates;
+        count = std::min(chunk_candidates - in_chunk, b.end - l);
+        return b.chunks[static_cast<std::size_t>(offset / chunk_candidates)] + in_chunk;
     }
 
     // Payoffs stored, and room for them taken from the heap, over all points.

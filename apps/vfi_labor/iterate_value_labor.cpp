@@ -128,14 +128,28 @@ PointResult search_point(const Context& ctx, std::int32_t i, std::int32_t j, std
     std::int32_t l = start;
     double val = 0.0;
     bool ended = true;  // no candidate failed to improve
-    for (double payoff; l <= ctx.nk && t.payoff(p, l, payoff, overflow); ++l) {
-        val = payoff + expected[l - 1];
-        if (!(val > r.best)) {
+    while (l <= ctx.nk) {
+        // The run of stored candidates from l, else the one candidate.
+        std::int32_t count;
+        const double* run = t.stored_run(p, l, count);
+        double single;
+        if (count == 0) {
+            if (!t.payoff(p, l, single, overflow)) break;
+            run = &single;
+            count = 1;
+        }
+        std::int32_t k = 0;
+        for (; k < count; ++k) {
+            val = run[k] + expected[l - 1 + k];
+            if (!(val > r.best)) break;
+            r.best = val;
+            r.best_l = l + k;
+        }
+        l += k;
+        if (k < count) {
             ended = false;
             break;
         }
-        r.best = val;
-        r.best_l = l;
     }
     if (r.best_l > 0) r.choice = Choice::Grid;
     if (ended) return r;  // every candidate improved: no refinement
