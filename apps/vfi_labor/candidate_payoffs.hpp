@@ -28,6 +28,8 @@ namespace growth::vfi_labor {
 // searches one thread runs at a time): bands that grow and shrink through the
 // iteration then leave no holes of odd sizes in the heap.
 inline constexpr std::int32_t chunk_candidates = 8;
+// Chunks a long run of a search fetches ahead of the one it reads.
+inline constexpr std::size_t prefetch_distance = 12;
 
 class ChunkPool {
   public:
@@ -104,8 +106,12 @@ struct CandidatePayoffs {
         }
         const std::int32_t offset = l - b.base;
         const std::int32_t in_chunk = offset % chunk_candidates;
+        const std::size_t chunk = static_cast<std::size_t>(offset / chunk_candidates);
+        // Chunks lie wherever the pool had room: the next ones are fetched
+        // ahead of the run, which would otherwise wait for each.
+        if (chunk + prefetch_distance < b.chunks.size()) __builtin_prefetch(b.chunks[chunk + prefetch_distance]);
         count = std::min(chunk_candidates - in_chunk, b.end - l);
-        return b.chunks[static_cast<std::size_t>(offset / chunk_candidates)] + in_chunk;
+        return b.chunks[chunk] + in_chunk;
     }
 
     // Payoffs stored, and room for them taken from the heap, over all points.

@@ -127,6 +127,8 @@ PointResult search_point(const Context& ctx, std::int32_t i, std::int32_t j, std
     }
     std::int32_t l = start;
     double val = 0.0;
+    double best = r.best;
+    std::int32_t best_l = r.best_l;
     bool ended = true;  // no candidate failed to improve
     while (l <= ctx.nk) {
         // The run of stored candidates from l, else the one candidate.
@@ -141,9 +143,9 @@ PointResult search_point(const Context& ctx, std::int32_t i, std::int32_t j, std
         std::int32_t k = 0;
         for (; k < count; ++k) {
             val = run[k] + expected[l - 1 + k];
-            if (!(val > r.best)) break;
-            r.best = val;
-            r.best_l = l + k;
+            if (!(val > best)) break;
+            best = val;
+            best_l = l + k;
         }
         l += k;
         if (k < count) {
@@ -151,6 +153,8 @@ PointResult search_point(const Context& ctx, std::int32_t i, std::int32_t j, std
             break;
         }
     }
+    r.best = best;
+    r.best_l = best_l;
     if (r.best_l > 0) r.choice = Choice::Grid;
     if (ended) return r;  // every candidate improved: no refinement
 
