@@ -5,8 +5,6 @@
 // interruption), each with its exit status.
 #pragma once
 
-#include <cstdint>
-
 #include "common/model.hpp"
 #include "common/run_config.hpp"
 #include "common/run_summary.hpp"
@@ -15,11 +13,10 @@
 namespace growth {
 
 struct ProgramInfo {
-    const char* name;     // "vfi_nolabor"
-    const char* summary;  // one or two lines: what the program solves and how
-    const char* files;    // the result files it writes into the current directory
+    const char* name;      // "vfi_nolabor"
+    const char* summary;   // one or two lines: what the program solves and how
+    const char* files;     // the result files it writes into the current directory
     ModelVariant variant;  // the model it solves
-    std::int32_t nk;       // capital grid points when no key sets them
 };
 
 // What a run is given: the model built from the configuration, the settings

@@ -363,7 +363,7 @@ def draw_comparisons(results, solutions):
                 if os.path.isfile(os.path.join(out, stale)):
                     os.remove(os.path.join(out, stale))
             continue
-        # Prefer the full programs over small-grid builds of them.
+        # Prefer the programs' own folders over suffixed ones (egm_nolabor_nk200).
         vfi.sort(key=lambda s: (s.name != f"vfi_{model}", s.name))
         egm.sort(key=lambda s: (s.name != f"egm_{model}", s.name))
         for path in (plot_comparison(vfi[0], egm[0], os.path.join(out, f"compare_{model}.png")),

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the sanitizer build (unit tests, small-grid
-# programs, fast-versus-literal comparisons), the unit tests again unoptimized
+# Builds and runs every test: the sanitizer build (unit tests, the programs
+# on a small grid, fast-versus-literal comparisons), the unit tests again unoptimized
 # with the sanitizers (where no inlining hides a fault), a link-time optimized
 # build of everything with one-definition-rule violations as errors and its
 # unit tests, the release build of the full-size programs with their
-# whole-program tests, the OpenMP build's small-grid programs run with 1 and
-# with 4 threads, and its failure paths under load (more threads than
+# whole-program tests, the OpenMP build's programs on a small grid run with 1
+# and with 4 threads, and its failure paths under load (more threads than
 # processors, busy processes; about a minute), and the tests of the parallel
 # loops and stages under ThreadSanitizer.
 set -euo pipefail

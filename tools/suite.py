@@ -41,7 +41,8 @@ PROGRAM_NAMES = tuple(p.name for p in PROGRAMS)
 
 _BY_NAME = {p.name: p for p in PROGRAMS}
 
-# Small-grid test builds carry the grid size as a suffix: egm_nolabor_nk200.
+# Results of the small-grid test builds of earlier versions sit in folders
+# named with the grid size as a suffix: egm_nolabor_nk200.
 _SUFFIX = re.compile(r"_nk\d+$")
 
 

@@ -2,7 +2,6 @@
 // stage with labor fixed at its steady-state level, then alternating Bellman
 // steps and endogenous-grid stages that read labor from the labor policy.
 #include "apps/egm_labor/stage_sequence.hpp"
-#include "common/grid_size.hpp"
 #include "common/model.hpp"
 #include "common/program_main.hpp"
 #include "common/record_layout.hpp"
@@ -49,6 +48,6 @@ int main(int argc, char** argv) {
         "Solves the stochastic growth model with elastic labor: an endogenous-grid stage with labor fixed at\n"
         "its steady-state level, then Bellman steps alternating with endogenous-grid stages on the labor policy.",
         "Tauchen.txt transition.txt grid_k.txt euler_errors.txt value.txt g_l.txt g_k.txt g_c.txt",
-        growth::ModelVariant::WithLabor, growth::nk_build};
+        growth::ModelVariant::WithLabor};
     return growth::program_main(argc, argv, info, run);
 }

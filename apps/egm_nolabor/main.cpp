@@ -1,7 +1,6 @@
 // egm_nolabor: the growth model with labor fixed, solved by the endogenous-grid
 // method; reports the accuracy and writes the solution.
 #include "apps/egm_nolabor/iterate_egm_nolabor.hpp"
-#include "common/grid_size.hpp"
 #include "common/model.hpp"
 #include "common/program_main.hpp"
 #include "common/record_layout.hpp"
@@ -49,6 +48,6 @@ int main(int argc, char** argv) {
         "Solves the stochastic growth model with labor fixed by the endogenous-grid method on a\n"
         "capital grid, and reports its accuracy.",
         "Tauchen.txt transition.txt grid_k.txt euler_errors.txt value.txt g_c.txt g_k.txt",
-        growth::ModelVariant::NoLabor, growth::nk_build};
+        growth::ModelVariant::NoLabor};
     return growth::program_main(argc, argv, info, run);
 }

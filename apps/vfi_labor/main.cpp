@@ -2,7 +2,6 @@
 // iteration on the capital grid; reports the accuracy of the solution and
 // writes it to files in the current directory.
 #include "apps/vfi_labor/iterate_value_labor.hpp"
-#include "common/grid_size.hpp"
 #include "common/model.hpp"
 #include "common/program_main.hpp"
 #include "common/record_layout.hpp"
@@ -48,7 +47,6 @@ int main(int argc, char** argv) {
         "on a capital grid, with labor from the intratemporal condition.",
         "Tauchen.txt transition.txt grid_k.txt euler_errors.txt value.txt g_l.txt g_k.txt g_c.txt",
         growth::ModelVariant::WithLabor,
-        growth::nk_build,
     };
     return growth::program_main(argc, argv, info, run);
 }

@@ -1,7 +1,6 @@
 // vfi_nolabor: the growth model with labor fixed, solved by value-function
 // iteration on the capital grid; reports the accuracy and writes the solution.
 #include "apps/vfi_nolabor/iterate_value_nolabor.hpp"
-#include "common/grid_size.hpp"
 #include "common/model.hpp"
 #include "common/program_main.hpp"
 #include "common/record_layout.hpp"
@@ -45,6 +44,6 @@ int main(int argc, char** argv) {
         "Solves the stochastic growth model with labor fixed by value-function iteration on a\n"
         "capital grid, with a refinement between grid points, and reports its accuracy.",
         "Tauchen.txt transition.txt grid_k.txt euler_errors.txt value.txt g_c.txt g_k.txt",
-        growth::ModelVariant::NoLabor, growth::nk_build};
+        growth::ModelVariant::NoLabor};
     return growth::program_main(argc, argv, info, run);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/calibration.hpp"
+#include "tests/support/program_grid.hpp"
 #include "tests/support/run_program.hpp"
 
 namespace growth {
@@ -20,12 +21,13 @@ using testing::Records;
 using testing::run_program;
 using testing::split_records;
 using testing::TempDir;
+using testing::test_grid_nk;
 
 // Each test runs the program afresh (the tests run as separate processes).
 struct ProgramResult {
     TempDir dir;
     testing::ProgramRun run;
-    ProgramResult() { run = run_program(program_path("egm_labor"), dir.path); }
+    ProgramResult() { run = run_program(program_path("egm_labor"), dir.path, {.args = testing::on_test_grid()}); }
 };
 
 // Field f (0-based) of width w from a fixed-width record.
@@ -42,15 +44,15 @@ std::vector<std::vector<double>> read_table(const std::string& path, int width) 
 }
 
 void expect_result_files(const ProgramResult& r) {
+    const auto nk = static_cast<std::size_t>(test_grid_nk());
     const struct {
         const char* name;
         std::size_t records;
         std::size_t width;  // 0: not checked
     } files[] = {
-        {"Tauchen.txt", 1167, 0},       {"transition.txt", 41, 820},
-        {"grid_k.txt", PROGRAM_NK, 20}, {"euler_errors.txt", PROGRAM_NK, 820},
-        {"value.txt", PROGRAM_NK, 820}, {"g_l.txt", PROGRAM_NK, 574},
-        {"g_k.txt", PROGRAM_NK, 574},   {"g_c.txt", PROGRAM_NK, 574},
+        {"Tauchen.txt", 1167, 0}, {"transition.txt", 41, 820}, {"grid_k.txt", nk, 20},
+        {"euler_errors.txt", nk, 820}, {"value.txt", nk, 820}, {"g_l.txt", nk, 574},
+        {"g_k.txt", nk, 574},     {"g_c.txt", nk, 574},
     };
     for (const auto& f : files) {
         ASSERT_TRUE(file_exists(r.dir.file(f.name))) << f.name;
@@ -110,7 +112,7 @@ void expect_steady_state_policy(const ProgramResult& r) {
     const std::vector<std::vector<double>> g_k = read_table(r.dir.file("g_k.txt"), 14);
     const std::vector<std::vector<double>> g_l = read_table(r.dir.file("g_l.txt"), 14);
     const Records grid = split_records(read_file(r.dir.file("grid_k.txt")));
-    ASSERT_EQ(g_k.size(), static_cast<std::size_t>(PROGRAM_NK));
+    ASSERT_EQ(g_k.size(), static_cast<std::size_t>(test_grid_nk()));
 
     // At the grid point nearest the steady state and the middle shock state the
     // policy stays put and labor is the steady-state labor.
@@ -154,7 +156,7 @@ TEST(EgmLaborProgram, PoliciesAgreeWithValueFunctionIteration) {
     const std::vector<std::vector<double>> g_k = read_table(r.dir.file("g_k.txt"), 14);
     const std::vector<std::vector<double>> g_l = read_table(r.dir.file("g_l.txt"), 14);
     TempDir vfi_dir;
-    const testing::ProgramRun vfi_run = run_program(vfi, vfi_dir.path);
+    const testing::ProgramRun vfi_run = run_program(vfi, vfi_dir.path, {.args = testing::on_test_grid()});
     ASSERT_EQ(vfi_run.exit_status, 0);
     const std::vector<std::vector<double>> vfi_k = read_table(vfi_dir.file("g_k.txt"), 14);
     const std::vector<std::vector<double>> vfi_l = read_table(vfi_dir.file("g_l.txt"), 14);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_grid.hpp"
 #include "tests/support/run_program.hpp"
 
 namespace growth::testing {
@@ -49,7 +50,7 @@ protected:
 TEST_F(FailurePaths, ReadOnlyFolder) {
     write_earlier_results(dir);
     ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
-    RunOptions options;
+    RunOptions options{.args = on_test_grid()};
     options.drop_root = true;  // root would write regardless of the permission bits
     const ProgramRun run = run_program(program, dir.path, options);
     chmod(dir.path.c_str(), 0755);
@@ -65,7 +66,7 @@ TEST_F(FailurePaths, FolderInPlaceOfAResultFile) {
     write_earlier_results(dir);
     std::filesystem::remove(dir.file("value.txt"));
     std::filesystem::create_directory(dir.file("value.txt"));
-    const ProgramRun run = run_program(program, dir.path);
+    const ProgramRun run = run_program(program, dir.path, {.args = on_test_grid()});
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_NE(run.stderr_text.find("value.txt"), std::string::npos) << run.stderr_text;
     EXPECT_EQ(run.stdout_text.find("End of the program"), std::string::npos);
@@ -78,7 +79,7 @@ TEST_F(FailurePaths, FolderInPlaceOfAResultFile) {
 
 TEST_F(FailurePaths, FileSizeLimitStopsAWriteHalfWay) {
     write_earlier_results(dir);
-    RunOptions options;
+    RunOptions options{.args = on_test_grid()};
     options.file_size_limit = 40000;  // Tauchen.txt is about 84 kB
     const ProgramRun run = run_program(program, dir.path, options);
     EXPECT_EQ(run.exit_status, 1);
@@ -89,7 +90,7 @@ TEST_F(FailurePaths, FileSizeLimitStopsAWriteHalfWay) {
 }
 
 TEST_F(FailurePaths, ConsoleOnAFullDevice) {
-    RunOptions options;
+    RunOptions options{.args = on_test_grid()};
     options.stdout_to_dev_full = true;
     const ProgramRun run = run_program(program, dir.path, options);
     EXPECT_EQ(run.exit_status, 1);
@@ -131,7 +132,7 @@ TEST(FailurePathsMemory, AllocationFailureEndsTheRunWithADiagnostic) {
     TempDir dir;
     const std::vector<std::string> later = {"euler_errors.txt", "value.txt", "g_l.txt", "g_k.txt", "g_c.txt"};
     for (const std::string& name : later) std::ofstream(dir.file(name), std::ios::binary) << earlier;
-    RunOptions options;
+    RunOptions options{.args = on_test_grid()};
     options.address_space_limit = 40L << 20;
     const ProgramRun run = run_program(program, dir.path, options);
     if (run.exit_status == 0) GTEST_SKIP() << "the program fitted in the limit (small grid)";

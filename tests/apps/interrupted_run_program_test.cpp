@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/hidden_files.hpp"
+#include "tests/support/program_grid.hpp"
 #include "tests/support/run_program.hpp"
 
 namespace growth::testing {
@@ -42,10 +43,14 @@ struct Interrupted {
     int status = -1;              // exit code, or 128 + signal if killed by it
 };
 
-// Runs the program in `directory` and sends it `signal` as soon as a temporary
-// file of `target` appears.
+// Runs the program in `directory`, on the tests' grid, and sends it `signal` as
+// soon as a temporary file of `target` appears.
 Interrupted interrupt_while_writing(const std::string& program, const std::string& directory, const std::string& target,
                                     int signal) {
+    std::vector<std::string> args = on_test_grid();
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(directory.c_str()) != 0) _exit(127);
@@ -55,7 +60,7 @@ Interrupted interrupt_while_writing(const std::string& program, const std::strin
             dup2(null_out, STDERR_FILENO);
         }
         alarm(600);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     Interrupted result;

@@ -14,6 +14,7 @@
 
 #include "common/calibration.hpp"
 #include "common/shock_chain.hpp"
+#include "tests/support/program_grid.hpp"
 #include "tests/support/run_program.hpp"
 
 namespace growth::testing {
@@ -62,12 +63,13 @@ void write_text(const std::string& path, const std::string& text) {
 TEST(RunConfig, AFileRestatingEveryDefaultGivesTodaysFilesAndTranscript) {
     const std::string program = "egm_nolabor";
     TempDir plain, restated;
-    const ProgramRun printed = run_with(program, plain, {"--print-config"});
+    // On the tests' grid: the printed file restates it with every default.
+    const ProgramRun printed = run_with(program, plain, on_test_grid({"--print-config"}));
     ASSERT_EQ(printed.exit_status, 0) << printed.stderr_text;
     EXPECT_TRUE(std::filesystem::is_empty(plain.path));
     write_text(restated.file("defaults.toml"), printed.stdout_text);
 
-    const ProgramRun a = run_with(program, plain, {});
+    const ProgramRun a = run_with(program, plain, on_test_grid());
     const ProgramRun b = run_with(program, restated, {"--config", "defaults.toml"});
     ASSERT_EQ(a.exit_status, 0) << a.stderr_text;
     ASSERT_EQ(b.exit_status, 0) << b.stderr_text;
@@ -239,6 +241,36 @@ TEST(RunConfig, ALoopThatCannotConvergeEndsWithStatusThree) {
         EXPECT_NE(run.stderr_text.find("tolerance"), std::string::npos) << program;
         for (const std::string name : {"value.txt", "g_k.txt", "g_c.txt", "g_l.txt", "euler_errors.txt"})
             EXPECT_FALSE(file_exists(dir.file(name))) << program << " " << name;
+    }
+}
+
+// Grids on which a value iteration, without any cap, enters an exact cycle: two
+// shock states and a few capital points, where the distance never falls below
+// the tolerance and the sweeps come back to an earlier sweep's tables. The loop
+// ends as soon as they repeat bit for bit (some thousands of sweeps in, a
+// fraction of a second), with status 3 and no solution tables.
+TEST(RunConfig, AValueIterationThatCyclesEndsWithStatusThree) {
+    const struct {
+        const char* program;
+        const char* nk;
+    } cases[] = {{"vfi_nolabor", "12"}, {"vfi_labor", "30"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " at nk " + c.nk + ", nz 2");
+        TempDir dir;
+        const ProgramRun run =
+            run_with(c.program, dir, {"--set", std::string("nk=") + c.nk, "--set", "nz=2", "--summary", "run.json"});
+        EXPECT_EQ(run.exit_status, 3) << run.stderr_text;
+        const std::string& err = run.stderr_text;
+        EXPECT_EQ(err.rfind(std::string(c.program) + ": value iteration stopped without converging after ", 0), 0u)
+            << err;
+        EXPECT_NE(err.find("(its tables repeat those after iteration "), std::string::npos) << err;
+        EXPECT_NE(err.find("tolerance 9.9999999747524271e-07"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        for (const std::string name : {"value.txt", "g_k.txt", "g_c.txt", "g_l.txt", "euler_errors.txt"})
+            EXPECT_FALSE(file_exists(dir.file(name))) << name;
+        const std::string summary = read_file(dir.file("run.json"));
+        EXPECT_NE(summary.find("\"converged\": false"), std::string::npos) << summary;
+        EXPECT_NE(summary.find("\"exit_status\": 3"), std::string::npos) << summary;
     }
 }
 

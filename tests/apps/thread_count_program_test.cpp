@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_grid.hpp"
 #include "tests/support/run_program.hpp"
 
 namespace growth::testing {
@@ -24,6 +25,7 @@ struct ThreadRun {
 
 void run_with_threads(ThreadRun& out, const std::string& program, int threads) {
     RunOptions options;
+    options.args = on_test_grid();
     options.env = {{"OMP_NUM_THREADS", std::to_string(threads)}};
     out.run = run_program(program_path(program), out.dir.path, options);
 }

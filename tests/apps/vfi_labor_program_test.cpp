@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/calibration.hpp"
+#include "tests/support/program_grid.hpp"
 #include "tests/support/run_program.hpp"
 
 namespace growth {
@@ -20,13 +21,14 @@ using testing::Records;
 using testing::run_program;
 using testing::split_records;
 using testing::TempDir;
+using testing::test_grid_nk;
 
 struct ProgramResult {
     TempDir dir;
     testing::ProgramRun run;
     Records transcript;
     ProgramResult() {
-        run = run_program(program_path("vfi_labor"), dir.path);
+        run = run_program(program_path("vfi_labor"), dir.path, {.args = testing::on_test_grid()});
         transcript = split_records(run.stdout_text);
     }
 };
@@ -52,15 +54,15 @@ TEST(VfiLaborProgram, RunEndsNormallyWithItsFilesTranscriptAndSolution) {
 
     {
         SCOPED_TRACE("result files");
+        const auto nk = static_cast<std::size_t>(test_grid_nk());
         const struct {
             const char* name;
             std::size_t records;
             std::size_t width;  // 0: not checked
         } files[] = {
-            {"Tauchen.txt", 1167, 0},       {"transition.txt", 187, 0},
-            {"grid_k.txt", PROGRAM_NK, 20}, {"euler_errors.txt", PROGRAM_NK, 820},
-            {"value.txt", PROGRAM_NK, 820}, {"g_l.txt", PROGRAM_NK, 574},
-            {"g_k.txt", PROGRAM_NK, 574},   {"g_c.txt", PROGRAM_NK, 574},
+            {"Tauchen.txt", 1167, 0}, {"transition.txt", 187, 0}, {"grid_k.txt", nk, 20},
+            {"euler_errors.txt", nk, 820}, {"value.txt", nk, 820}, {"g_l.txt", nk, 574},
+            {"g_k.txt", nk, 574},     {"g_c.txt", nk, 574},
         };
         for (const auto& f : files) {
             ASSERT_TRUE(file_exists(r.dir.file(f.name))) << f.name;

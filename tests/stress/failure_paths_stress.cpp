@@ -22,6 +22,7 @@
 #include "tests/stress/busy_processes.hpp"
 #include "tests/stress/watched_process.hpp"
 #include "tests/support/hidden_files.hpp"
+#include "tests/support/program_grid.hpp"
 
 namespace growth::stress {
 namespace {
@@ -35,7 +36,7 @@ constexpr std::size_t most_slots = 4;
 const std::vector<std::string> programs = {"vfi_nolabor", "egm_nolabor", "vfi_labor", "egm_labor"};
 
 std::string program_path(const std::string& name) {
-    return std::string(PROGRAM_DIR) + "/" + name + PROGRAM_SUFFIX;
+    return std::string(PROGRAM_DIR) + "/" + name;
 }
 
 struct Case {
@@ -52,7 +53,8 @@ std::vector<Case> failure_cases() {
     const auto nothing = [](const std::string&) {};
     for (const std::string& program : programs) {
         const std::string error = program + ": error: ";
-        const std::vector<std::string> argv = {program_path(program)};
+        std::vector<std::string> argv = {program_path(program)};
+        for (const std::string& arg : growth::testing::test_grid_args()) argv.push_back(arg);
         // After the banner, early and late in the first iteration, and in the
         // stage of egm_labor that follows the first one.
         std::vector<std::size_t> close_after = {7, 20, 30};

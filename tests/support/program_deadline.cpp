@@ -6,8 +6,8 @@ namespace growth::testing {
 
 int program_deadline_seconds(const std::string& executable) {
     // Usual times of one run, alone on the 15-core development machine: the
-    // sanitizer build's 200-point programs and the release build's 1000-point
-    // ones take about the same, vfi_labor 33 and 41 s, vfi_nolabor 12 and 9 s,
+    // sanitizer build's programs at 200 points and the release build's at
+    // 1000 take about the same, vfi_labor 33 and 41 s, vfi_nolabor 12 and 9 s,
     // egm_labor 2.5 and 4.5 s, egm_nolabor under a second. The deadlines are
     // some seven times that, and at least a minute, for a machine of 2 cores
     // that runs several tests at once; a run that loops then fails its test
@@ -19,10 +19,8 @@ int program_deadline_seconds(const std::string& executable) {
     static constexpr Deadline deadlines[] = {
         {"vfi_labor", 300}, {"vfi_nolabor", 120}, {"egm_labor", 60}, {"egm_nolabor", 60}};
     const std::string name = std::filesystem::path(executable).filename().string();
-    for (const Deadline& d : deadlines) {
-        const std::string program = d.program;
-        if (name == program || name.rfind(program + "_nk", 0) == 0) return d.seconds;
-    }
+    for (const Deadline& d : deadlines)
+        if (name == d.program) return d.seconds;
     return 600;
 }
 

@@ -5,8 +5,8 @@
 
 namespace growth::testing {
 
-// A few times the program's usual time, by the executable's name (with or
-// without a grid-size suffix such as _nk200); 600 s for anything else.
+// A few times the program's usual time at the tests' grid, by the
+// executable's name; 600 s for anything else.
 int program_deadline_seconds(const std::string& executable);
 
 }  // namespace growth::testing

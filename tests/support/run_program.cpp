@@ -46,7 +46,7 @@ TempDir::~TempDir() {
 
 std::string program_path(const std::string& name) {
 #ifdef PROGRAM_DIR
-    return std::string(PROGRAM_DIR) + "/" + name + PROGRAM_SUFFIX;
+    return std::string(PROGRAM_DIR) + "/" + name;
 #else
     return name;
 #endif

@@ -42,7 +42,7 @@ struct TempDir {
     std::string file(const std::string& name) const { return path + "/" + name; }
 };
 
-// Path of a program target: PROGRAM_DIR/<name>/<name><PROGRAM_SUFFIX>.
+// Path of a program target: PROGRAM_DIR/<name>.
 std::string program_path(const std::string& name);
 
 // Runs `executable` with `directory` as its working directory. Its standard

@@ -1,11 +1,14 @@
 """The tools on the real output of built programs.
 
-TOOLS_PROGRAM_DIR names the folder of the executables and TOOLS_PROGRAMS the
-programs to run (blank-separated, e.g. "egm_nolabor_nk200 vfi_labor_nk200");
-CTest sets both for the small-grid builds. Without them the tests are skipped.
+TOOLS_PROGRAM_DIR names the folder of the executables, TOOLS_PROGRAMS the
+programs to run (blank-separated, e.g. "egm_nolabor vfi_labor") and TOOLS_NK
+their grid (solve_all.sh passes it to every program as --set nk=N; the
+programs' default without it). CTest sets them in the builds that run the
+program tests on a small grid. Without the first two the tests are skipped.
 """
 
 import csv
+import json
 import math
 import os
 import shutil
@@ -20,7 +23,7 @@ sys.path.insert(0, HERE)
 
 import deadline  # noqa: E402
 
-# The small-grid programs take about 50 s one after the other (vfi_labor some
+# The programs on a grid of 200 points take about 50 s one after the other (vfi_labor some
 # 35 of them) and the figures a few seconds: the deadlines are some ten times
 # that, for a machine of 2 cores running several tests at once.
 PROGRAM_SECONDS = 300
@@ -29,6 +32,8 @@ FIGURES_SECONDS = 300
 
 PROGRAM_DIR = os.environ.get("TOOLS_PROGRAM_DIR", "")
 PROGRAMS = os.environ.get("TOOLS_PROGRAMS", "").split()
+NK = int(os.environ.get("TOOLS_NK") or 0)
+DEFAULT_NK = 1000
 
 
 @unittest.skipUnless(PROGRAM_DIR and PROGRAMS, "TOOLS_PROGRAM_DIR and TOOLS_PROGRAMS not set")
@@ -39,7 +44,8 @@ class ToolsOnProgramsTest(unittest.TestCase):
         cls.results = os.path.join(cls.dir, "results")
         try:
             cls.solve = deadline.run(["bash", os.path.join(TOOLS, "solve_all.sh"), "--bin", PROGRAM_DIR,
-                                      "--results", cls.results, "--timeout", str(PROGRAM_SECONDS), *PROGRAMS],
+                                      "--results", cls.results, "--timeout", str(PROGRAM_SECONDS),
+                                      *(["--set", f"nk={NK}"] if NK else []), *PROGRAMS],
                                      SOLVE_SECONDS)
         except BaseException:
             shutil.rmtree(cls.dir)
@@ -64,6 +70,9 @@ class ToolsOnProgramsTest(unittest.TestCase):
                 self.assertLess(float(row["mean_log10_euler_path"]), 0.0)
                 self.assertGreaterEqual(float(row["max_log10_euler_grid"]), float(row["mean_log10_euler_path"]) - 3)
                 self.assertRegex(row["iterations"], r"^(\d+|>=\d+|<50)$")
+                # solve_all.sh passed the grid on: the run's record says so.
+                with open(os.path.join(self.results, name, "summary.json")) as f:
+                    self.assertEqual(json.load(f)["configuration"]["nk"], NK or DEFAULT_NK)
                 transcript = os.path.join(self.results, name, "transcript.txt")
                 with open(transcript, "rb") as f:
                     self.assertTrue(f.read().endswith(b"End of the program\r\n  \r\n"))
@@ -73,7 +82,7 @@ class ToolsOnProgramsTest(unittest.TestCase):
         for name in PROGRAMS:
             with self.subTest(program=name):
                 s = figures.load_solution(os.path.join(self.results, name))
-                nk = int(name.rsplit("_nk", 1)[1]) if "_nk" in name else 1000
+                nk = NK or DEFAULT_NK
                 self.assertEqual((s.nk, s.nz), (nk, 41))
                 self.assertEqual(s.g_l is not None, s.model == "labor")
                 for table in (s.value, s.g_k, s.g_c, s.euler):
