@@ -13,8 +13,9 @@ namespace {
 // A start index this far below the band's is reached by solving the
 // candidates in between; farther, the band starts again there.
 constexpr std::int32_t prepend_limit = 64;
-// Candidates below the start index kept before the band lets them go: a start
-// index moves back and forth by a few while the iteration settles.
+// Candidates below the start index a band keeps besides those of the start's
+// own chunk: none; a start index that moves back by a few finds them solved
+// again (prepend_limit), which costs less than keeping them at every point.
 constexpr std::int32_t trim_slack = 0;
 // The most candidates a band whose start index moved keeps.
 constexpr std::int32_t short_band = 16;
