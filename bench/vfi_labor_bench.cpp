@@ -9,6 +9,7 @@
 #include "apps/vfi_labor/candidate_payoffs.hpp"
 #include "apps/vfi_labor/iterate_value_labor.hpp"
 #include "apps/vfi_labor/sweep_expectations.hpp"
+#include "apps/vfi_labor/tail_bound.hpp"
 #include "bench/bench_counters.hpp"
 #include "bench/model_setup.hpp"
 #include "common/text_sink.hpp"
@@ -41,16 +42,25 @@ void BM_IterateValueLabor(benchmark::State& state) {
 }
 BENCHMARK(BM_IterateValueLabor)->Arg(150)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// Labor and payoff of every reachable grid candidate, once per run.
-void BM_BuildCandidatePayoffs(benchmark::State& state) {
+// The tail bound's anchor at each point, at the candidate next to the point's
+// own capital (near the policy, where the searches place it): solved anew
+// whenever a point's policy moves.
+void BM_TailAnchors(benchmark::State& state) {
     const auto nk = static_cast<std::int32_t>(state.range(0));
     const ModelSetup setup = make_model_setup(nk, ModelVariant::WithLabor);
+    const CandidatePayoffs payoffs = make_candidate_payoffs(model, setup.grid.points.data(), nk, setup.chain.z);
     for (auto _ : state) {
-        CandidatePayoffs payoffs = build_candidate_payoffs(model, setup.grid.points.data(), nk, setup.chain.z);
-        benchmark::DoNotOptimize(payoffs.payoff.get());
+        for (std::int32_t i = 1; i < nk; ++i)
+            for (std::int32_t j = 1; j <= calibration.nz; ++j) {
+                TailAnchor anchor;
+                make_tail_anchor(model, payoffs.condition[static_cast<std::size_t>(payoffs.point(i, j))],
+                                 setup.grid.points.data(), i + 1, anchor);
+                benchmark::DoNotOptimize(anchor.bound);
+            }
     }
+    state.SetItemsProcessed(state.iterations() * (nk - 1) * calibration.nz);
 }
-BENCHMARK(BM_BuildCandidatePayoffs)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TailAnchors)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The expectations of every candidate, once per sweep.
 void BM_FillSweepExpectations(benchmark::State& state) {

@@ -5,6 +5,7 @@
 #include "apps/vfi_labor/candidate_payoffs.hpp"
 #include "apps/vfi_labor/refine_batch.hpp"
 #include "apps/vfi_labor/search_point_literal.hpp"
+#include "apps/vfi_labor/tail_bound.hpp"
 #include "apps/vfi_labor/sweep_end.hpp"
 #include "apps/vfi_labor/sweep_expectations.hpp"
 #include "common/loop_guard.hpp"
@@ -21,55 +22,10 @@ namespace {
 // from the start index, each replacing the best only when strictly better; at
 // the first one that does not, at most one refinement; then the remaining
 // candidates. What differs is how the candidates are looked at: their payoffs
-// come from the per-run table and their expectations from the per-sweep one,
-// and a block of candidates whose largest payoff plus largest expectation is
+// come from the point's band of stored payoffs and their expectations from the
+// per-sweep table, and a stretch of candidates whose bound (tail_bound.hpp) is
 // not above the best is passed over, since no candidate in it could replace
-// the best (sums of doubles round monotonically).
-struct Candidates {
-    const double* payoff;         // payoff[l - 1], l = 1..feasible
-    const double* payoff_fine;    // largest per fine block
-    const double* payoff_coarse;  // largest per coarse block
-    const double* expected;       // expected[l - 1], l = 1..nk
-    const double* expected_fine;
-    const double* expected_coarse;
-    std::int32_t feasible;
-};
-
-double candidate_value(const Candidates& c, std::int32_t l) {
-    return c.payoff[l - 1] + c.expected[l - 1];
-}
-
-// Strict running maximum over candidates from..feasible. With stop_early it
-// returns the first candidate that replaces the best, unapplied (0 if none).
-template <bool stop_early>
-std::int32_t running_max(const Candidates& c, std::int32_t from, double& best, std::int32_t& best_l) {
-    std::int32_t l = from;
-    while (l <= c.feasible) {
-        const std::int32_t coarse = (l - 1) / coarse_block;
-        const std::int32_t coarse_end = std::min((coarse + 1) * coarse_block, c.feasible);
-        if (c.payoff_coarse[coarse] + c.expected_coarse[coarse] <= best) {
-            l = coarse_end + 1;
-            continue;
-        }
-        while (l <= coarse_end) {
-            const std::int32_t fine = (l - 1) / fine_block;
-            const std::int32_t fine_end = std::min((fine + 1) * fine_block, c.feasible);
-            if (c.payoff_fine[fine] + c.expected_fine[fine] <= best) {
-                l = fine_end + 1;
-                continue;
-            }
-            for (; l <= fine_end; ++l) {
-                const double val = candidate_value(c, l);
-                if (val > best) {
-                    if constexpr (stop_early) return l;
-                    best = val;
-                    best_l = l;
-                }
-            }
-        }
-    }
-    return 0;
-}
+// the best.
 
 enum class Choice { None, Grid, Refined };
 
@@ -85,14 +41,70 @@ struct Context {
     const Model& model;
     const double* grid;
     std::int32_t nk;
-    const std::vector<double>& z;
-    const Matrix& transition;
-    const Table& value;
-    const CandidatePayoffs& candidates;
+    double span;  // grid(nk) - grid(1)
+    CandidatePayoffs& candidates;
     const SweepExpectations& expectations;
     TrialMemory& memory;
     bool may_refine;
 };
+
+// Distance from the anchor beyond which a candidate the bound cannot pass over
+// becomes the anchor, before it is solved (the tangent is closest near its
+// anchor).
+constexpr std::int32_t anchor_reach = 8;
+
+// The point's anchor at candidate a: the one kept from its last search when it
+// is there, else solved (and kept). False when candidate a leaves no positive
+// consumption.
+bool anchor_at(const Context& ctx, std::int32_t p, std::int32_t a, TailAnchor& anchor) {
+    TailAnchor& kept = ctx.candidates.band[static_cast<std::size_t>(p)].anchor;
+    if (kept.index != a) {
+        TailAnchor fresh;
+        if (!make_tail_anchor(ctx.model, ctx.candidates.condition[static_cast<std::size_t>(p)], ctx.grid, a, fresh))
+            return false;
+        kept = fresh;
+    }
+    anchor = kept;
+    return true;
+}
+
+// Strict running maximum over the candidates from `from` on, up to the first
+// without positive consumption. With stop_early it returns the first candidate
+// that replaces the best, unapplied (0 if none).
+template <bool stop_early>
+std::int32_t running_max(const Context& ctx, std::int32_t p, std::int32_t j, std::int32_t from, double& best,
+                         std::int32_t& best_l, BandOverflow& overflow) {
+    const SweepExpectations& e = ctx.expectations;
+    const std::size_t row = static_cast<std::size_t>(j - 1);
+    const double* expected = e.discounted.data() + row * ctx.nk;
+    const double* suffix = e.slope_suffix.data() + row * ctx.nk;
+    const double* block = e.slope_block_max.data() + row * e.slope_blocks;
+    TailAnchor anchor;
+    if (from <= ctx.nk && !anchor_at(ctx, p, from, anchor)) return 0;
+    for (std::int32_t l = from; l <= ctx.nk;) {
+        if (tail_below(anchor, ctx.grid, l, ctx.nk, expected[l - 1], suffix[l - 1], ctx.span, best)) return 0;
+        const std::int32_t b = (l - 1) / slope_block;
+        const std::int32_t block_end = std::min((b + 1) * slope_block, ctx.nk);
+        if (l < block_end && tail_below(anchor, ctx.grid, l, block_end, expected[l - 1], block[b], ctx.span, best)) {
+            l = block_end + 1;
+            continue;
+        }
+        if (l - anchor.index >= anchor_reach) {
+            if (!anchor_at(ctx, p, l, anchor)) return 0;
+            continue;  // the tests again, with the tangent at l
+        }
+        double payoff;
+        if (!ctx.candidates.payoff(p, l, payoff, overflow)) return 0;
+        const double val = payoff + expected[l - 1];
+        if (val > best) {
+            if constexpr (stop_early) return l;
+            best = val;
+            best_l = l;
+        }
+        ++l;
+    }
+    return 0;
+}
 
 RefinedChoiceLabor refine_now(const Context& ctx, const RefineRequest& request) {
     RefinedChoiceLabor r;
@@ -100,54 +112,61 @@ RefinedChoiceLabor refine_now(const Context& ctx, const RefineRequest& request) 
     return r;
 }
 
-// The literal search, for a start index beyond the first infeasible candidate
-// (consumption need not fall monotonically with next-period capital).
-PointResult search_literally(const Context& ctx, std::int32_t i, std::int32_t j, std::int32_t start) {
-    const LiteralPointResult q = search_point_literal(ctx.model, i, j, start, ctx.may_refine, ctx.grid, ctx.nk, ctx.z,
-                                                      ctx.transition, ctx.value);
-    PointResult r;
-    r.best = q.best;
-    r.best_l = q.last_l;
-    if (q.chosen) {
-        r.choice = Choice::Refined;  // stores the choice as it stands
-        r.refined = RefinedChoiceLabor{q.k_next, q.labor, q.best};
-    }
-    return r;
-}
-
 PointResult search_point(const Context& ctx, std::int32_t i, std::int32_t j, std::int32_t start,
-                         std::vector<RefineRequest>& pending) {
-    const CandidatePayoffs& t = ctx.candidates;
+                         std::vector<RefineRequest>& pending, BandOverflow& overflow) {
+    CandidatePayoffs& t = ctx.candidates;
     const std::int32_t p = t.point(i, j);
-    const SweepExpectations& e = ctx.expectations;
-    const Candidates c{t.payoff.get() + t.first[p],
-                       t.fine_max.get() + t.first_fine[p],
-                       t.coarse_max.get() + t.first_coarse[p],
-                       e.discounted.data() + static_cast<std::size_t>(j - 1) * ctx.nk,
-                       e.fine_max.data() + static_cast<std::size_t>(j - 1) * e.fine_blocks,
-                       e.coarse_max.data() + static_cast<std::size_t>(j - 1) * e.coarse_blocks,
-                       t.feasible[p]};
-    if (start > c.feasible + 1) return search_literally(ctx, i, j, start);
+    const double* expected = ctx.expectations.discounted.data() + static_cast<std::size_t>(j - 1) * ctx.nk;
+    t.focus(p, start);
 
     PointResult r;
     if (!ctx.may_refine) {
-        running_max<false>(c, start, r.best, r.best_l);
+        running_max<false>(ctx, p, j, start, r.best, r.best_l, overflow);
         if (r.best_l > 0) r.choice = Choice::Grid;
         return r;
     }
     std::int32_t l = start;
-    for (; l <= c.feasible; ++l) {
-        const double val = candidate_value(c, l);
-        if (!(val > r.best)) break;
-        r.best = val;
-        r.best_l = l;
+    double val = 0.0;
+    double best = r.best;
+    std::int32_t best_l = r.best_l;
+    bool ended = true;  // no candidate failed to improve
+    while (l <= ctx.nk) {
+        // The run of stored candidates from l, else the one candidate.
+        std::int32_t count;
+        const double* run = t.stored_run(p, l, count);
+        double single;
+        if (count == 0) {
+            if (!t.payoff(p, l, single, overflow)) break;
+            run = &single;
+            count = 1;
+        }
+        std::int32_t k = 0;
+        for (; k < count; ++k) {
+            val = run[k] + expected[l - 1 + k];
+            if (!(val > best)) break;
+            best = val;
+            best_l = l + k;
+        }
+        l += k;
+        if (k < count) {
+            ended = false;
+            break;
+        }
     }
+    r.best = best;
+    r.best_l = best_l;
     if (r.best_l > 0) r.choice = Choice::Grid;
-    if (l > c.feasible) return r;  // every candidate improved: no refinement
+    if (ended) return r;  // every candidate improved: no refinement
 
     const std::int32_t m = std::max(l - 1, 1);
-    const RefineRequest request{p, j, l, candidate_value(c, m)};
-    const std::int32_t above = running_max<true>(c, l + 1, r.best, r.best_l);
+    double start_value = val;
+    if (m != l) {
+        double payoff = 0.0;
+        t.payoff(p, m, payoff, overflow);  // an earlier candidate of this search: kept
+        start_value = payoff + expected[m - 1];
+    }
+    const RefineRequest request{p, j, l, start_value};
+    const std::int32_t above = running_max<true>(ctx, p, j, l + 1, r.best, r.best_l, overflow);
     if (above == 0) {
         // No later candidate beats the grid best, so none can beat the best
         // after the refinement either: its result changes only this point's
@@ -163,7 +182,7 @@ PointResult search_point(const Context& ctx, std::int32_t i, std::int32_t j, std
         r.choice = Choice::Refined;
     }
     const std::int32_t last_grid = r.best_l;
-    running_max<false>(c, above, r.best, r.best_l);
+    running_max<false>(ctx, p, j, above, r.best, r.best_l, overflow);
     if (r.best_l != last_grid) r.choice = Choice::Grid;
     return r;
 }
@@ -193,6 +212,7 @@ struct GroupScratch {
     std::vector<PointResult> results;
     std::vector<RefineRequest> pending;
     std::vector<RefinedChoiceLabor> refined;
+    BandOverflow overflow;
 
     explicit GroupScratch(std::int32_t nz) : results(static_cast<std::size_t>(points_per_group) * nz) {
         pending.reserve(results.size());
@@ -217,7 +237,7 @@ void sweep_capital_points(const Context& ctx, std::int32_t first, std::int32_t l
         for (std::int32_t j = 1; j <= nz; ++j) {
             const std::int32_t start = j == 1 ? 1 : carry;
             PointResult& r = results[static_cast<std::size_t>(t.point(i, j) - t.point(first, 1))];
-            r = search_point(ctx, i, j, start, pending);
+            r = search_point(ctx, i, j, start, pending, scratch.overflow);
             if (r.best_l > 0) carry = r.best_l;
         }
     }
@@ -259,7 +279,7 @@ void iterate_value_labor(const Model& model, TextSink& console, Table& value, Ta
     Table new_capital = make_table(nk, nz);
     Table new_labor = make_table(nk, nz);
 
-    const CandidatePayoffs candidates = build_candidate_payoffs(model, grid, nk, z);
+    CandidatePayoffs candidates = make_candidate_payoffs(model, grid, nk, z);
     SweepExpectations expectations = make_sweep_expectations(nk, transition);
     TrialMemory trial_memory = make_trial_memory(nk * nz);
     GridLaborMemory labor_memory{std::vector<std::int32_t>(static_cast<std::size_t>(nk) * nz, 0),
@@ -283,10 +303,7 @@ void iterate_value_labor(const Model& model, TextSink& console, Table& value, Ta
         fill_sweep_expectations(model, expectations, value, grid, transition);
         team_barrier(team);
         for (std::int32_t sweep = 1; !team.stop; ++sweep) {
-            const Context ctx{model,        grid,
-                              nk,           z,
-                              transition,   value,
-                              candidates,   expectations,
+            const Context ctx{model,        grid,         nk, grid[nk - 1] - grid[0], candidates, expectations,
                               trial_memory, sweep >= 2 && nk > refine_min_points};
             SOLVER_OMP(omp for schedule(dynamic) nowait)
             for (std::int32_t g = 0; g < groups; ++g) {

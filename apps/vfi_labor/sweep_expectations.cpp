@@ -1,8 +1,9 @@
 #include "apps/vfi_labor/sweep_expectations.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
-#include "apps/vfi_labor/candidate_payoffs.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 
@@ -10,8 +11,32 @@ namespace growth::vfi_labor {
 
 namespace {
 
-// Candidates per piece of the expectations: whole coarse blocks.
-constexpr std::int32_t candidates_per_piece = 2 * coarse_block;
+// The larger of a running largest slope and s; a slope that is not a number
+// stays, so that no bound is formed from a table that went bad.
+double larger_slope(double largest, double s) {
+    return (s > largest || std::isnan(s)) && !std::isnan(largest) ? s : largest;
+}
+
+// The slopes of state j's discounted expectations d[0..nk): suffix maxima and
+// block maxima.
+void fill_slopes(SweepExpectations& e, std::int32_t j, const double* grid) {
+    const std::int32_t nk = e.nk;
+    const double* d = e.discounted.data() + static_cast<std::size_t>(j - 1) * nk;
+    double* suffix = e.slope_suffix.data() + static_cast<std::size_t>(j - 1) * nk;
+    double* block = e.slope_block_max.data() + static_cast<std::size_t>(j - 1) * e.slope_blocks;
+    const double none = -std::numeric_limits<double>::infinity();
+    for (std::int32_t b = 0; b < e.slope_blocks; ++b) block[b] = none;
+    double largest = none;
+    suffix[nk - 1] = none;
+    for (std::int32_t l = nk - 1; l >= 1; --l) {  // the slope from candidate l to l+1
+        const double s = (d[l] - d[l - 1]) / (grid[l] - grid[l - 1]);
+        largest = larger_slope(largest, s);
+        suffix[l - 1] = largest;
+        // Inside its block only when l+1 is in the block too.
+        const std::int32_t b = (l - 1) / slope_block;
+        if (l % slope_block != 0) block[b] = larger_slope(block[b], s);
+    }
+}
 
 }  // namespace
 
@@ -19,12 +44,11 @@ SweepExpectations make_sweep_expectations(std::int32_t nk, const Matrix& transit
     SweepExpectations e;
     e.nk = nk;
     e.nz = transition.nz;
-    e.fine_blocks = block_count(nk, fine_block);
-    e.coarse_blocks = block_count(nk, coarse_block);
+    e.slope_blocks = (nk + slope_block - 1) / slope_block;
     const std::size_t nz = static_cast<std::size_t>(e.nz);
     e.discounted.resize(nz * static_cast<std::size_t>(nk));
-    e.fine_max.resize(nz * static_cast<std::size_t>(e.fine_blocks));
-    e.coarse_max.resize(nz * static_cast<std::size_t>(e.coarse_blocks));
+    e.slope_suffix.resize(nz * static_cast<std::size_t>(nk));
+    e.slope_block_max.resize(nz * static_cast<std::size_t>(e.slope_blocks));
     e.rows.resize(2 * nz * static_cast<std::size_t>(nk));
     e.transition_rows.resize(nz * nz);
     for (std::int32_t j = 1; j <= e.nz; ++j)
@@ -36,32 +60,21 @@ void fill_sweep_expectations(const Model& model, SweepExpectations& e, const Tab
                              const Matrix& transition) {
     const std::int32_t nk = e.nk;
     const std::int32_t nz = e.nz;
-    // Pieces of whole candidate blocks of one shock state, so that every
-    // block maximum is taken over the same candidates in the same order
-    // wherever the piece runs.
-    const std::int32_t pieces_per_state = block_count(nk, candidates_per_piece);
-    const std::int32_t pieces = nz * pieces_per_state;
+    // One piece per shock state: its slopes need all of its expectations.
     SOLVER_OMP(omp for schedule(dynamic) nowait)
-    for (std::int32_t piece = 0; piece < pieces; ++piece) {
-        const std::int32_t j = 1 + piece / pieces_per_state;
-        const std::int32_t begin = (piece % pieces_per_state) * candidates_per_piece;
-        const std::int32_t end = std::min(nk, begin + candidates_per_piece);
+    for (std::int32_t j = 1; j <= nz; ++j) {
         double* d = e.discounted.data() + static_cast<std::size_t>(j - 1) * nk;
         // One running sum per candidate, each over m in increasing order; the
         // loop over candidates runs inside so that independent sums vectorise.
-        std::fill(d + begin, d + end, 0.0);
+        std::fill(d, d + nk, 0.0);
         for (std::int32_t m = 1; m <= nz; ++m) {
             const double p = transition(j, m);
             const double* v = value.column(m).data();
-            for (std::int32_t l = begin; l < end; ++l) d[l] = d[l] + p * v[l];
+            for (std::int32_t l = 0; l < nk; ++l) d[l] = d[l] + p * v[l];
         }
         const double beta = model.calibration.beta;
-        for (std::int32_t l = begin; l < end; ++l) d[l] = beta * d[l];
-
-        block_maxima(d + begin, end - begin, fine_block,
-                     e.fine_max.data() + static_cast<std::size_t>(j - 1) * e.fine_blocks + begin / fine_block);
-        block_maxima(d + begin, end - begin, coarse_block,
-                     e.coarse_max.data() + static_cast<std::size_t>(j - 1) * e.coarse_blocks + begin / coarse_block);
+        for (std::int32_t l = 0; l < nk; ++l) d[l] = beta * d[l];
+        fill_slopes(e, j, grid);
     }
 
     SOLVER_OMP(omp for schedule(dynamic, rows_per_piece) nowait)

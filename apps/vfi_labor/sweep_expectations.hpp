@@ -1,7 +1,8 @@
 // What one sweep reads of the previous sweep's value table, arranged for its
 // searches: the discounted expectation of every grid candidate per shock state
-// (the same for every current capital), their block maxima, and the value and
-// segment slopes of every grid row for the interpolation between grid points.
+// (the same for every current capital), the largest slopes of it between
+// consecutive candidates (for the tail bound), and the value and segment slopes
+// of every grid row for the interpolation between grid points.
 #pragma once
 
 #include <cstdint>
@@ -12,17 +13,21 @@
 
 namespace growth::vfi_labor {
 
+// Candidates per block of slope_block_max.
+inline constexpr std::int32_t slope_block = 64;
+
 struct SweepExpectations {
     std::int32_t nk = 0;
     std::int32_t nz = 0;
-    std::int32_t fine_blocks = 0;
-    std::int32_t coarse_blocks = 0;
+    std::int32_t slope_blocks = 0;
     // beta * sum over m = 1..nz in order of P(j, m) V(l, m): [(j-1) nk + (l-1)].
     std::vector<double> discounted;
-    // Largest discounted expectation of each candidate block:
-    // [(j-1) fine_blocks + b] and [(j-1) coarse_blocks + b].
-    std::vector<double> fine_max;
-    std::vector<double> coarse_max;
+    // With s(l) = (discounted(l+1) - discounted(l)) / (grid(l+1) - grid(l)):
+    // the largest s(m) over m = l..nk-1 at [(j-1) nk + (l-1)] (-infinity for
+    // l = nk), and over the candidate pairs inside block b of slope_block
+    // candidates at [(j-1) slope_blocks + b]. Not a number once any is.
+    std::vector<double> slope_suffix;
+    std::vector<double> slope_block_max;
     // Row l (1-based): V(l, 1..nz), then the slopes (V(l+1, s) - V(l, s)) /
     // (grid(l+1) - grid(l)) of the segment above it (zero in the last row):
     // [(l-1) 2 nz + ...].

@@ -13,6 +13,7 @@
 #include "apps/vfi_labor/iterate_value_labor.hpp"
 #include "common/calibration.hpp"
 #include "common/capital_grid.hpp"
+#include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/shock_chain.hpp"
 #include "common/solver_error.hpp"
@@ -100,6 +101,53 @@ TEST(IterateValueLabor, FastFormEqualsLiteralFormBitForBit) {
     // Fine enough for the refinement to settle (a 21-point grid cycles forever).
     const Problem problem(150);
     expect_same(solve(iterate_value_labor, problem), solve(iterate_value_labor_literal, problem));
+}
+
+// Every form of the utility (the tail bound has one for each) and labor driven
+// toward its bounds, on grids of their own; the last one's grid search cycles
+// between choices forever, so both forms are held to the same first sweeps.
+TEST(IterateValueLabor, FastFormEqualsLiteralFormForEveryFormOfTheUtility) {
+    struct Form {
+        const char* name;
+        double tau;
+        double theta;
+        std::int32_t nk;
+        std::int64_t sweeps;  // the cap on the sweeps (0: none)
+    };
+    const Form forms[] = {{"log", 1.0, calibration.theta, 60, 0},
+                          {"tau 0.5", 0.5, calibration.theta, 60, 0},
+                          {"tau 5, theta 0.8", 5.0, 0.8, 45, 300}};
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        Calibration c = calibration;
+        c.tau = form.tau;
+        c.theta = form.theta;
+        c.nk = form.nk;
+        c.nz = 9;
+        Model m = build_model(c, ModelVariant::WithLabor);
+        m.max_iterations = form.sweeps;
+        Solution results[2];
+        bool converged[2];
+        const Solver solvers[2] = {iterate_value_labor, iterate_value_labor_literal};
+        for (int s = 0; s < 2; ++s) {
+            Solution& r = results[s];
+            r.value = make_table(c.nk, c.nz, m.start.vfi_labor);
+            r.g_k = make_table(c.nk, c.nz);
+            r.g_c = r.g_k;
+            r.g_l = r.g_k;
+            TextSink console = memory_sink(r.transcript);
+            converged[s] = true;
+            try {
+                solvers[s](m, console, r.value, r.g_k, r.g_c, r.g_l, m.grid.points.data(), c.nk, m.chain.z,
+                           m.chain.transition);
+            } catch (const NotConverged&) {
+                converged[s] = false;
+            }
+        }
+        EXPECT_EQ(converged[0], form.sweeps == 0);
+        EXPECT_EQ(converged[1], converged[0]);
+        expect_same(results[0], results[1]);
+    }
 }
 
 TEST(IterateValueLabor, CoarseGridUsesGridPointsOnly) {
