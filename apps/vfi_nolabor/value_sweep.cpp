@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "apps/vfi_nolabor/first_state_walk.hpp"
+#include "apps/vfi_nolabor/payoff_tangent.hpp"
 #include "apps/vfi_nolabor/refine_choices_lanes.hpp"
 #include "apps/vfi_nolabor/scaled_payoff.hpp"
 #include "apps/vfi_nolabor/value_sweep_literal.hpp"
@@ -19,6 +21,8 @@ struct PointSearch {
     double policy = 0.0;
     bool has_policy = false;
     std::int32_t carry = 1;
+    double carry_payoff = 0.0;  // the payoff of candidate `carry`, once the search has evaluated it
+    bool has_carry_payoff = false;
 };
 
 inline void improve(PointSearch& ps, double val, double k_next, std::int32_t l) {
@@ -28,17 +32,50 @@ inline void improve(PointSearch& ps, double val, double k_next, std::int32_t l) 
     ps.carry = l;
 }
 
+// The payoffs of one point's grid candidates. General (tau other than 2): the
+// first state's walks take them through the walk's record, and improving
+// candidates record theirs for the refinement.
+template <bool General>
+struct CandidatePayoffs {
+    PayoffConstants pay;
+    FirstStateWalk* walk = nullptr;  // the first state's, with General
+    std::int32_t i = 0;
+
+    double operator()(std::int32_t l, double c) const {
+        if constexpr (General) {
+            double payoff;
+            if (walk && walk->find(i, l, payoff)) return payoff;
+            payoff = scaled_payoff(pay, c);
+            if (walk) walk->offer(i, l, payoff);
+            return payoff;
+        } else {
+            return scaled_payoff(pay, c);
+        }
+    }
+};
+
+template <bool General>
+inline void improve_with(PointSearch& ps, double val, double payoff, double k_next, std::int32_t l) {
+    improve(ps, val, k_next, l);
+    if constexpr (General) {
+        ps.carry_payoff = payoff;
+        ps.has_carry_payoff = true;
+    }
+}
+
 // The search from candidate l while the point still awaits its refinement:
 // returns the first candidate that does not improve (the one to refine at), or
 // 0 if the search ended first.
-std::int32_t search_until_no_improvement(const PayoffConstants pay, PointSearch& ps, const double* grid,
+template <bool General>
+std::int32_t search_until_no_improvement(const CandidatePayoffs<General>& payoff, PointSearch& ps, const double* grid,
                                          const double* expectation, std::int32_t nk, double resources, std::int32_t l) {
     for (; l <= nk; ++l) {
         const double c = resources - grid[l - 1];
         if (!(c > 0.0)) return 0;
-        const double val = scaled_payoff(pay, c) + expectation[l - 1];
+        const double pay = payoff(l, c);
+        const double val = pay + expectation[l - 1];
         if (val > ps.best)
-            improve(ps, val, grid[l - 1], l);
+            improve_with<General>(ps, val, pay, grid[l - 1], l);
         else
             return l;
     }
@@ -48,22 +85,39 @@ std::int32_t search_until_no_improvement(const PayoffConstants pay, PointSearch&
 // The rest of the search from candidate l when no refinement is pending. The
 // payoff falls with the candidate (less consumption), so a window of 2^q
 // candidates starting at l is worth no more than payoff(l) plus the window's
-// largest expectation; windows grow while they are passed over.
-void search_without_refinement(PointSearch& ps, const SweepTables& t, const double* grid, std::int32_t j,
-                               double resources, std::int32_t l) {
+// largest expectation; windows grow while they are passed over. General: the
+// windows are bounded by the tangent at the last candidate evaluated
+// (PayoffTangent), and only the candidates evaluated take their payoffs.
+template <bool General>
+void search_without_refinement(const CandidatePayoffs<General>& payoff, PointSearch& ps, const SweepTables& t,
+                               const double* grid, std::int32_t j, double resources, std::int32_t l) {
     const std::int32_t nk = t.nk;
-    const PayoffConstants payoff = payoff_constants(*t.model);
     const double* expectation = t.expectation_column(j);
+    [[maybe_unused]] PayoffTangent tangent;
+    [[maybe_unused]] bool touching = false;
     std::int32_t q = 1;
     while (l <= nk) {
         const double c = resources - grid[l - 1];
         if (!(c > 0.0)) return;
-        const double pay = scaled_payoff(payoff, c);
+        double pay;
+        if constexpr (General) {
+            if (!touching) {
+                tangent = payoff_tangent(payoff.pay, c, payoff(l, c));
+                touching = true;
+            }
+            pay = tangent.upper(c);
+        } else {
+            pay = payoff(l, c);
+        }
         while (q > 0 && !(pay + t.window_column(q, j)[l - 1] <= ps.best)) --q;
         if (q > 0) {
             l += std::int32_t{1} << q;
             if (q + 1 < t.levels) ++q;
             continue;
+        }
+        if constexpr (General) {
+            pay = (tangent.c == c) ? tangent.payoff : payoff(l, c);
+            tangent = payoff_tangent(payoff.pay, c, pay);
         }
         const double val = pay + expectation[l - 1];
         if (val > ps.best) improve(ps, val, grid[l - 1], l);
@@ -86,6 +140,8 @@ ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std
     // end of the search at the first infeasible candidate to stay an end.
     work.grid_increasing = nodes_increasing(grid, nk);
     work.row_scans.resize(static_cast<std::size_t>(max_team_threads()));
+    work.general_payoff = !model.derived.tau_is_two;
+    work.first_state = make_first_state_walk(nk, work.general_payoff);
     return work;
 }
 
@@ -94,9 +150,11 @@ namespace {
 // The capital points i0 .. i0+count-1, every shock state in order: the
 // carry-over index links the states of one point only, so a block needs
 // nothing from any other.
-void sweep_block(const ValueSweepWork& work, std::int32_t sweep, Table& new_value, Table& new_policy,
-                 const double* grid, const Matrix& transition, std::int32_t i0, std::int32_t count) {
+template <bool General>
+void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Table& new_policy, const double* grid,
+                 const Matrix& transition, std::int32_t i0, std::int32_t count) {
     const SweepTables& t = work.tables;
+    const PayoffConstants pay = payoff_constants(*t.model);
     const std::int32_t nk = t.nk;
     const std::int32_t nz = t.nz;
     std::int32_t carry[refine_lanes];
@@ -107,21 +165,36 @@ void sweep_block(const ValueSweepWork& work, std::int32_t sweep, Table& new_valu
         std::int32_t trigger[refine_lanes] = {};
         double resources[refine_lanes] = {};
         bool any_trigger = false;
+        CandidatePayoffs<General> payoffs[refine_lanes];
         for (std::int32_t q = 0; q < count; ++q) {
+            payoffs[q].pay = pay;
+            if constexpr (General) {
+                payoffs[q].walk = (j == 1) ? &work.first_state : nullptr;
+                payoffs[q].i = i0 + q;
+            }
             resources[q] = work.resources(i0 + q, j);
             const std::int32_t start = (j == 1) ? 1 : carry[q];
             ps[q].carry = carry[q];
             if (sweep >= 2) {
-                trigger[q] = search_until_no_improvement(payoff_constants(*t.model), ps[q], grid, expectation, nk,
-                                                         resources[q], start);
+                trigger[q] = search_until_no_improvement(payoffs[q], ps[q], grid, expectation, nk, resources[q], start);
                 any_trigger = any_trigger || trigger[q] > 0;
             } else {
-                search_without_refinement(ps[q], t, grid, j, resources[q], start);
+                search_without_refinement(payoffs[q], ps[q], t, grid, j, resources[q], start);
             }
         }
         if (any_trigger) {
             RefinedChoice refined[refine_lanes];
-            refine_choices_lanes(t, grid, transition, j, trigger, resources, refined);
+            // The payoff of the candidate a refinement starts from, where the
+            // walk evaluated it (General only).
+            std::int32_t known_candidate[refine_lanes] = {};
+            double known_payoff[refine_lanes] = {};
+            if constexpr (General)
+                for (std::int32_t q = 0; q < count; ++q)
+                    if (ps[q].has_carry_payoff) {
+                        known_candidate[q] = ps[q].carry;
+                        known_payoff[q] = ps[q].carry_payoff;
+                    }
+            refine_choices_lanes(t, grid, transition, j, trigger, resources, refined, known_candidate, known_payoff);
             for (std::int32_t q = 0; q < count; ++q) {
                 if (trigger[q] < 1) continue;
                 // The carry-over index stays with the grid search.
@@ -130,7 +203,7 @@ void sweep_block(const ValueSweepWork& work, std::int32_t sweep, Table& new_valu
                     ps[q].policy = refined[q].k_next;
                     ps[q].has_policy = true;
                 }
-                search_without_refinement(ps[q], t, grid, j, resources[q], trigger[q] + 1);
+                search_without_refinement(payoffs[q], ps[q], t, grid, j, resources[q], trigger[q] + 1);
             }
         }
         for (std::int32_t q = 0; q < count; ++q) {
@@ -167,7 +240,11 @@ void value_sweep_team(Team& team, ValueSweepWork& work, const ShockTerms& terms,
     for (std::int32_t b = 0; b < blocks; ++b) {
         const std::int32_t i0 = 1 + b * refine_lanes;
         team_piece(team, [&] {
-            sweep_block(work, sweep, new_value, new_policy, grid, transition, i0, std::min(refine_lanes, nk - i0 + 1));
+            const std::int32_t count = std::min(refine_lanes, nk - i0 + 1);
+            if (work.general_payoff)
+                sweep_block<true>(work, sweep, new_value, new_policy, grid, transition, i0, count);
+            else
+                sweep_block<false>(work, sweep, new_value, new_policy, grid, transition, i0, count);
         });
     }
     team_barrier(team);
