@@ -139,7 +139,7 @@ ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std
     // The window bound needs consumption to fall along the candidates, and the
     // end of the search at the first infeasible candidate to stay an end.
     work.grid_increasing = nodes_increasing(grid, nk);
-    work.row_scans.resize(static_cast<std::size_t>(max_team_threads()));
+    work.row_scans.resize(piece_count(static_cast<std::size_t>(nk), sweep_rows_per_piece));
     work.general_payoff = !model.derived.tau_is_two;
     work.first_state = make_first_state_walk(nk, work.general_payoff);
     return work;
@@ -216,38 +216,30 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
 
 }  // namespace
 
-void value_sweep_team(Team& team, ValueSweepWork& work, const ShockTerms& terms, std::int32_t sweep, const Table& value,
-                      Table& new_value, Table& new_policy, const double* grid, const Matrix& transition) {
+void value_sweep_pieces(ValueSweepWork& work, const ShockTerms& terms, std::int32_t sweep, const Table& value,
+                        Table& new_value, Table& new_policy, const double* grid, const Matrix& transition) {
     SweepTables& t = work.tables;
     const std::int32_t nk = t.nk;
     const std::int32_t nz = t.nz;
-    const std::int32_t blocks = (nk + refine_lanes - 1) / refine_lanes;
-
-    // The tables by the threads' rows, then by states, then the blocks of capital
-    // points, which share nothing but the tables read: any split of them over
-    // threads gives the same bits.
-    {
-        const PieceRange rows = team_share(team, static_cast<std::size_t>(nk));
-        work.row_scans[static_cast<std::size_t>(team_rank())] = fill_sweep_rows(
-            t, value, grid, terms, static_cast<std::int32_t>(rows.begin), static_cast<std::int32_t>(rows.end));
-    }
-    team_barrier(team);
-    if (team_rank() == 0) set_zero_terms_vanish(t, {work.row_scans.begin(), work.row_scans.begin() + team.size});
-    SOLVER_OMP(omp for schedule(dynamic) nowait)
-    for (std::int32_t j = 1; j <= nz; ++j) team_piece(team, [&] { fill_sweep_windows(t, j); });
-    team_barrier(team);
-    SOLVER_OMP(omp for schedule(dynamic) nowait)
-    for (std::int32_t b = 0; b < blocks; ++b) {
-        const std::int32_t i0 = 1 + b * refine_lanes;
-        team_piece(team, [&] {
-            const std::int32_t count = std::min(refine_lanes, nk - i0 + 1);
-            if (work.general_payoff)
-                sweep_block<true>(work, sweep, new_value, new_policy, grid, transition, i0, count);
-            else
-                sweep_block<false>(work, sweep, new_value, new_policy, grid, transition, i0, count);
-        });
-    }
-    team_barrier(team);
+    const auto blocks = static_cast<std::size_t>((nk + refine_lanes - 1) / refine_lanes);
+    const auto rows = static_cast<std::size_t>(nk);
+    const std::size_t row_pieces = work.row_scans.size();
+    for_each_piece(row_pieces, [&](std::size_t p) {
+        const PieceRange r = piece_range(rows, sweep_rows_per_piece, p);
+        work.row_scans[p] = fill_sweep_rows(t, value, grid, terms, static_cast<std::int32_t>(r.begin),
+                                            static_cast<std::int32_t>(r.end));
+    });
+    set_zero_terms_vanish(t, work.row_scans);
+    for_each_piece(static_cast<std::size_t>(nz),
+                   [&](std::size_t p) { fill_sweep_windows(t, static_cast<std::int32_t>(p) + 1); });
+    for_each_piece(blocks, [&](std::size_t b) {
+        const std::int32_t i0 = 1 + static_cast<std::int32_t>(b) * refine_lanes;
+        const std::int32_t count = std::min(refine_lanes, nk - i0 + 1);
+        if (work.general_payoff)
+            sweep_block<true>(work, sweep, new_value, new_policy, grid, transition, i0, count);
+        else
+            sweep_block<false>(work, sweep, new_value, new_policy, grid, transition, i0, count);
+    });
 }
 
 void value_sweep_nolabor(ValueSweepWork& work, std::int32_t sweep, const Table& value, Table& new_value,
@@ -257,10 +249,7 @@ void value_sweep_nolabor(ValueSweepWork& work, std::int32_t sweep, const Table& 
         value_sweep_nolabor_literal(*work.tables.model, sweep, value, new_value, new_policy, grid, nk, z, transition);
         return;
     }
-    const ShockTerms terms = make_shock_terms(transition);
-    run_team([&](Team& team) {
-        value_sweep_team(team, work, terms, sweep, value, new_value, new_policy, grid, transition);
-    });
+    value_sweep_pieces(work, make_shock_terms(transition), sweep, value, new_value, new_policy, grid, transition);
 }
 
 }  // namespace growth::vfi_nolabor
