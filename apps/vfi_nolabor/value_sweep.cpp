@@ -1,6 +1,7 @@
 #include "apps/vfi_nolabor/value_sweep.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "apps/vfi_nolabor/first_state_walk.hpp"
 #include "apps/vfi_nolabor/payoff_tangent.hpp"
@@ -66,9 +67,49 @@ inline void improve_with(PointSearch& ps, double val, double payoff, double k_ne
 // The search from candidate l while the point still awaits its refinement:
 // returns the first candidate that does not improve (the one to refine at), or
 // 0 if the search ended first.
+// Four doubles, operated on element by element; only inside walk_by_fours.
+typedef double Walk4 __attribute__((vector_size(32)));
+typedef std::int64_t WalkMask4 __attribute__((vector_size(32)));
+
+// With tau = 2, four candidates at a time while all four are feasible and each
+// improves on the one before (the first on the best): the same payoffs and
+// comparisons as one by one, so the same bits. The best, policy and carry-over
+// index are those of the last candidate taken; returns the first candidate
+// not taken. Four-wide divisions where the processor has them.
+__attribute__((target_clones("avx2", "default"))) std::int32_t walk_by_fours(
+    double one_minus_beta, double& best, double& policy, std::int32_t& carry, const double* grid,
+    const double* expectation, std::int32_t nk, double resources, std::int32_t l) {
+    const Walk4 zero = Walk4{};
+    double last = best;
+    std::int32_t taken = 0;
+    for (; l + 3 <= nk; l += 4) {
+        Walk4 g, e;
+        std::memcpy(&g, grid + (l - 1), sizeof g);
+        std::memcpy(&e, expectation + (l - 1), sizeof e);
+        const Walk4 c = resources - g;
+        const Walk4 val = 1.0 / c * one_minus_beta * -1.0 + e;
+        const Walk4 before = {last, val[0], val[1], val[2]};
+        const WalkMask4 up = (val > before) & (c > zero);
+        if (!(up[0] & up[1] & up[2] & up[3])) break;
+        last = val[3];
+        taken = l + 3;
+    }
+    if (taken > 0) {
+        best = last;
+        policy = grid[taken - 1];
+        carry = taken;
+    }
+    return l;
+}
+
 template <bool General>
 std::int32_t search_until_no_improvement(const CandidatePayoffs<General>& payoff, PointSearch& ps, const double* grid,
                                          const double* expectation, std::int32_t nk, double resources, std::int32_t l) {
+    if constexpr (!General) {
+        const std::int32_t first = l;
+        l = walk_by_fours(payoff.pay.one_minus_beta, ps.best, ps.policy, ps.carry, grid, expectation, nk, resources, l);
+        if (l > first) ps.has_policy = true;
+    }
     for (; l <= nk; ++l) {
         const double c = resources - grid[l - 1];
         if (!(c > 0.0)) return 0;
