@@ -102,6 +102,33 @@ __attribute__((target_clones("avx2", "default"))) std::int32_t walk_by_fours(
     return l;
 }
 
+// With tau = 2, candidates l .. l+3 (all within the grid) evaluated together
+// and taken in order as one by one: each improves the search if its value is
+// above the best so far. Returns the candidate after them, or, if one of them
+// is infeasible (the search ends there), that one with `ended` set.
+__attribute__((target_clones("avx2", "default"))) std::int32_t evaluate_four(
+    double one_minus_beta, double& best, double& policy, std::int32_t& carry, bool& improved, bool& ended,
+    const double* grid, const double* expectation, double resources, std::int32_t l) {
+    Walk4 g, e;
+    std::memcpy(&g, grid + (l - 1), sizeof g);
+    std::memcpy(&e, expectation + (l - 1), sizeof e);
+    const Walk4 c = resources - g;
+    const Walk4 val = 1.0 / c * one_minus_beta * -1.0 + e;
+    for (std::int32_t k = 0; k < 4; ++k) {
+        if (!(c[k] > 0.0)) {
+            ended = true;
+            return l + k;
+        }
+        if (val[k] > best) {
+            best = val[k];
+            policy = grid[l + k - 1];
+            carry = l + k;
+            improved = true;
+        }
+    }
+    return l + 4;
+}
+
 template <bool General>
 std::int32_t search_until_no_improvement(const CandidatePayoffs<General>& payoff, PointSearch& ps, const double* grid,
                                          const double* expectation, std::int32_t nk, double resources, std::int32_t l) {
@@ -159,6 +186,17 @@ void search_without_refinement(const CandidatePayoffs<General>& payoff, PointSea
         if constexpr (General) {
             pay = (tangent.c == c) ? tangent.payoff : payoff(l, c);
             tangent = payoff_tangent(payoff.pay, c, pay);
+        } else if (l + 3 <= nk) {
+            // Near the best candidate the windows pass over little: the next
+            // four are evaluated at once (evaluating a candidate a window would
+            // have passed over changes nothing: it cannot improve the search).
+            bool improved = false, ended = false;
+            l = evaluate_four(payoff.pay.one_minus_beta, ps.best, ps.policy, ps.carry, improved, ended, grid,
+                              expectation, resources, l);
+            if (improved) ps.has_policy = true;
+            if (ended) return;
+            q = 1;
+            continue;
         }
         const double val = pay + expectation[l - 1];
         if (val > ps.best) improve(ps, val, grid[l - 1], l);
