@@ -9,7 +9,7 @@ namespace {
 constexpr double unit = 0x1p-53;  // the unit roundoff of doubles
 
 // A bound of the rounding, relative to the payoff, four times the sum of: the
-// power or logarithm (the C library's are within 0.52 units in the last
+// power (the C library's is within 0.52 units in the last
 // place) and the two scalings, for the payoff and for the anchor's (2 units
 // each); t (c - c0 is exact, c and c0 being within a factor 2; its product
 // with 1/c0 and that reciprocal: 2 units, times |y t| < 1 in the sum); the
@@ -20,33 +20,6 @@ double rounding_bound(std::int32_t degree, double spread) {
 }
 // What the series' remainder may add, relative to the payoff.
 constexpr double remainder_bound = 0x1p-50;
-
-// log(1+t) = t - t^2/2 + ...: the remainder after degree K is at most
-// t^(K+1) / ((K+1)(1-t)).
-bool fill_log_series(PayoffSeries& s, double one_minus_beta) {
-    s.log_form = true;
-    for (std::int32_t k = 1; k <= PayoffSeries::max_degree; ++k) s.coefficient[k] = ((k % 2 == 1) ? 1.0 : -1.0) / k;
-    for (std::int32_t level = 0; level < PayoffSeries::levels; ++level) {
-        const double t = PayoffSeries::reach(level);
-        double power = t;
-        std::int32_t k = 1;
-        for (;; ++k) {
-            power *= t;
-            const double remainder = power / ((k + 1) * (1.0 - t));
-            if (remainder <= remainder_bound * 0x1p-8) {
-                s.absolute_error[level] = one_minus_beta * remainder * 4.0;
-                break;
-            }
-            if (k == PayoffSeries::max_degree) return false;
-        }
-        s.degree[level] = k;
-        // The terms' sizes sum to at most -log(1-t) <= 2t, the sum itself is at
-        // least t/2 of it... relative to |P0| + |payoff| + (1-beta)|t|, the
-        // evaluation's rounding is at most 2 units a term of (1-beta)|t|.
-        s.relative_error[level] = rounding_bound(k, 2.0);
-    }
-    return true;
-}
 
 // (1+t)^y with y = 1 - tau: beyond a degree K > |y| each term is at most
 // (1 + |y|/(K+1)) t <= 2t times the one before, so the remainder is at most
@@ -79,8 +52,10 @@ bool fill_power_series(PayoffSeries& s, double y) {
 
 PayoffSeries make_payoff_series(const PayoffConstants& pay, double tau) {
     PayoffSeries s;
-    if (pay.tau_is_two || !(tau > 0.0)) return s;
-    s.usable = pay.log_utility ? fill_log_series(s, pay.one_minus_beta) : fill_power_series(s, pay.one_minus_tau);
+    // A logarithm costs about what bounds would save: log utility takes the
+    // exact payoffs.
+    if (pay.tau_is_two || pay.log_utility || !(tau > 0.0)) return s;
+    s.usable = fill_power_series(s, pay.one_minus_tau);
     return s;
 }
 

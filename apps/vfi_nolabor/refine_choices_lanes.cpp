@@ -155,7 +155,7 @@ __attribute__((always_inline)) inline void exact_best(LaneState& st, std::int32_
 // taken together, so that the sums proceed side by side); a lane beyond the
 // reach is marked out of it.
 __attribute__((always_inline)) inline void bound_trial_values(LaneState& st, const PayoffSeries& series,
-                                                              const PayoffConstants& pay, double beta) {
+                                                              double beta) {
     const Vec4 zero = Vec4{};
     Vec4 t[groups], s[groups];
     Vec4 farthest = zero;
@@ -181,16 +181,8 @@ __attribute__((always_inline)) inline void bound_trial_values(LaneState& st, con
         for (std::int32_t g = 0; g < groups; ++g) s[g] = s[g] * t[g] + series.coefficient[k];
     for (std::int32_t g = 0; g < groups; ++g) {
         const std::int32_t o = 4 * g;
-        const Vec4 anchor = load4(st.anchor_payoff + o);
-        Vec4 approx, error;
-        if (series.log_form) {
-            approx = anchor + pay.one_minus_beta * s[g];
-            error = series.relative_error[level] * (abs4(anchor) + abs4(approx) + pay.one_minus_beta * abs4(t[g])) +
-                    series.absolute_error[level];
-        } else {
-            approx = anchor * s[g];
-            error = series.relative_error[level] * abs4(approx);
-        }
+        const Vec4 approx = load4(st.anchor_payoff + o) * s[g];
+        const Vec4 error = series.relative_error[level] * abs4(approx);
         const Vec4 discounted = beta * load4(st.sum + o);
         store4(st.v_low + o, (approx - error) + discounted);
         store4(st.v_high + o, (approx + error) + discounted);
@@ -200,9 +192,10 @@ __attribute__((always_inline)) inline void bound_trial_values(LaneState& st, con
 
 // One step of lanes o..o+3 when tau is not 2, after bound_trial_values: where
 // the bounds of a trial value and those of the best leave the comparison open
-// (or the series does not reach), both are taken exact.
+// (or the series does not reach), both are taken exact. values_exact: the
+// trial values are the exact ones already.
 __attribute__((always_inline)) inline void general_step(LaneState& st, std::int32_t o, const PayoffConstants& pay,
-                                                        double beta) {
+                                                        double beta, bool values_exact) {
     Vec4 v_low = load4(st.v_low + o), v_high = load4(st.v_high + o);
     const Mask4 in_reach = load_mask4(st.in_reach + o);
     const Mask4 on = load_mask4(st.active + o);
@@ -210,7 +203,7 @@ __attribute__((always_inline)) inline void general_step(LaneState& st, std::int3
     const Mask4 sure_not = in_reach & (v_high <= load4(st.v_p + o));
     const Mask4 open = on & ~(sure_better | sure_not);
     Mask4 better = sure_better;
-    Mask4 exact = {};
+    Mask4 exact = values_exact ? on : Mask4{};
     if (open[0] | open[1] | open[2] | open[3]) {
         for (std::int32_t r = 0; r < 4; ++r) {
             if (!open[r]) continue;
@@ -379,15 +372,19 @@ __attribute__((target_clones("avx2", "default"))) void refine_choices_lanes(
             }
         } else {
             if (series.usable) {
-                bound_trial_values(st, series, pay, beta);
+                bound_trial_values(st, series, beta);
             } else {
+                // Exact payoffs of every lane still searching, one call after
+                // another (a logarithm costs less than the bounds would save).
                 for (std::int32_t q = 0; q < lanes; ++q) {
                     const double c_raw = st.resources[q] - st.x[q];
                     st.c[q] = c_raw < 0.0 ? consumption_floor : c_raw;
-                    st.in_reach[q] = 0;
+                    const double v = st.active[q] ? scaled_payoff(pay, st.c[q]) + beta * st.sum[q] : 0.0;
+                    st.v_low[q] = st.v_high[q] = v;
+                    st.in_reach[q] = -1;
                 }
             }
-            for (std::int32_t g = 0; g < groups; ++g) general_step(st, 4 * g, pay, beta);
+            for (std::int32_t g = 0; g < groups; ++g) general_step(st, 4 * g, pay, beta, !series.usable);
         }
 
         for (std::int32_t q = 0; q < lanes; ++q) {
