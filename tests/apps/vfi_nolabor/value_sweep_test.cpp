@@ -135,7 +135,8 @@ TEST(ValueSweepNolabor, FastSweepEqualsTheLiteralOneForOtherUtilities) {
     const Utility utilities[] = {
         {"tau 1.5", 1.5, calibration.beta}, {"log utility", 1.0, calibration.beta},
         {"tau 3", 3.0, calibration.beta},   {"tau 0.5", 0.5, calibration.beta},
-        {"tau 8.5 (no series)", 8.5, calibration.beta}, {"tau 1.5, beta 0.95", 1.5, 0.95},
+        {"tau 8.5", 8.5, calibration.beta},   {"tau 10 (exact powers only)", 10.0, calibration.beta},
+        {"tau 1.5, beta 0.95", 1.5, 0.95},
     };
     for (const Utility& u : utilities) {
         const Model m = model_with(u.tau, u.beta);
