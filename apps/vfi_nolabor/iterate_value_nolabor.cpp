@@ -81,48 +81,39 @@ void iterate(const Model& model, TextSink& console, Table& value, Table& g_k, Ta
     finish_iteration(model, console, norm, g_k, g_c, grid, nk, z);
 }
 
-// iterate with the fast sweep, all sweeps in one team of threads. The end of a
-// sweep is split in the threads' shares of entries: a share's sup norm (from
-// 0, as the whole one) is the first difference in it that is not a number, or
-// else its largest; taken share after share in order, with the same step,
-// they give the whole table's.
-void iterate_in_team(const Model& model, TextSink& console, ValueSweepWork& work, Table& value, Table& g_k, Table& g_c,
-                     const double* grid, std::int32_t nk, const std::vector<double>& z, const Matrix& transition) {
+// iterate with the fast sweep in for_each_piece calls; the end of a sweep in
+// pieces of entries, whose sup norms, taken piece after piece in order with
+// the same step, give the whole table's.
+void iterate_in_pieces(const Model& model, TextSink& console, ValueSweepWork& work, Table& value, Table& g_k,
+                       Table& g_c, const double* grid, std::int32_t nk, const std::vector<double>& z,
+                       const Matrix& transition) {
     const std::int32_t nz = model.calibration.nz;
     const RecordLayout progress = parse_layout("A11,I4,A18,F16.13");
     Table new_value = make_table(nk, nz);
     Table new_policy = make_table(nk, nz);
     const ShockTerms terms = make_shock_terms(transition);
     const std::size_t n = value.data.size();
-    std::vector<double> parts(static_cast<std::size_t>(max_team_threads()));
+    constexpr std::size_t entries_per_piece = 8192;
+    std::vector<double> parts(piece_count(n, entries_per_piece));
 
     LoopGuard guard("value iteration", model.max_iterations, model.calibration.tolerance, model.loop_record);
     double norm = 0.0;
-    std::int32_t sweep = 1;
-    run_team([&](Team& team) {
-        while (!team.stop) {
-            value_sweep_team(team, work, terms, sweep, value, new_value, new_policy, grid, transition);
-            {
-                const PieceRange r = team_share(team, n);
-                double part = 0.0;
-                for (std::size_t e = r.begin; e < r.end; ++e)
-                    if (!sup_norm_step(part, std::fabs(new_value.data[e] - value.data[e]))) break;
-                parts[static_cast<std::size_t>(team_rank())] = part;
-                std::copy(new_value.data.begin() + r.begin, new_value.data.begin() + r.end,
-                          value.data.begin() + r.begin);
-                std::copy(new_policy.data.begin() + r.begin, new_policy.data.begin() + r.end,
-                          g_k.data.begin() + r.begin);
-            }
-            team_barrier(team);
-            team_master(team, [&] {
-                norm = 0.0;
-                for (std::int32_t rank = 0; rank < team.size; ++rank)
-                    if (!sup_norm_step(norm, parts[static_cast<std::size_t>(rank)])) break;
-                team.stop = sweep_ends_iteration(model, console, progress, sweep, norm, guard, value, g_k);
-                ++sweep;
-            });
-        }
-    });
+    for (std::int32_t sweep = 1;; ++sweep) {
+        value_sweep_pieces(work, terms, sweep, value, new_value, new_policy, grid, transition);
+        for_each_piece(parts.size(), [&](std::size_t p) {
+            const PieceRange r = piece_range(n, entries_per_piece, p);
+            double part = 0.0;
+            for (std::size_t e = r.begin; e < r.end; ++e)
+                if (!sup_norm_step(part, std::fabs(new_value.data[e] - value.data[e]))) break;
+            parts[p] = part;
+            std::copy(new_value.data.begin() + r.begin, new_value.data.begin() + r.end, value.data.begin() + r.begin);
+            std::copy(new_policy.data.begin() + r.begin, new_policy.data.begin() + r.end, g_k.data.begin() + r.begin);
+        });
+        norm = 0.0;
+        for (const double part : parts)
+            if (!sup_norm_step(norm, part)) break;
+        if (sweep_ends_iteration(model, console, progress, sweep, norm, guard, value, g_k)) break;
+    }
     finish_iteration(model, console, norm, g_k, g_c, grid, nk, z);
 }
 
@@ -143,7 +134,7 @@ void iterate_value_nolabor(const Model& model, TextSink& console, Table& value, 
                            const Matrix& transition) {
     ValueSweepWork work = make_value_sweep_work(model, grid, nk, z);
     if (work.grid_increasing && nk >= 2) {
-        iterate_in_team(model, console, work, value, g_k, g_c, grid, nk, z, transition);
+        iterate_in_pieces(model, console, work, value, g_k, g_c, grid, nk, z, transition);
         return;
     }
     iterate(model, console, value, g_k, g_c, grid, nk, z,

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "apps/vfi_nolabor/payoff_series.hpp"
 #include "apps/vfi_nolabor/scaled_payoff.hpp"
 #include "common/model.hpp"
 
@@ -39,6 +40,9 @@ __attribute__((always_inline)) inline Vec4 load4(const double* p) {
 __attribute__((always_inline)) inline void store4(double* p, Vec4 v) {
     std::memcpy(p, &v, sizeof(Vec4));
 }
+__attribute__((always_inline)) inline Vec4 abs4(Vec4 v) {
+    return (v < Vec4{}) ? -v : v;
+}
 __attribute__((always_inline)) inline Mask4 load_mask4(const std::int64_t* p) {
     Mask4 m;
     std::memcpy(&m, p, sizeof(Mask4));
@@ -62,7 +66,23 @@ struct LaneState {
     alignas(64) double middle[lanes];  // grid(lo + 1) for three nodes, +infinity for two
     alignas(64) double offset[lanes];
     alignas(64) double sum[lanes];
-    alignas(64) double payoff[lanes];        // of the trial points, when tau is not 2
+    // Tau other than 2: v_p above is a lower bound of the best value, v_p_high
+    // an upper one, equal to it (and the exact value) where p_exact; the
+    // consumption and continuation sum of p give the exact value when asked.
+    alignas(64) double v_p_high[lanes];
+    alignas(64) std::int64_t p_exact[lanes];
+    alignas(64) double c_p[lanes];
+    alignas(64) double sum_p[lanes];
+    // The series' anchor: the starting grid candidate's consumption, its
+    // reciprocal and its payoff.
+    alignas(64) double anchor_c[lanes];
+    alignas(64) double anchor_inverse[lanes];
+    alignas(64) double anchor_payoff[lanes];
+    // This step's consumption and bounds of the trial value (tau other than 2).
+    alignas(64) double c[lanes];
+    alignas(64) double v_low[lanes];
+    alignas(64) double v_high[lanes];
+    alignas(64) std::int64_t in_reach[lanes];
     alignas(64) std::int64_t upper[lanes];   // the trial point lies on the upper segment
     alignas(64) std::int64_t active[lanes];  // the lane's search goes on (all bits set)
     alignas(64) std::int64_t ending[lanes];  // the lane's search ended in this step
@@ -95,17 +115,130 @@ void load_segment(LaneState& st, const SweepTables& tables, const Terms& terms, 
     st.loaded_any[q] = -1;
 }
 
+// The brackets of lanes o..o+3 narrowed by the comparison of their trial points
+// with the best (better: the trial point is the new best), their next trial
+// points taken (lanes still searching only); whether each search goes on.
+__attribute__((always_inline)) inline Mask4 narrow_brackets(LaneState& st, std::int32_t o, Mask4 better) {
+    const Vec4 weight = Vec4{} + section_weight_high;
+    const Vec4 tolerance = Vec4{} + bracket_tolerance;
+    const Vec4 zero = Vec4{};
+    const Vec4 x = load4(st.x + o), a = load4(st.a + o), b = load4(st.b + o), p = load4(st.p + o);
+    const Mask4 below = x < p;
+    const Vec4 a_new = better ? (below ? a : p) : (below ? x : a);
+    const Vec4 b_new = better ? (below ? p : b) : (below ? b : x);
+    const Vec4 p_new = better ? x : p;
+    const Vec4 x_new = a_new + weight * (b_new - a_new);
+    // bracket_search_continues, lane by lane.
+    const Vec4 diff = b_new - a_new;
+    const Vec4 width = (diff < zero) ? a_new - b_new : diff;
+    const Mask4 goes_on = (width >= tolerance) & (width - width == zero) & (x_new - x_new == zero) &
+                          (x_new != a_new) & (x_new != b_new);
+    const Mask4 on = load_mask4(st.active + o);
+    store4(st.a + o, on ? a_new : a);
+    store4(st.b + o, on ? b_new : b);
+    store4(st.p + o, on ? p_new : p);
+    store4(st.x + o, on ? x_new : x);
+    return goes_on;
+}
+
+// The exact value of lane q's best point, from its consumption and sum.
+__attribute__((always_inline)) inline void exact_best(LaneState& st, std::int32_t q, const PayoffConstants& pay,
+                                                      double beta) {
+    const double v = scaled_payoff(pay, st.c_p[q]) + beta * st.sum_p[q];
+    st.v_p[q] = v;
+    st.v_p_high[q] = v;
+    st.p_exact[q] = -1;
+}
+
+// The bounds of every lane's trial value when tau is not 2, from the series
+// about each lane's anchor truncated for the reach they need (all groups' terms
+// taken together, so that the sums proceed side by side); a lane beyond the
+// reach is marked out of it.
+__attribute__((always_inline)) inline void bound_trial_values(LaneState& st, const PayoffSeries& series,
+                                                              double beta) {
+    const Vec4 zero = Vec4{};
+    Vec4 t[groups], s[groups];
+    Vec4 farthest = zero;
+    for (std::int32_t g = 0; g < groups; ++g) {
+        const std::int32_t o = 4 * g;
+        const Vec4 c_raw = load4(st.resources + o) - load4(st.x + o);
+        const Vec4 c = (c_raw < zero) ? (zero + consumption_floor) : c_raw;
+        store4(st.c + o, c);
+        t[g] = (c - load4(st.anchor_c + o)) * load4(st.anchor_inverse + o);
+        const Vec4 size = abs4(t[g]);
+        const Mask4 on = load_mask4(st.active + o);
+        // Not-a-number sizes compare false and leave `farthest` as it is.
+        farthest = (on & (size > farthest)) ? size : farthest;
+    }
+    // The fewest terms that reach every lane still searching; lanes beyond the
+    // first reach are left to the exact payoffs.
+    const double reach_needed = std::max(std::max(farthest[0], farthest[1]), std::max(farthest[2], farthest[3]));
+    std::int32_t level = 0;
+    while (level + 1 < PayoffSeries::levels && reach_needed <= PayoffSeries::reach(level + 1)) ++level;
+    const std::int32_t degree = series.degree[level];
+    for (std::int32_t g = 0; g < groups; ++g) s[g] = zero + series.coefficient[degree];
+    for (std::int32_t k = degree - 1; k >= 0; --k)
+        for (std::int32_t g = 0; g < groups; ++g) s[g] = s[g] * t[g] + series.coefficient[k];
+    for (std::int32_t g = 0; g < groups; ++g) {
+        const std::int32_t o = 4 * g;
+        const Vec4 approx = load4(st.anchor_payoff + o) * s[g];
+        const Vec4 error = series.relative_error[level] * abs4(approx);
+        const Vec4 discounted = beta * load4(st.sum + o);
+        store4(st.v_low + o, (approx - error) + discounted);
+        store4(st.v_high + o, (approx + error) + discounted);
+        store_mask4(st.in_reach + o, abs4(t[g]) <= zero + PayoffSeries::reach(level));
+    }
+}
+
+// One step of lanes o..o+3 when tau is not 2, after bound_trial_values: where
+// the bounds of a trial value and those of the best leave the comparison open
+// (or the series does not reach), both are taken exact. values_exact: the
+// trial values are the exact ones already.
+__attribute__((always_inline)) inline void general_step(LaneState& st, std::int32_t o, const PayoffConstants& pay,
+                                                        double beta, bool values_exact) {
+    Vec4 v_low = load4(st.v_low + o), v_high = load4(st.v_high + o);
+    const Mask4 in_reach = load_mask4(st.in_reach + o);
+    const Mask4 on = load_mask4(st.active + o);
+    const Mask4 sure_better = in_reach & (v_low > load4(st.v_p_high + o));
+    const Mask4 sure_not = in_reach & (v_high <= load4(st.v_p + o));
+    const Mask4 open = on & ~(sure_better | sure_not);
+    Mask4 better = sure_better;
+    Mask4 exact = values_exact ? on : Mask4{};
+    if (open[0] | open[1] | open[2] | open[3]) {
+        for (std::int32_t r = 0; r < 4; ++r) {
+            if (!open[r]) continue;
+            const std::int32_t q = o + r;
+            const double v = scaled_payoff(pay, st.c[q]) + beta * st.sum[q];
+            if (!st.p_exact[q]) exact_best(st, q, pay, beta);
+            better[r] = (v > st.v_p[q]) ? -1 : 0;
+            v_low[r] = v;
+            v_high[r] = v;
+            exact[r] = -1;
+        }
+    }
+    const Mask4 taken = on & better;
+    store4(st.v_p + o, taken ? v_low : load4(st.v_p + o));
+    store4(st.v_p_high + o, taken ? v_high : load4(st.v_p_high + o));
+    store_mask4(st.p_exact + o, taken ? exact : load_mask4(st.p_exact + o));
+    store4(st.c_p + o, taken ? load4(st.c + o) : load4(st.c_p + o));
+    store4(st.sum_p + o, taken ? load4(st.sum + o) : load4(st.sum_p + o));
+    store_mask4(st.ending + o, on & ~narrow_brackets(st, o, better));
+}
+
 }  // namespace
 
 __attribute__((target_clones("avx2", "default"))) void refine_choices_lanes(
     const SweepTables& tables, const double* grid, const Matrix& transition, std::int32_t j,
-    const std::int32_t* trigger, const double* resources, RefinedChoice* out) {
+    const std::int32_t* trigger, const double* resources, RefinedChoice* out, const std::int32_t* known_candidate,
+    const double* known_payoff) {
     const std::int32_t nk = tables.nk;
     const Model& model = *tables.model;
     const std::int32_t nz = tables.nz;
     const double beta = model.calibration.beta;
     const double one_minus_beta = model.derived.one_minus_beta;
     const bool tau_is_two = model.derived.tau_is_two;
+    const PayoffConstants pay = payoff_constants(model);
+    const PayoffSeries& series = tables.payoff_series;
     const double* expectation = tables.expectation_column(j);
 
     // Sized once per thread for the largest nz met.
@@ -140,6 +273,16 @@ __attribute__((target_clones("avx2", "default"))) void refine_choices_lanes(
         st.b[q] = 1.0;
         st.p[q] = 0.0;
         st.v_p[q] = 0.0;
+        st.v_p_high[q] = 0.0;
+        st.p_exact[q] = -1;
+        st.c[q] = 1.0;
+        st.v_low[q] = st.v_high[q] = 0.0;
+        st.in_reach[q] = 0;
+        st.c_p[q] = 1.0;
+        st.sum_p[q] = 0.0;
+        st.anchor_c[q] = 1.0;
+        st.anchor_inverse[q] = 1.0;
+        st.anchor_payoff[q] = 0.0;
         st.x[q] = 0.5;
         st.resources[q] = 1.0;
         st.node1[q] = 0.0;
@@ -158,7 +301,15 @@ __attribute__((target_clones("avx2", "default"))) void refine_choices_lanes(
         const std::int32_t hi = std::min(l, nk);
         st.resources[q] = resources[q];
         st.p[q] = grid[m - 1];
-        st.v_p[q] = scaled_payoff(model, resources[q] - st.p[q]) + expectation[m - 1];
+        const double c_m = resources[q] - st.p[q];
+        const double payoff_m = (known_candidate && known_candidate[q] == m) ? known_payoff[q] : scaled_payoff(pay, c_m);
+        st.v_p[q] = payoff_m + expectation[m - 1];
+        st.v_p_high[q] = st.v_p[q];
+        st.p_exact[q] = -1;
+        st.c_p[q] = c_m;
+        st.anchor_c[q] = c_m;
+        st.anchor_inverse[q] = 1.0 / c_m;
+        st.anchor_payoff[q] = payoff_m;
         st.lo[q] = lo;
         st.node1[q] = grid[lo - 1];
         st.node2[q] = grid[lo];
@@ -204,49 +355,41 @@ __attribute__((target_clones("avx2", "default"))) void refine_choices_lanes(
         }
 
         const Vec4 floor = Vec4{} + consumption_floor;
-        const Vec4 weight = Vec4{} + section_weight_high;
-        const Vec4 tolerance = Vec4{} + bracket_tolerance;
         const Vec4 zero = Vec4{};
-        // The payoffs first: other than tau = 2 they are calls, kept out of the vector loop.
-        if (!tau_is_two) {
-            for (std::int32_t q = 0; q < lanes; ++q) {
-                const double c_raw = st.resources[q] - st.x[q];
-                st.payoff[q] = scaled_payoff(model, c_raw < 0.0 ? consumption_floor : c_raw);
+        if (tau_is_two) {
+            for (std::int32_t g = 0; g < groups; ++g) {
+                const std::int32_t o = 4 * g;
+                const Vec4 v_p = load4(st.v_p + o);
+                const Vec4 c_raw = load4(st.resources + o) - load4(st.x + o);
+                const Vec4 c = (c_raw < zero) ? floor : c_raw;
+                const Vec4 v = 1.0 / c * one_minus_beta * -1.0 + beta * load4(st.sum + o);
+                // Equal values never replace the best; an equal trial point is not
+                // below p and so closes the bracket from above.
+                const Mask4 better = v > v_p;
+                const Mask4 on = load_mask4(st.active + o);
+                store4(st.v_p + o, on ? (better ? v : v_p) : v_p);
+                store_mask4(st.ending + o, on & ~narrow_brackets(st, o, better));
             }
-        }
-        for (std::int32_t g = 0; g < groups; ++g) {
-            const std::int32_t o = 4 * g;
-            const Vec4 x = load4(st.x + o), a = load4(st.a + o), b = load4(st.b + o), p = load4(st.p + o);
-            const Vec4 v_p = load4(st.v_p + o);
-            const Vec4 c_raw = load4(st.resources + o) - x;
-            const Vec4 c = (c_raw < zero) ? floor : c_raw;
-            const Vec4 payoff = tau_is_two ? 1.0 / c * one_minus_beta * -1.0 : load4(st.payoff + o);
-            const Vec4 v = payoff + beta * load4(st.sum + o);
-            // Equal values never replace the best; an equal trial point is not
-            // below p and so closes the bracket from above.
-            const Mask4 better = v > v_p;
-            const Mask4 below = x < p;
-            const Vec4 a_new = better ? (below ? a : p) : (below ? x : a);
-            const Vec4 b_new = better ? (below ? p : b) : (below ? b : x);
-            const Vec4 p_new = better ? x : p;
-            const Vec4 v_new = better ? v : v_p;
-            const Vec4 x_new = a_new + weight * (b_new - a_new);
-            // bracket_search_continues, lane by lane.
-            const Vec4 diff = b_new - a_new;
-            const Vec4 width = (diff < zero) ? a_new - b_new : diff;
-            const Mask4 goes_on = (width >= tolerance) & (width - width == zero) & (x_new - x_new == zero) &
-                                  (x_new != a_new) & (x_new != b_new);
-            const Mask4 on = load_mask4(st.active + o);
-            store4(st.a + o, on ? a_new : a);
-            store4(st.b + o, on ? b_new : b);
-            store4(st.p + o, on ? p_new : p);
-            store4(st.v_p + o, on ? v_new : v_p);
-            store4(st.x + o, on ? x_new : x);
-            store_mask4(st.ending + o, on & ~goes_on);
+        } else {
+            if (series.usable) {
+                bound_trial_values(st, series, beta);
+            } else {
+                // Exact payoffs of every lane still searching, one call after
+                // another (a logarithm costs less than the bounds would save).
+                for (std::int32_t q = 0; q < lanes; ++q) {
+                    const double c_raw = st.resources[q] - st.x[q];
+                    st.c[q] = c_raw < 0.0 ? consumption_floor : c_raw;
+                    const double v = st.active[q] ? scaled_payoff(pay, st.c[q]) + beta * st.sum[q] : 0.0;
+                    st.v_low[q] = st.v_high[q] = v;
+                    st.in_reach[q] = -1;
+                }
+            }
+            for (std::int32_t g = 0; g < groups; ++g) general_step(st, 4 * g, pay, beta, !series.usable);
         }
 
         for (std::int32_t q = 0; q < lanes; ++q) {
             if (!st.ending[q]) continue;
+            if (!st.p_exact[q]) exact_best(st, q, pay, beta);
             out[q] = {st.x[q], st.v_p[q]};
             st.active[q] = 0;
             --running;

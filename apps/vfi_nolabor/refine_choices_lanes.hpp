@@ -20,7 +20,11 @@ inline constexpr std::int32_t refine_lanes = 24;
 // refine_choice_nolabor(trigger[lane], j, k, z_j, grid, nk, transition, value),
 // where `value` is the table `tables` was filled from and resources[lane] is the
 // resources of that lane's capital k in state j. Lanes with trigger 0 are idle.
+// known_candidate and known_payoff, if given, name for each lane a grid
+// candidate whose payoff the caller has (0: none): the refinement starts from
+// candidate trigger - 1, and takes its payoff from there when it is that one.
 void refine_choices_lanes(const SweepTables& tables, const double* grid, const Matrix& transition, std::int32_t j,
-                          const std::int32_t* trigger, const double* resources, RefinedChoice* out);
+                          const std::int32_t* trigger, const double* resources, RefinedChoice* out,
+                          const std::int32_t* known_candidate = nullptr, const double* known_payoff = nullptr);
 
 }  // namespace growth::vfi_nolabor

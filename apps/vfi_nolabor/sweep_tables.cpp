@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "apps/vfi_nolabor/scaled_payoff.hpp"
 #include "common/model.hpp"
 #include "nolabor/expectation_over_shocks.hpp"
 
@@ -22,6 +23,7 @@ SweepTables make_sweep_tables(const Model& model, std::int32_t nk) {
     t.levels = 1;
     while (t.levels < 8 && (std::int32_t{1} << (t.levels - 1)) < nk) ++t.levels;
     t.window_max.assign(static_cast<std::size_t>(t.levels) * cells, 0.0);
+    t.payoff_series = make_payoff_series(payoff_constants(model), model.calibration.tau);
     return t;
 }
 

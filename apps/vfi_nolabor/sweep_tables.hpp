@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "apps/vfi_nolabor/payoff_series.hpp"
 #include "common/model.hpp"
 #include "common/table.hpp"
 #include "nolabor/expectation_over_shocks.hpp"
@@ -37,6 +38,8 @@ struct SweepTables {
     // term with probability exactly 0 then adds a zero, which changes no sum
     // (a sum that starts at +0 is never -0), and can be left out.
     bool zero_terms_vanish = false;
+    // Bounds of the payoff near an anchor, for the refinements (tau other than 2).
+    PayoffSeries payoff_series;
 
     const double* expectation_column(std::int32_t j) const { return discounted_expectation.column(j).data(); }
     const double* window_column(std::int32_t q, std::int32_t j) const {

@@ -1,7 +1,10 @@
 #include "apps/vfi_nolabor/value_sweep.hpp"
 
 #include <algorithm>
+#include <cstring>
 
+#include "apps/vfi_nolabor/first_state_walk.hpp"
+#include "apps/vfi_nolabor/payoff_tangent.hpp"
 #include "apps/vfi_nolabor/refine_choices_lanes.hpp"
 #include "apps/vfi_nolabor/scaled_payoff.hpp"
 #include "apps/vfi_nolabor/value_sweep_literal.hpp"
@@ -19,6 +22,8 @@ struct PointSearch {
     double policy = 0.0;
     bool has_policy = false;
     std::int32_t carry = 1;
+    double carry_payoff = 0.0;  // the payoff of candidate `carry`, once the search has evaluated it
+    bool has_carry_payoff = false;
 };
 
 inline void improve(PointSearch& ps, double val, double k_next, std::int32_t l) {
@@ -28,17 +33,117 @@ inline void improve(PointSearch& ps, double val, double k_next, std::int32_t l) 
     ps.carry = l;
 }
 
+// The payoffs of one point's grid candidates. General (tau other than 2): the
+// first state's walks take them through the walk's record, and improving
+// candidates record theirs for the refinement.
+template <bool General>
+struct CandidatePayoffs {
+    PayoffConstants pay;
+    FirstStateWalk* walk = nullptr;  // the first state's, with General
+    std::int32_t i = 0;
+
+    double operator()(std::int32_t l, double c) const {
+        if constexpr (General) {
+            double payoff;
+            if (walk && walk->find(i, l, payoff)) return payoff;
+            payoff = scaled_payoff(pay, c);
+            if (walk) walk->offer(i, l, payoff);
+            return payoff;
+        } else {
+            return scaled_payoff(pay, c);
+        }
+    }
+};
+
+template <bool General>
+inline void improve_with(PointSearch& ps, double val, double payoff, double k_next, std::int32_t l) {
+    improve(ps, val, k_next, l);
+    if constexpr (General) {
+        ps.carry_payoff = payoff;
+        ps.has_carry_payoff = true;
+    }
+}
+
 // The search from candidate l while the point still awaits its refinement:
 // returns the first candidate that does not improve (the one to refine at), or
 // 0 if the search ended first.
-std::int32_t search_until_no_improvement(const PayoffConstants pay, PointSearch& ps, const double* grid,
+// Four doubles, operated on element by element; only inside walk_by_fours.
+typedef double Walk4 __attribute__((vector_size(32)));
+typedef std::int64_t WalkMask4 __attribute__((vector_size(32)));
+
+// With tau = 2, four candidates at a time while all four are feasible and each
+// improves on the one before (the first on the best): the same payoffs and
+// comparisons as one by one, so the same bits. The best, policy and carry-over
+// index are those of the last candidate taken; returns the first candidate
+// not taken. Four-wide divisions where the processor has them.
+__attribute__((target_clones("avx2", "default"))) std::int32_t walk_by_fours(
+    double one_minus_beta, double& best, double& policy, std::int32_t& carry, const double* grid,
+    const double* expectation, std::int32_t nk, double resources, std::int32_t l) {
+    const Walk4 zero = Walk4{};
+    double last = best;
+    std::int32_t taken = 0;
+    for (; l + 3 <= nk; l += 4) {
+        Walk4 g, e;
+        std::memcpy(&g, grid + (l - 1), sizeof g);
+        std::memcpy(&e, expectation + (l - 1), sizeof e);
+        const Walk4 c = resources - g;
+        const Walk4 val = 1.0 / c * one_minus_beta * -1.0 + e;
+        const Walk4 before = {last, val[0], val[1], val[2]};
+        const WalkMask4 up = (val > before) & (c > zero);
+        if (!(up[0] & up[1] & up[2] & up[3])) break;
+        last = val[3];
+        taken = l + 3;
+    }
+    if (taken > 0) {
+        best = last;
+        policy = grid[taken - 1];
+        carry = taken;
+    }
+    return l;
+}
+
+// With tau = 2, candidates l .. l+3 (all within the grid) evaluated together
+// and taken in order as one by one: each improves the search if its value is
+// above the best so far. Returns the candidate after them, or, if one of them
+// is infeasible (the search ends there), that one with `ended` set.
+__attribute__((target_clones("avx2", "default"))) std::int32_t evaluate_four(
+    double one_minus_beta, double& best, double& policy, std::int32_t& carry, bool& improved, bool& ended,
+    const double* grid, const double* expectation, double resources, std::int32_t l) {
+    Walk4 g, e;
+    std::memcpy(&g, grid + (l - 1), sizeof g);
+    std::memcpy(&e, expectation + (l - 1), sizeof e);
+    const Walk4 c = resources - g;
+    const Walk4 val = 1.0 / c * one_minus_beta * -1.0 + e;
+    for (std::int32_t k = 0; k < 4; ++k) {
+        if (!(c[k] > 0.0)) {
+            ended = true;
+            return l + k;
+        }
+        if (val[k] > best) {
+            best = val[k];
+            policy = grid[l + k - 1];
+            carry = l + k;
+            improved = true;
+        }
+    }
+    return l + 4;
+}
+
+template <bool General>
+std::int32_t search_until_no_improvement(const CandidatePayoffs<General>& payoff, PointSearch& ps, const double* grid,
                                          const double* expectation, std::int32_t nk, double resources, std::int32_t l) {
+    if constexpr (!General) {
+        const std::int32_t first = l;
+        l = walk_by_fours(payoff.pay.one_minus_beta, ps.best, ps.policy, ps.carry, grid, expectation, nk, resources, l);
+        if (l > first) ps.has_policy = true;
+    }
     for (; l <= nk; ++l) {
         const double c = resources - grid[l - 1];
         if (!(c > 0.0)) return 0;
-        const double val = scaled_payoff(pay, c) + expectation[l - 1];
+        const double pay = payoff(l, c);
+        const double val = pay + expectation[l - 1];
         if (val > ps.best)
-            improve(ps, val, grid[l - 1], l);
+            improve_with<General>(ps, val, pay, grid[l - 1], l);
         else
             return l;
     }
@@ -48,21 +153,49 @@ std::int32_t search_until_no_improvement(const PayoffConstants pay, PointSearch&
 // The rest of the search from candidate l when no refinement is pending. The
 // payoff falls with the candidate (less consumption), so a window of 2^q
 // candidates starting at l is worth no more than payoff(l) plus the window's
-// largest expectation; windows grow while they are passed over.
-void search_without_refinement(PointSearch& ps, const SweepTables& t, const double* grid, std::int32_t j,
-                               double resources, std::int32_t l) {
+// largest expectation; windows grow while they are passed over. General: the
+// windows are bounded by the tangent at the last candidate evaluated
+// (PayoffTangent), and only the candidates evaluated take their payoffs.
+template <bool General>
+void search_without_refinement(const CandidatePayoffs<General>& payoff, PointSearch& ps, const SweepTables& t,
+                               const double* grid, std::int32_t j, double resources, std::int32_t l) {
     const std::int32_t nk = t.nk;
-    const PayoffConstants payoff = payoff_constants(*t.model);
     const double* expectation = t.expectation_column(j);
+    [[maybe_unused]] PayoffTangent tangent;
+    [[maybe_unused]] bool touching = false;
     std::int32_t q = 1;
     while (l <= nk) {
         const double c = resources - grid[l - 1];
         if (!(c > 0.0)) return;
-        const double pay = scaled_payoff(payoff, c);
+        double pay;
+        if constexpr (General) {
+            if (!touching) {
+                tangent = payoff_tangent(payoff.pay, c, payoff(l, c));
+                touching = true;
+            }
+            pay = tangent.upper(c);
+        } else {
+            pay = payoff(l, c);
+        }
         while (q > 0 && !(pay + t.window_column(q, j)[l - 1] <= ps.best)) --q;
         if (q > 0) {
             l += std::int32_t{1} << q;
             if (q + 1 < t.levels) ++q;
+            continue;
+        }
+        if constexpr (General) {
+            pay = (tangent.c == c) ? tangent.payoff : payoff(l, c);
+            tangent = payoff_tangent(payoff.pay, c, pay);
+        } else if (l + 3 <= nk) {
+            // Near the best candidate the windows pass over little: the next
+            // four are evaluated at once (evaluating a candidate a window would
+            // have passed over changes nothing: it cannot improve the search).
+            bool improved = false, ended = false;
+            l = evaluate_four(payoff.pay.one_minus_beta, ps.best, ps.policy, ps.carry, improved, ended, grid,
+                              expectation, resources, l);
+            if (improved) ps.has_policy = true;
+            if (ended) return;
+            q = 1;
             continue;
         }
         const double val = pay + expectation[l - 1];
@@ -85,7 +218,9 @@ ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std
     // The window bound needs consumption to fall along the candidates, and the
     // end of the search at the first infeasible candidate to stay an end.
     work.grid_increasing = nodes_increasing(grid, nk);
-    work.row_scans.resize(static_cast<std::size_t>(max_team_threads()));
+    work.row_scans.resize(piece_count(static_cast<std::size_t>(nk), sweep_rows_per_piece));
+    work.general_payoff = !model.derived.tau_is_two;
+    work.first_state = make_first_state_walk(nk, work.general_payoff);
     return work;
 }
 
@@ -94,9 +229,11 @@ namespace {
 // The capital points i0 .. i0+count-1, every shock state in order: the
 // carry-over index links the states of one point only, so a block needs
 // nothing from any other.
-void sweep_block(const ValueSweepWork& work, std::int32_t sweep, Table& new_value, Table& new_policy,
-                 const double* grid, const Matrix& transition, std::int32_t i0, std::int32_t count) {
+template <bool General>
+void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Table& new_policy, const double* grid,
+                 const Matrix& transition, std::int32_t i0, std::int32_t count) {
     const SweepTables& t = work.tables;
+    const PayoffConstants pay = payoff_constants(*t.model);
     const std::int32_t nk = t.nk;
     const std::int32_t nz = t.nz;
     std::int32_t carry[refine_lanes];
@@ -107,21 +244,36 @@ void sweep_block(const ValueSweepWork& work, std::int32_t sweep, Table& new_valu
         std::int32_t trigger[refine_lanes] = {};
         double resources[refine_lanes] = {};
         bool any_trigger = false;
+        CandidatePayoffs<General> payoffs[refine_lanes];
         for (std::int32_t q = 0; q < count; ++q) {
+            payoffs[q].pay = pay;
+            if constexpr (General) {
+                payoffs[q].walk = (j == 1) ? &work.first_state : nullptr;
+                payoffs[q].i = i0 + q;
+            }
             resources[q] = work.resources(i0 + q, j);
             const std::int32_t start = (j == 1) ? 1 : carry[q];
             ps[q].carry = carry[q];
             if (sweep >= 2) {
-                trigger[q] = search_until_no_improvement(payoff_constants(*t.model), ps[q], grid, expectation, nk,
-                                                         resources[q], start);
+                trigger[q] = search_until_no_improvement(payoffs[q], ps[q], grid, expectation, nk, resources[q], start);
                 any_trigger = any_trigger || trigger[q] > 0;
             } else {
-                search_without_refinement(ps[q], t, grid, j, resources[q], start);
+                search_without_refinement(payoffs[q], ps[q], t, grid, j, resources[q], start);
             }
         }
         if (any_trigger) {
             RefinedChoice refined[refine_lanes];
-            refine_choices_lanes(t, grid, transition, j, trigger, resources, refined);
+            // The payoff of the candidate a refinement starts from, where the
+            // walk evaluated it (General only).
+            std::int32_t known_candidate[refine_lanes] = {};
+            double known_payoff[refine_lanes] = {};
+            if constexpr (General)
+                for (std::int32_t q = 0; q < count; ++q)
+                    if (ps[q].has_carry_payoff) {
+                        known_candidate[q] = ps[q].carry;
+                        known_payoff[q] = ps[q].carry_payoff;
+                    }
+            refine_choices_lanes(t, grid, transition, j, trigger, resources, refined, known_candidate, known_payoff);
             for (std::int32_t q = 0; q < count; ++q) {
                 if (trigger[q] < 1) continue;
                 // The carry-over index stays with the grid search.
@@ -130,7 +282,7 @@ void sweep_block(const ValueSweepWork& work, std::int32_t sweep, Table& new_valu
                     ps[q].policy = refined[q].k_next;
                     ps[q].has_policy = true;
                 }
-                search_without_refinement(ps[q], t, grid, j, resources[q], trigger[q] + 1);
+                search_without_refinement(payoffs[q], ps[q], t, grid, j, resources[q], trigger[q] + 1);
             }
         }
         for (std::int32_t q = 0; q < count; ++q) {
@@ -143,34 +295,30 @@ void sweep_block(const ValueSweepWork& work, std::int32_t sweep, Table& new_valu
 
 }  // namespace
 
-void value_sweep_team(Team& team, ValueSweepWork& work, const ShockTerms& terms, std::int32_t sweep, const Table& value,
-                      Table& new_value, Table& new_policy, const double* grid, const Matrix& transition) {
+void value_sweep_pieces(ValueSweepWork& work, const ShockTerms& terms, std::int32_t sweep, const Table& value,
+                        Table& new_value, Table& new_policy, const double* grid, const Matrix& transition) {
     SweepTables& t = work.tables;
     const std::int32_t nk = t.nk;
     const std::int32_t nz = t.nz;
-    const std::int32_t blocks = (nk + refine_lanes - 1) / refine_lanes;
-
-    // The tables by the threads' rows, then by states, then the blocks of capital
-    // points, which share nothing but the tables read: any split of them over
-    // threads gives the same bits.
-    {
-        const PieceRange rows = team_share(team, static_cast<std::size_t>(nk));
-        work.row_scans[static_cast<std::size_t>(team_rank())] = fill_sweep_rows(
-            t, value, grid, terms, static_cast<std::int32_t>(rows.begin), static_cast<std::int32_t>(rows.end));
-    }
-    team_barrier(team);
-    if (team_rank() == 0) set_zero_terms_vanish(t, {work.row_scans.begin(), work.row_scans.begin() + team.size});
-    SOLVER_OMP(omp for schedule(dynamic) nowait)
-    for (std::int32_t j = 1; j <= nz; ++j) team_piece(team, [&] { fill_sweep_windows(t, j); });
-    team_barrier(team);
-    SOLVER_OMP(omp for schedule(dynamic) nowait)
-    for (std::int32_t b = 0; b < blocks; ++b) {
-        const std::int32_t i0 = 1 + b * refine_lanes;
-        team_piece(team, [&] {
-            sweep_block(work, sweep, new_value, new_policy, grid, transition, i0, std::min(refine_lanes, nk - i0 + 1));
-        });
-    }
-    team_barrier(team);
+    const auto blocks = static_cast<std::size_t>((nk + refine_lanes - 1) / refine_lanes);
+    const auto rows = static_cast<std::size_t>(nk);
+    const std::size_t row_pieces = work.row_scans.size();
+    for_each_piece(row_pieces, [&](std::size_t p) {
+        const PieceRange r = piece_range(rows, sweep_rows_per_piece, p);
+        work.row_scans[p] = fill_sweep_rows(t, value, grid, terms, static_cast<std::int32_t>(r.begin),
+                                            static_cast<std::int32_t>(r.end));
+    });
+    set_zero_terms_vanish(t, work.row_scans);
+    for_each_piece(static_cast<std::size_t>(nz),
+                   [&](std::size_t p) { fill_sweep_windows(t, static_cast<std::int32_t>(p) + 1); });
+    for_each_piece(blocks, [&](std::size_t b) {
+        const std::int32_t i0 = 1 + static_cast<std::int32_t>(b) * refine_lanes;
+        const std::int32_t count = std::min(refine_lanes, nk - i0 + 1);
+        if (work.general_payoff)
+            sweep_block<true>(work, sweep, new_value, new_policy, grid, transition, i0, count);
+        else
+            sweep_block<false>(work, sweep, new_value, new_policy, grid, transition, i0, count);
+    });
 }
 
 void value_sweep_nolabor(ValueSweepWork& work, std::int32_t sweep, const Table& value, Table& new_value,
@@ -180,10 +328,7 @@ void value_sweep_nolabor(ValueSweepWork& work, std::int32_t sweep, const Table& 
         value_sweep_nolabor_literal(*work.tables.model, sweep, value, new_value, new_policy, grid, nk, z, transition);
         return;
     }
-    const ShockTerms terms = make_shock_terms(transition);
-    run_team([&](Team& team) {
-        value_sweep_team(team, work, terms, sweep, value, new_value, new_policy, grid, transition);
-    });
+    value_sweep_pieces(work, make_shock_terms(transition), sweep, value, new_value, new_policy, grid, transition);
 }
 
 }  // namespace growth::vfi_nolabor

@@ -9,13 +9,19 @@
 //   bound (payoff of the first one, which has the most consumption, plus the
 //   largest expectation in the run) cannot beat it is passed over; rounding is
 //   monotone, so the bound holds for the rounded values too;
-// - the refinements of neighbouring capital points run side by side.
+// - the refinements of neighbouring capital points run side by side;
+// - where the payoff is a power or a logarithm (tau other than 2), few are
+//   taken: the first state's walks keep theirs (FirstStateWalk), windows are
+//   bounded by tangents (PayoffTangent), refinements compare bounds from a
+//   series (PayoffSeries) and take the exact payoffs only where the bounds
+//   leave a comparison open.
 // Each block of capital points is independent of the others.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "apps/vfi_nolabor/first_state_walk.hpp"
 #include "apps/vfi_nolabor/sweep_tables.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
@@ -27,7 +33,9 @@ struct ValueSweepWork {
     SweepTables tables;
     Table resources;               // (i, j): resources of grid point i in state j, fixed for the run
     bool grid_increasing = false;  // else every sweep is the literal one
-    std::vector<SweepRowsScan> row_scans;  // one per thread: its rows of the tables
+    std::vector<SweepRowsScan> row_scans;  // one per piece of rows of the tables
+    bool general_payoff = false;           // tau is not 2: payoffs are powers or logarithms
+    FirstStateWalk first_state;            // with general payoffs: the first state's walks
 };
 
 ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std::int32_t nk,
@@ -37,10 +45,13 @@ void value_sweep_nolabor(ValueSweepWork& work, std::int32_t sweep, const Table& 
                          Table& new_policy, const double* grid, std::int32_t nk, const std::vector<double>& z,
                          const Matrix& transition);
 
-// The same sweep done by every thread of a team, for a work whose grid is
-// increasing and has at least 2 points; `terms` are those of the transition
-// matrix. It ends with a barrier.
-void value_sweep_team(Team& team, ValueSweepWork& work, const ShockTerms& terms, std::int32_t sweep, const Table& value,
-                      Table& new_value, Table& new_policy, const double* grid, const Matrix& transition);
+// The sweep in for_each_piece calls, for a work whose grid is increasing and
+// has at least 2 points (`terms` those of the transition matrix): the rows of
+// the tables, the windows of each state, the blocks of capital points, which
+// share nothing but the tables read, so that any split of them over threads
+// gives the same bits.
+inline constexpr std::size_t sweep_rows_per_piece = 64;
+void value_sweep_pieces(ValueSweepWork& work, const ShockTerms& terms, std::int32_t sweep, const Table& value,
+                        Table& new_value, Table& new_policy, const double* grid, const Matrix& transition);
 
 }  // namespace growth::vfi_nolabor

@@ -55,18 +55,32 @@ Table shaped_values(const std::vector<double>& grid, double noise, unsigned seed
     return v;
 }
 
-void expect_same_sweep(std::int32_t sweep, const std::vector<double>& grid, const Table& value) {
+// One sweep of `work` against the literal sweep, bit for bit.
+void expect_same_sweep(const Model& m, ValueSweepWork& work, std::int32_t sweep, const std::vector<double>& grid,
+                       const Table& value) {
     const auto nk = static_cast<std::int32_t>(grid.size());
     // Entries a sweep does not write keep what they held, so start both alike.
     Table value_literal = make_table(nk, nz, 7.0), policy_literal = make_table(nk, nz, -3.5);
     Table value_fast = value_literal, policy_fast = policy_literal;
-    value_sweep_nolabor_literal(model, sweep, value, value_literal, policy_literal, grid.data(), nk, chain().z,
+    value_sweep_nolabor_literal(m, sweep, value, value_literal, policy_literal, grid.data(), nk, chain().z,
                                 chain().transition);
-    ValueSweepWork work = make_value_sweep_work(model, grid.data(), nk, chain().z);
     value_sweep_nolabor(work, sweep, value, value_fast, policy_fast, grid.data(), nk, chain().z, chain().transition);
     const std::size_t bytes = value.data.size() * sizeof(double);
     EXPECT_EQ(std::memcmp(value_fast.data.data(), value_literal.data.data(), bytes), 0) << "values";
     EXPECT_EQ(std::memcmp(policy_fast.data.data(), policy_literal.data.data(), bytes), 0) << "policy";
+}
+
+void expect_same_sweep(std::int32_t sweep, const std::vector<double>& grid, const Table& value,
+                       const Model& m = model) {
+    ValueSweepWork work = make_value_sweep_work(m, grid.data(), static_cast<std::int32_t>(grid.size()), chain().z);
+    expect_same_sweep(m, work, sweep, grid, value);
+}
+
+Model model_with(double tau, double beta) {
+    Calibration c = calibration;
+    c.tau = tau;
+    c.beta = beta;
+    return build_model(c, ModelVariant::NoLabor);
 }
 
 TEST(ValueSweepNolabor, FastSweepEqualsTheLiteralOne) {
@@ -103,6 +117,43 @@ TEST(ValueSweepNolabor, FastSweepEqualsTheLiteralOne) {
             SCOPED_TRACE(::testing::Message() << c.name << ", sweep " << sweep);
             expect_same_sweep(sweep, c.grid, c.value);
         }
+    }
+}
+
+// Other utilities take the payoffs through bounds (series, tangents) and the
+// first state's record, and real powers only where the bounds leave a
+// comparison open: every decision must still be the literal one. The work is
+// kept from sweep to sweep, as a run keeps it, so that what it records in one
+// sweep serves the next.
+TEST(ValueSweepNolabor, FastSweepEqualsTheLiteralOneForOtherUtilities) {
+    const std::vector<double> grid = calibrated_grid(150);
+    struct Utility {
+        const char* name;
+        double tau;
+        double beta;
+    };
+    const Utility utilities[] = {
+        {"tau 1.5", 1.5, calibration.beta}, {"log utility", 1.0, calibration.beta},
+        {"tau 3", 3.0, calibration.beta},   {"tau 0.5", 0.5, calibration.beta},
+        {"tau 8.5", 8.5, calibration.beta},   {"tau 10 (exact powers only)", 10.0, calibration.beta},
+        {"tau 1.5, beta 0.95", 1.5, 0.95},
+    };
+    for (const Utility& u : utilities) {
+        const Model m = model_with(u.tau, u.beta);
+        ValueSweepWork work = make_value_sweep_work(m, grid.data(), 150, chain().z);
+        std::int32_t sweep = 1;
+        for (const double noise : {0.0, 0.0, 1e-9, 1e-6, 2e-4}) {
+            for (const unsigned seed : {1u, 2u}) {
+                SCOPED_TRACE(::testing::Message() << u.name << ", noise " << noise << ", sweep " << sweep);
+                expect_same_sweep(m, work, sweep, grid, shaped_values(grid, noise, seed));
+                ++sweep;
+            }
+        }
+        Table with_holes = shaped_values(grid, 1e-5, 3);
+        with_holes(40, 1) = std::numeric_limits<double>::quiet_NaN();
+        with_holes(90, 21) = std::numeric_limits<double>::infinity();
+        SCOPED_TRACE(::testing::Message() << u.name << ", entries that are not finite");
+        expect_same_sweep(m, work, sweep, grid, with_holes);
     }
 }
 
