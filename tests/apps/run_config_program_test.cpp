@@ -253,7 +253,7 @@ TEST(RunConfig, AValueIterationThatCyclesEndsWithStatusThree) {
     const struct {
         const char* program;
         const char* nk;
-    } cases[] = {{"vfi_nolabor", "12"}, {"vfi_labor", "30"}};
+    } cases[] = {{"vfi_nolabor", "12"}, {"vfi_labor", "24"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.program) + " at nk " + c.nk + ", nz 2");
         TempDir dir;
@@ -272,6 +272,27 @@ TEST(RunConfig, AValueIterationThatCyclesEndsWithStatusThree) {
         EXPECT_NE(summary.find("\"converged\": false"), std::string::npos) << summary;
         EXPECT_NE(summary.find("\"exit_status\": 3"), std::string::npos) << summary;
     }
+}
+
+// A grid on which egm_labor's stage loop stalls without cycling: ten capital
+// points and two shock states, where the distance of the Bellman step settles
+// at 5.3e-5 and moves only in its last bits from pass to pass, the tables never
+// repeating. The loop ends once it has made no real new low for its floor of
+// passes (a tenth of a second), with status 3 and no solution tables.
+TEST(RunConfig, AStageLoopThatStallsEndsWithStatusThree) {
+    TempDir dir;
+    const ProgramRun run = run_with("egm_labor", dir, {"--set", "nk=10", "--set", "nz=2", "--summary", "run.json"});
+    EXPECT_EQ(run.exit_status, 3) << run.stderr_text;
+    const std::string& err = run.stderr_text;
+    EXPECT_EQ(err.rfind("egm_labor: stage loop stopped without converging after ", 0), 0u) << err;
+    EXPECT_NE(err.find("(stalled: its distance has not fallen below 5.258"), std::string::npos) << err;
+    EXPECT_NE(err.find("tolerance 9.9999999747524271e-07"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    for (const std::string name : {"value.txt", "g_k.txt", "g_c.txt", "g_l.txt", "euler_errors.txt"})
+        EXPECT_FALSE(file_exists(dir.file(name))) << name;
+    const std::string summary = read_file(dir.file("run.json"));
+    EXPECT_NE(summary.find("\"converged\": false"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("\"exit_status\": 3"), std::string::npos) << summary;
 }
 
 }  // namespace
