@@ -11,7 +11,7 @@
 // best. The margin is far above rounding drift (a stalled loop's distance moves
 // by ~1e-11 of itself) and far below real progress. The floor is far above
 // the stretches converging loops go without a new low: the endogenous-grid
-// loops' distance dips early, rises for up to ~2100 iterations on grids of ten
+// loops' distance dips early, rises for up to ~2050 iterations on grids of ten
 // points (~800 at 140, ~420 at the default grid), then falls to the tolerance;
 // value iteration and the stage loop make a new low every iteration or pass.
 // A loop whose every iteration is a whole inner solve (the stage loop) takes
