@@ -13,7 +13,7 @@
 // the stretches converging loops go without a new low: the endogenous-grid
 // loops' distance dips early, rises for up to ~2050 iterations on grids of ten
 // points (~800 at 140, ~420 at the default grid), then falls to the tolerance;
-// value iteration and the stage loop make a new low every iteration or pass.
+// value iteration and the stage loop make a new low within a few sweeps or passes.
 // A loop whose every iteration is a whole inner solve (the stage loop) takes
 // the smaller floor of passes, so that a stalled one ends in seconds.
 //
