@@ -53,7 +53,9 @@ TEST(LoopGuard, AnExactCycleEndsTheLoopSoonAfterItBegins) {
 
 TEST(LoopGuard, TablesThatOnlyComeCloseDoNotEndTheLoop) {
     LoopGuard guard("test loop", 0, 1e-6);
-    // The same distance every time, tables that differ in the last bits.
+    // The same distance every time, tables that differ in the last bits: no
+    // cycle (the stall rule ends such a loop only past its floor of iterations).
+    ASSERT_GT(LoopGuard::stall_floor_iterations, 5000);
     EXPECT_EQ(stopped_after(guard, 5000,
                             [](std::int64_t k, Table& t) {
                                 t.data.assign(t.data.size(), 1.0 + static_cast<double>(k) * 0x1p-40);
