@@ -88,9 +88,9 @@ void BM_IterateEgmFixedLaborLiteral(benchmark::State& state) { fixed_labor_stage
 BENCHMARK(BM_IterateEgmFixedLabor)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IterateEgmFixedLaborLiteral)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The first Bellman step of the solve. Cold: the candidate payoffs are computed
-// as the program's first step computes them; warm: a later step, which finds
-// them stored.
+// The first Bellman step of the solve. Cold: every candidate the scan needs is
+// computed, as in the program's first step; warm: a later step, which finds
+// the records of the states' rising runs the first one kept.
 template <int form>  // 0 cold, 1 warm, 2 literal
 void bellman_step(benchmark::State& state) {
     const auto nk = static_cast<std::int32_t>(state.range(0));
@@ -125,8 +125,8 @@ void bellman_step(benchmark::State& state) {
 void BM_BellmanStepLabor(benchmark::State& state) { bellman_step<0>(state); }
 void BM_BellmanStepLaborStored(benchmark::State& state) { bellman_step<1>(state); }
 void BM_BellmanStepLaborLiteral(benchmark::State& state) { bellman_step<2>(state); }
-BENCHMARK(BM_BellmanStepLabor)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BellmanStepLaborStored)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BellmanStepLabor)->Arg(200)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BellmanStepLaborStored)->Arg(200)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BellmanStepLaborLiteral)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The inversion of the capital policy of the middle shock state at every grid

@@ -56,6 +56,11 @@ struct StartingValues {
     double egm_labor_offset;    // -(c_ss^theta (1-l_ss)^theta)^(1-tau)/((1-tau)(1-beta))
 };
 
+// The default payoff memory: what the default grid of 1000 points needs several
+// times over, a small part of a machine with a few gigabytes.
+inline constexpr std::int64_t default_payoff_memory_mb = 256;
+inline constexpr std::int64_t max_payoff_memory_mb = 1048576;
+
 struct Model {
     Calibration calibration;
     Derived derived;
@@ -66,6 +71,9 @@ struct Model {
     CapitalGrid grid;
     // A run setting every solver loop reads: the cap on its iterations (0: none).
     std::int64_t max_iterations = 0;
+    // A run setting of the labor programs: the memory, in MB, their stored
+    // period payoffs may take; payoffs beyond it are computed again when needed.
+    std::int64_t payoff_memory_mb = default_payoff_memory_mb;
     // Where the solver loops record how they converged (the run summary), or null.
     std::vector<LoopFigures>* loop_record = nullptr;
 

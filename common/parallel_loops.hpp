@@ -4,13 +4,14 @@
 // results are the same bits with any number of threads. Reductions combine
 // per-piece results so that the double the serial scan finds wins.
 //
-// The phases of the endogenous-grid iterations of egm_labor are for_each_piece
-// calls: oneTBB's parallel_for, whose waits end when the running pieces end, so
-// that a worker that has lost its processor to another program holds nobody up
-// (docs/performance.md). The other stages' iterations run in one team of
-// threads (run_team) that meets at team_barrier between phases: a thread that
-// arrives early spins only briefly and then sleeps, where OpenMP's own barriers
-// and the wait between parallel regions spin for milliseconds.
+// The phases of the endogenous-grid iterations of egm_labor and egm_nolabor
+// are for_each_piece calls: oneTBB's parallel_for, whose waits end when the
+// running pieces end, so that a worker that has lost its processor to another
+// program holds nobody up (docs/performance.md). The other stages' iterations
+// run in one team of threads (run_team) that meets at team_barrier between
+// phases: a thread that arrives early spins only briefly and then sleeps, where
+// OpenMP's own barriers and the wait between parallel regions spin for
+// milliseconds.
 //
 // A thread of a team that fails publishes its failure before it leaves
 // (stop_team): every wait of the team and every hand-out of pieces reads it, so

@@ -181,6 +181,15 @@ const std::vector<KeySpec>& key_specs() {
          {},
          [](RunConfig& c, std::int64_t n) { c.max_iterations = n; },
          {}},
+        {"payoff_memory_mb",
+         Kind::Integer,
+         "0 <= payoff_memory_mb <= 1048576",
+         "memory in MB for the stored period payoffs of the labor programs",
+         {},
+         [](std::int64_t n) { return n >= 0 && n <= max_payoff_memory_mb; },
+         {},
+         [](RunConfig& c, std::int64_t n) { c.payoff_memory_mb = n; },
+         {}},
         {"seed",
          Kind::Integer,
          "1 <= seed <= 2147483646",
@@ -401,6 +410,7 @@ std::string config_as_toml(const RunConfig& config) {
         out << "max_iterations = " << *config.max_iterations << "\n";
     else
         out << "# max_iterations: none (no cap)\n";
+    out << "payoff_memory_mb = " << config.payoff_memory_mb << "\n";
     if (config.seed)
         out << "seed = " << *config.seed << "\n";
     else
@@ -433,6 +443,7 @@ ConfigEntries config_entries(const RunConfig& config) {
     };
     e.emplace_back("max_iterations",
                    config.max_iterations ? ConfigValue{*config.max_iterations} : ConfigValue{std::string("none")});
+    e.emplace_back("payoff_memory_mb", config.payoff_memory_mb);
     e.emplace_back("seed",
                    config.seed ? ConfigValue{std::int64_t{*config.seed}} : ConfigValue{std::string("time of day")});
     e.emplace_back("precision", std::string(config.precision == Precision::Single ? "single" : "double"));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/calibration.hpp"
+#include "common/model.hpp"
 #include "common/run_summary.hpp"
 
 namespace growth {
@@ -28,6 +29,8 @@ enum class OutputFormat { Text, Hdf5, Both };
 struct RunConfig {
     Calibration calibration = growth::calibration;
     std::optional<std::int64_t> max_iterations;  // a cap on each solver loop; none by default
+    // Memory the labor programs may give to stored period payoffs, in MB.
+    std::int64_t payoff_memory_mb = default_payoff_memory_mb;
     std::optional<std::int32_t> seed;            // of the path generator; the time of day by default
     Precision precision = Precision::Single;
     OutputFormat output_format = OutputFormat::Text;

@@ -60,18 +60,9 @@ usage() {
     sed -n '2,/^$/s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
 }
 
-fail_usage() {
-    echo "bench_programs: $1" >&2
-    exit 2
-}
-
-whole_number() {  # option value
-    case $2 in '' | *[!0-9]* | 0) fail_usage "$1 needs a whole number of at least 1, not '$2'" ;; esac
-}
-
-number_list() {  # option value
-    case $2 in '' | ,* | *, | *,,* | *[!0-9,]*) fail_usage "$1 needs whole numbers separated by commas, not '$2'" ;; esac
-}
+bench_name=bench_programs
+# shellcheck source=tools/bench_support.sh
+source "$tools_dir/bench_support.sh"
 
 while [ $# -gt 0 ]; do
     case $1 in
@@ -79,7 +70,7 @@ while [ $# -gt 0 ]; do
         [ $# -ge 2 ] || fail_usage "$1 needs a value"
         case $1 in
         --repeats) whole_number "$1" "$2"; repeats=$2 ;;
-        --threads) number_list "$1" "$2"; threads_list=$2 ;;
+        --threads) thread_list "$1" "$2"; threads_list=$2 ;;
         --literal-nk) number_list "$1" "$2"; literal_nk=$2 ;;
         --literal-repeats) whole_number "$1" "$2"; literal_repeats=$2 ;;
         --build-root) build_root=$2 ;;
@@ -88,23 +79,11 @@ while [ $# -gt 0 ]; do
     --no-parallel) parallel=no ;;
     --no-literal) literal=no ;;
     --no-build) build=no ;;
-    -h | --help) usage; exit 0 ;;
-    -*) fail_usage "unknown option '$1' (see --help)" ;;
-    *)
-        case " ${default_programs[*]} " in
-        *" $1 "*) programs+=("$1") ;;
-        *) fail_usage "unknown program '$1' (one of: ${default_programs[*]})" ;;
-        esac ;;
+    *) other_argument "$1" ;;
     esac
     shift
 done
-[ ${#programs[@]} -gt 0 ] || programs=("${default_programs[@]}")
-cores=$(nproc 2>/dev/null || echo 1)
-if [ -z "$threads_list" ]; then
-    threads_list=1
-    [ "$cores" -gt 1 ] && threads_list="1,$cores"
-fi
-IFS=, read -r -a thread_counts <<< "$threads_list"
+settle_programs_and_threads
 mkdir -p "$build_root" || exit 1
 build_root=$(cd "$build_root" && pwd)
 
@@ -115,56 +94,10 @@ presets=(release)
 # --- build --------------------------------------------------------------------
 declare -A build_failed=()
 if [ $build = yes ]; then
-    jobs=$cores
     for preset in "${presets[@]}"; do
-        dir=$build_root/$preset
         if [ $preset = bench ]; then targets=(literal_vs_fast); else targets=("${programs[@]}"); fi
-        echo "=== building ${targets[*]} (preset $preset in $dir)"
-        if ! (cd "$source_dir" && cmake --preset "$preset" -B "$dir" > "$build_root/$preset.configure.log" 2>&1); then
-            cat "$build_root/$preset.configure.log" >&2
-            build_failed[$preset]=1
-            continue
-        fi
-        if ! cmake --build "$dir" --parallel "$jobs" --target "${targets[@]}" > "$build_root/$preset.build.log" 2>&1; then
-            tail -n 40 "$build_root/$preset.build.log" >&2
-            build_failed[$preset]=1
-        fi
+        build_preset "$preset" "$cores" "${targets[@]}" || build_failed[$preset]=1
     done
-fi
-
-program_path() {  # preset program
-    local dir=$build_root/$1/apps
-    if [ -x "$dir/$2" ]; then echo "$dir/$2"; else echo "$dir/$2/$2"; fi
-}
-
-# --- measuring one run ----------------------------------------------------------
-# Writes "wall user system max_rss_kb" to the file $1 and returns the program's
-# exit status; the program runs in the current folder.
-if [ -x /usr/bin/time ]; then
-    timed_run() {
-        local out=$1
-        shift
-        /usr/bin/time -o "$out" -f '%e %U %S %M' "$@"
-        local status=$?
-        # GNU time writes a first line of its own when the program failed.
-        tail -n 1 "$out" > "$out.last" && mv "$out.last" "$out"
-        return $status
-    }
-    timer="/usr/bin/time"
-else
-    timed_run() {
-        python3 -c '
-import resource, subprocess, sys, time
-start = time.monotonic()
-status = subprocess.call(sys.argv[2:])
-wall = time.monotonic() - start
-usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-with open(sys.argv[1], "w") as f:
-    f.write(f"{wall:.3f} {usage.ru_utime:.3f} {usage.ru_stime:.3f} {usage.ru_maxrss}\n")
-sys.exit(status if status >= 0 else 128 - status)
-' "$@"
-    }
-    timer="python3 (getrusage)"
 fi
 
 # The work a transcript reports: "units label" for the table, units 0 when the
@@ -207,13 +140,7 @@ fi
 
 echo
 echo "=== machine"
-echo "date:      $(date -u +%Y-%m-%dT%H:%M:%SZ)"
-echo "cpu:       $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null), $cores cores"
-echo "memory:    $(awk '/^MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo 2>/dev/null)"
-echo "system:    $(uname -sr)"
-echo "compiler:  $(c++ --version 2>/dev/null | head -n 1)"
-echo "commit:    $(cd "$source_dir" && git rev-parse --short HEAD 2>/dev/null)$(cd "$source_dir" && git diff --quiet HEAD 2>/dev/null || echo ' (with uncommitted changes)')"
-echo "load:      $(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null) (1, 5, 15 min)"
+machine_report
 echo "timer:     $timer; $repeats runs each; builds in $build_root"
 
 echo

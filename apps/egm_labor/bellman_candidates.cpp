@@ -1,60 +1,44 @@
 #include "apps/egm_labor/bellman_candidates.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
-#include "common/model.hpp"
 #include "common/parallel_loops.hpp"
-#include "common/real_power.hpp"
-#include "labor/labor_choice.hpp"
-#include "labor/period_payoff.hpp"
 
 namespace growth::egm_labor {
 
 namespace {
 
-constexpr double not_computed = std::numeric_limits<double>::infinity();
-constexpr double infeasible = std::numeric_limits<double>::quiet_NaN();
-
-// The labor solver stops on the single-precision bounds and clips to the
-// double ones; a result strictly between 0.01 and the upper stopping bound
-// can only come from its convergence test.
-constexpr double labor_low = 0.01;
-constexpr double labor_stop_high = double(0.95f);
-
-// Makes room for candidate m; new slots are marked as not computed. Both
-// vectors always have the same length, so they move to new blocks together.
-void cover(CandidatePayoffs& state, std::int32_t m) {
-    if (state.first == 0) {
-        state.owner = team_rank();
-        state.first = m;
-        state.payoff.assign(1, not_computed);
-        state.interior.assign(1, 0);
-        return;
-    }
-    if (m < state.first) {
-        const auto extra = static_cast<std::size_t>(state.first - m);
-        if (state.payoff.size() + extra > state.payoff.capacity()) state.owner = team_rank();
-        state.payoff.insert(state.payoff.begin(), extra, not_computed);
-        state.interior.insert(state.interior.begin(), extra, 0);
-        state.first = m;
-        return;
-    }
-    const auto q = static_cast<std::size_t>(m - state.first);
-    if (q >= state.payoff.size()) {
-        if (q >= state.payoff.capacity()) state.owner = team_rank();
-        state.payoff.resize(q + 1, not_computed);
-        state.interior.resize(q + 1, 0);
-    }
+// Takes `extra` bytes from the budget, or nothing and false if it lacks them.
+bool take_budget(BellmanCandidates& store, std::size_t extra) {
+    std::atomic_ref<std::size_t> held(store.held_bytes);
+    std::size_t now = held.load(std::memory_order_relaxed);
+    do {
+        if (extra > store.budget_bytes || now > store.budget_bytes - extra) return false;
+    } while (!held.compare_exchange_weak(now, now + extra, std::memory_order_relaxed));
+    return true;
 }
+
+// d as a float no smaller than d.
+float rounded_up(double d) {
+    float f = static_cast<float>(d);
+    if (static_cast<double>(f) < d) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+    return f;
+}
+
+// The rounding of the two sums the scan compares, and of the differences
+// formed here, is below 1e-15 of the terms; the margin is far above it.
+constexpr double rise_margin = 1e-12;
 
 }  // namespace
 
-BellmanCandidates make_bellman_candidates(std::int32_t nk, std::int32_t nz) {
+BellmanCandidates make_bellman_candidates(std::int32_t nk, std::int32_t nz, std::int64_t budget_mb) {
     BellmanCandidates store;
     store.nk = nk;
     store.nz = nz;
+    store.budget_bytes = static_cast<std::size_t>(std::max<std::int64_t>(budget_mb, 0)) * 1024 * 1024;
     store.states.resize(static_cast<std::size_t>(nk) * static_cast<std::size_t>(nz));
     return store;
 }
@@ -66,13 +50,13 @@ void release_bellman_candidates(BellmanCandidates& store) {
         const int rank = team_rank();
         // Only the vectors are freed: every thread reads every state's owner,
         // so no thread may write it here.
-        for (CandidatePayoffs& state : store.states) {
+        for (AscentRecord& state : store.states) {
             if (state.owner % size != rank) continue;
-            state.payoff = std::vector<double>();
-            state.interior = std::vector<std::uint8_t>();
+            state.drop = std::vector<float>();
         }
     }
     store.states = {};
+    store.held_bytes = 0;
 }
 
 void bind_bellman_candidates(BellmanCandidates& store, const double* points, std::int32_t nk,
@@ -81,52 +65,66 @@ void bind_bellman_candidates(BellmanCandidates& store, const double* points, std
     const bool same = store.nk == nk && store.nz == nz && store.points.size() == static_cast<std::size_t>(nk) &&
                       std::equal(store.points.begin(), store.points.end(), points) && store.z == z;
     if (same) return;
+    const std::size_t budget = store.budget_bytes;
     store = make_bellman_candidates(nk, nz);
+    store.budget_bytes = budget;
     store.points.assign(points, points + nk);
     store.z = z;
 }
 
-CandidatePayoff candidate_payoff(const Model& model, double k_next, double k, double z) {
-    const double l = solve_labor(model, k_next, k, z);
-    const double c =
-        real_power(l, model.derived.one_minus_alpha) * (std::exp(z) * real_power(k, model.calibration.alpha)) +
-        model.derived.one_minus_delta * k - k_next;
-    if (!model.derived.tau_is_two)
-        return CandidatePayoff{l, c, model.derived.one_minus_beta * utility_labor_general(model, c, l)};
-    const double kernel = real_power(c, model.calibration.theta) * real_power(1.0 - l, model.derived.one_minus_theta);
-    const double payoff = (1.0 / kernel) * model.derived.one_minus_beta * model.derived.inv_one_minus_tau;
-    return CandidatePayoff{l, c, payoff};
-}
-
-bool labor_is_interior(double labor) {
-    return labor > labor_low && labor < labor_stop_high;
-}
-
-StoredCandidate stored_candidate(const Model& model, CandidatePayoffs& state, std::int32_t m, const double* points,
-                                 double k, double z) {
-    cover(state, m);
-    const auto q = static_cast<std::size_t>(m - state.first);
-    double& slot = state.payoff[q];
-    if (slot > 0.0) {
-        const CandidatePayoff cp = candidate_payoff(model, points[m - 1], k, z);
-        const bool feasible = cp.consumption > 0.0;
-        slot = feasible ? cp.payoff : infeasible;
-        state.interior[q] = feasible && labor_is_interior(cp.labor) ? 1 : 0;
+void AscentRecorder::add(std::int32_t m, double payoff) {
+    if (closed_) return;
+    if (!std::isfinite(payoff) ||
+        (record_.first != 0 && (m != record_.last + 1 || !std::isfinite(previous_ - payoff)))) {
+        closed_ = true;
+        return;
     }
-    return StoredCandidate{!std::isnan(slot), slot, state.interior[q] != 0};
+    if (record_.first == 0) {
+        record_.first = m;
+    } else {
+        const std::size_t block = static_cast<std::size_t>((m - 1) / record_block - record_.first / record_block);
+        if (block >= record_.drop.size()) record_.drop.resize(block + 1, -std::numeric_limits<float>::infinity());
+        record_.drop[block] = std::max(record_.drop[block], rounded_up(previous_ - payoff));
+    }
+    record_.last = m;
+    record_.largest_payoff = std::max(record_.largest_payoff, std::fabs(payoff));
+    previous_ = payoff;
+}
+
+void AscentRecorder::keep(BellmanCandidates& store, AscentRecord& state) {
+    if (record_.last <= record_.first) return;
+    record_.drop.shrink_to_fit();
+    if (!take_budget(store, record_.drop.capacity() * sizeof(float))) return;
+    record_.owner = team_rank();
+    state = std::move(record_);
+}
+
+std::int32_t certain_rise(const AscentRecord& state, std::int32_t from, const double* ev, double beta) {
+    if (state.first == 0 || from <= state.first) return from - 1;
+    const double payoffs = 2.0 * state.largest_payoff;
+    std::int32_t m = from;
+    for (; m <= state.last; ++m) {
+        const float drop = state.drop[static_cast<std::size_t>((m - 1) / record_block - state.first / record_block)];
+        const double before = beta * ev[m - 2];
+        const double here = beta * ev[m - 1];
+        // payoff(m) + here > payoff(m-1) + before, with room for the rounding.
+        if (!(here - before - static_cast<double>(drop) >
+              rise_margin * (std::fabs(here) + std::fabs(before) + payoffs)))
+            break;
+    }
+    return m - 1;
 }
 
 std::size_t stored_payoff_bytes(const BellmanCandidates& store) {
     std::size_t bytes = 0;
-    for (const CandidatePayoffs& s : store.states)
-        bytes += s.payoff.capacity() * sizeof(double) + s.interior.capacity();
+    for (const AscentRecord& s : store.states) bytes += s.drop.capacity() * sizeof(float);
     return bytes;
 }
 
 std::size_t stored_candidate_count(const BellmanCandidates& store) {
     std::size_t count = 0;
-    for (const CandidatePayoffs& s : store.states)
-        for (const double p : s.payoff) count += !(p > 0.0);
+    for (const AscentRecord& s : store.states)
+        if (s.first != 0) count += static_cast<std::size_t>(s.last - s.first + 1);
     return count;
 }
 

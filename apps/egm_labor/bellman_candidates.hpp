@@ -1,49 +1,64 @@
-// Period payoffs of the grid candidates of the Bellman step with labor.
+// What the Bellman step with labor keeps from one step to the next: for each
+// state, a record of the run of candidates its scan evaluated in turn up to the
+// first one that did not improve.
 //
-// The labor, the consumption and the scaled utility of choosing grid capital m
-// at grid capital i in shock state j depend on (i, j, m) alone, not on the value
-// table, so every Bellman step of a run would compute them again. They are kept
-// here from the first step that needs them to the end of the solve, and only
-// for the candidates a scan has had to evaluate.
+// The period payoff of choosing grid capital m at grid capital i in shock
+// state j depends on (i, j, m) alone, not on the value table. Where a state's
+// scan starts, the value rises from one candidate to the next for a long way
+// (from index 1 in the first shock state: about half the grid), and every
+// candidate there would be computed again by every step. Keeping their payoffs
+// would take memory as the square of the grid size; the record keeps instead,
+// for each block of record_block candidates of the run, a bound on how much the
+// payoff falls from one candidate to the next. A later step's scan, on its own
+// value table, then knows from the rise of the continuation values alone that
+// every candidate of a block improves on the one before, and computes only the
+// payoff it ends the certain part on and those after it.
+//
+// Records are kept while their bytes stay within a memory budget; a state
+// without one has its candidates computed.
 #pragma once
-
-#include "common/model.hpp"
 
 #include <cstdint>
 #include <vector>
 
+#include "common/model.hpp"
+
 namespace growth::egm_labor {
 
-// The stored candidates of one state: a run of indices first .. first+size-1.
-struct CandidatePayoffs {
-    std::int32_t first = 0;  // 1-based index of payoff[0]; 0 while nothing is stored
-    // The scaled utility (always <= 0 where consumption is positive); NaN where
-    // consumption is not positive; +infinity where not computed yet.
-    std::vector<double> payoff;
-    // 1 where the labor converged inside its bounds, so that the payoff is the
-    // best utility with any labor at that next-period capital.
-    std::vector<std::uint8_t> interior;
-    // Team rank of the thread that last allocated the vectors: the C library
-    // gives each thread a heap of its own, and a thread frees blocks of its own
-    // heap without waiting for another thread's lock.
+inline constexpr std::int32_t record_block = 8;
+
+struct AscentRecord {
+    std::int32_t first = 0;       // the run's first candidate; 0 while there is no record
+    std::int32_t last = 0;        // its last; every candidate first .. last has positive consumption
+    double largest_payoff = 0.0;  // the largest |payoff| of the run
+    // For block b = (m-1)/record_block of the candidates m in first+1 .. last, at
+    // b - first/record_block: at least payoff(m-1) - payoff(m) for each m of the
+    // block in the run, rounded up to single precision.
+    std::vector<float> drop;
+    // Team rank of the thread that allocated the vector: the C library gives
+    // each thread a heap of its own, and a thread frees blocks of its own heap
+    // without waiting for another thread's lock.
     std::int32_t owner = 0;
 };
 
 struct BellmanCandidates {
     std::int32_t nk = 0;
     std::int32_t nz = 0;
-    std::vector<CandidatePayoffs> states;  // state (i, j) at (j-1)*nk + (i-1)
-    // The grid and the states the stored payoffs belong to (empty until first use).
+    std::size_t budget_bytes = 0;  // a cap on held_bytes
+    // Bytes the records' vectors hold, updated by every thread through atomic
+    // references; a record is kept only if its bytes fit in what is left.
+    std::size_t held_bytes = 0;
+    std::vector<AscentRecord> states;  // state (i, j) at (j-1)*nk + (i-1)
+    // The grid and the states the records belong to (empty until first use).
     std::vector<double> points;
     std::vector<double> z;
 };
 
-BellmanCandidates make_bellman_candidates(std::int32_t nk, std::int32_t nz);
+BellmanCandidates make_bellman_candidates(std::int32_t nk, std::int32_t nz,
+                                          std::int64_t budget_mb = default_payoff_memory_mb);
 
 // Empties the store. In the OpenMP build the threads share the work, each
-// freeing the states whose owner it is (owner modulo the team's size): the
-// store holds two vectors per state, tens of thousands in all, and freeing them
-// on one thread takes about as long as a Bellman step on all of them.
+// freeing the records whose owner it is (owner modulo the team's size).
 void release_bellman_candidates(BellmanCandidates& store);
 
 // Makes the store belong to this grid and these states: a store filled for
@@ -51,39 +66,30 @@ void release_bellman_candidates(BellmanCandidates& store);
 void bind_bellman_candidates(BellmanCandidates& store, const double* points, std::int32_t nk,
                              const std::vector<double>& z);
 
-// What one candidate gives: labor from the intratemporal condition, consumption
-// and the scaled utility (1-beta)*u(c, l), the power 1-tau = -1 as a reciprocal.
-struct CandidatePayoff {
-    double labor;
-    double consumption;
-    double payoff;  // only meaningful when consumption > 0
-};
-CandidatePayoff candidate_payoff(const Model& model, double k_next, double k, double z);
+// Builds the record of one state's run from its payoffs in turn. The record
+// ends before the first candidate that does not follow the last one, or whose
+// payoff or fall is not a finite number.
+class AscentRecorder {
+public:
+    void add(std::int32_t m, double payoff);
+    // Keeps the record in `state` if it covers two candidates or more and the
+    // budget has room for it.
+    void keep(BellmanCandidates& store, AscentRecord& state);
 
-// Whether the labor solver ended on its convergence test, not on its bounds.
-bool labor_is_interior(double labor);
-
-struct StoredCandidate {
-    bool feasible;  // consumption > 0
-    double payoff;
-    bool interior;
+private:
+    AscentRecord record_;
+    double previous_ = 0.0;
+    bool closed_ = false;
 };
 
-// Candidate m of state (i, j) with capital k and productivity z: from the store,
-// or computed and stored.
-StoredCandidate stored_candidate(const Model& model, CandidatePayoffs& state, std::int32_t m, const double* points,
-                                 double k, double z);
+// The last candidate m >= from - 1 such that the record shows each of from .. m
+// to improve strictly on the one before, given the continuation values
+// beta * ev[m-1] the scan adds to the payoffs.
+std::int32_t certain_rise(const AscentRecord& state, std::int32_t from, const double* ev, double beta);
 
-// Whether candidate m of the state has been computed.
-inline bool is_stored(const CandidatePayoffs& state, std::int32_t m) {
-    const std::int32_t q = m - state.first;
-    return state.first > 0 && q >= 0 && q < static_cast<std::int32_t>(state.payoff.size()) &&
-           !(state.payoff[static_cast<std::size_t>(q)] > 0.0);
-}
-
-// Bytes held by the stored payoffs.
+// Bytes held by the records.
 std::size_t stored_payoff_bytes(const BellmanCandidates& store);
-// Number of candidates computed so far.
+// Number of candidates the records cover.
 std::size_t stored_candidate_count(const BellmanCandidates& store);
 
 }  // namespace growth::egm_labor

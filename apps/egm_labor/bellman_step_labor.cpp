@@ -1,9 +1,13 @@
 #include "apps/egm_labor/bellman_step_labor.hpp"
 
+#include <algorithm>
 #include <cmath>
 
+#include "apps/egm_labor/continuation_blocks.hpp"
 #include "apps/egm_labor/expected_value.hpp"
 #include "apps/egm_labor/largest_change.hpp"
+#include "apps/egm_labor/payoff_ceiling.hpp"
+#include "apps/egm_labor/state_candidates.hpp"
 #include "common/free_form.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
@@ -116,13 +120,27 @@ void finish_step_parallel(const Model& model, TextSink& console, Table& value, T
     write_free_form(console, {"sup_norm ", sup_norm, "labor_change", labor_change});
 }
 
-// A bound on the payoff of every candidate above an interior one: with more
-// next-period capital, consumption is lower at every labor, so the best utility
-// over labor falls; an interior labor attains that best utility for its
-// candidate up to its convergence error. The margin is many orders above that
-// error and above the rounding of the payoff.
-inline double payoff_bound(double payoff) {
-    return payoff + 1e-9 * std::fabs(payoff);
+// Passes over the blocks of candidates from m on that cannot beat the best
+// value: returns the candidate to scan next (m when its block may hold a better
+// one), or 0 when no later candidate can.
+std::int32_t next_after_blocks(std::int32_t m, std::int32_t j, const PayoffCeiling& ceiling, double best, double beta,
+                               const ContinuationBlocks& blocks, const double* points, std::int32_t nk) {
+    while (m <= nk && (m - 1) % fine_block == 0) {
+        if ((m - 1) % coarse_block == 0) {
+            const std::int32_t b = (m - 1) / coarse_block;
+            const std::int32_t end = std::min(nk, (b + 1) * coarse_block);
+            if (!(ceiling.over(points[m - 1], points[nk - 1]) + beta * blocks.tail(j, b) > best)) return 0;
+            if (!(ceiling.over(points[m - 1], points[end - 1]) + beta * blocks.coarse(j, b) > best)) {
+                m = end + 1;
+                continue;
+            }
+        }
+        const std::int32_t b = (m - 1) / fine_block;
+        const std::int32_t end = std::min(nk, (b + 1) * fine_block);
+        if (ceiling.over(points[m - 1], points[end - 1]) + beta * blocks.fine(j, b) > best) return m;
+        m = end + 1;
+    }
+    return m <= nk ? m : 0;
 }
 
 // The states of one capital point, shock states in order. `carry` is the
@@ -134,15 +152,20 @@ inline double payoff_bound(double payoff) {
 // false, with the point unfinished, if it turns out to need it.
 //
 // The scan gives the literal one's result without computing every candidate.
-// Once no refinement can follow, a candidate matters only if it beats the best
-// value strictly; one whose payoff bound plus its continuation value does not
-// is passed over. The scan ends at the first candidate with non-positive
+// Up to its first decline it knows from the state's record
+// (bellman_candidates.hpp), where there is one, that a stretch of candidates
+// improves in turn, and computes the last of them alone. Once no refinement can
+// follow, a candidate matters only if it beats the best value strictly; one
+// whose payoff bound (payoff_ceiling.hpp) plus its continuation value does not
+// is passed over, and so is a whole block of candidates when the bound plus the
+// block's largest continuation does not; when that holds of every later block
+// the scan ends. The scan ends at the first candidate with non-positive
 // consumption, so candidates passed over are computed after all when a later
 // one improves, and an infeasible one among them ends the scan there.
 bool scan_capital_point(const Model& model, std::int32_t i, std::int32_t& carry, const Table& value,
-                        const Table& expected, const double* points, std::int32_t nk, const std::vector<double>& z,
-                        const Matrix& transition, BellmanCandidates& candidates, Table& new_value, Table& new_capital,
-                        Table& new_labor) {
+                        const Table& expected, const ContinuationBlocks& blocks, const double* points, std::int32_t nk,
+                        const std::vector<double>& z, const Matrix& transition, BellmanCandidates& candidates,
+                        Table& new_value, Table& new_capital, Table& new_labor) {
     const double k = points[i - 1];
     const double beta = model.calibration.beta;
     const bool refines = nk > refine_min_points;
@@ -150,56 +173,76 @@ bool scan_capital_point(const Model& model, std::int32_t i, std::int32_t& carry,
         const double zj = z[j - 1];
         if (j > 1 && carry == 0) return false;
         const std::int32_t first = (j == 1) ? 1 : carry;
-        CandidatePayoffs& stored = candidates.states[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nk) +
-                                                     static_cast<std::size_t>(i - 1)];
+        AscentRecord& record = candidates.states[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nk) +
+                                                 static_cast<std::size_t>(i - 1)];
+        const bool recorded = record.first != 0;
+        AscentRecorder recorder;
         const double* ev = expected.column(j).data();
+        StateCandidates source(model, points, nk, k, zj);
 
         StateChoice best;
         best.capital = points[0];
         std::int32_t best_grid = 0;  // grid index of the choice, 0 when it is the refinement
         bool refine_pending = refines;
-        bool have_bound = false;
-        double bound = 0.0;
+        PayoffCeiling ceiling;
         std::int32_t passed_over = 0;  // first candidate passed over since the last check, 0 if none
+        bool declined = false;         // a candidate has not improved
         for (std::int32_t m = first; m <= nk; ++m) {
+            if (!declined && recorded && best_grid == m - 1) {
+                const std::int32_t rise = certain_rise(record, m, ev, beta);
+                if (rise >= m) {
+                    // Each of m .. rise improves on the one before: the last is the best so far.
+                    const CandidateOutcome c = source.at(rise);
+                    if (c.interior) ceiling.add(points[rise - 1], c.payoff);
+                    best.value = c.payoff + beta * ev[rise - 1];
+                    best_grid = rise;
+                    carry = rise;
+                    m = rise;
+                    continue;
+                }
+            }
+            if (!refine_pending && ceiling.known()) {
+                const std::int32_t next = next_after_blocks(m, j, ceiling, best.value, beta, blocks, points, nk);
+                if (next == 0) break;
+                if (next > m && passed_over == 0) passed_over = m;
+                m = next;
+            }
             const double continuation = beta * ev[m - 1];
-            if (!refine_pending && have_bound && !is_stored(stored, m) && !(bound + continuation > best.value)) {
+            if (!refine_pending && ceiling.known() && !(ceiling.at(points[m - 1]) + continuation > best.value)) {
                 if (passed_over == 0) passed_over = m;
                 continue;
             }
-            const StoredCandidate c = stored_candidate(model, stored, m, points, k, zj);
+            // Until the first decline the scan evaluates every candidate in turn.
+            const CandidateOutcome c = declined ? source.at(m) : source.in_run(m);
             if (!c.feasible) break;
-            if (c.interior) {
-                bound = payoff_bound(c.payoff);
-                have_bound = true;
-            }
+            if (!declined && !recorded) recorder.add(m, c.payoff);
+            if (c.interior) ceiling.add(points[m - 1], c.payoff);
             const double v = c.payoff + continuation;
             if (v > best.value) {
                 if (passed_over != 0) {
                     bool reached = true;
-                    for (std::int32_t q = passed_over; q < m && reached; ++q)
-                        reached = stored_candidate(model, stored, q, points, k, zj).feasible;
+                    for (std::int32_t q = passed_over; q < m && reached; ++q) reached = source.at(q).feasible;
                     passed_over = 0;
                     if (!reached) break;
                 }
                 best.value = v;
                 best_grid = m;
                 carry = m;
-            } else if (refine_pending) {
-                const RefinedChoiceLabor r = refine_choice_labor(model, m, j, k, zj, points, nk, transition, value);
-                refine_pending = false;
-                if (best.value < r.value) {
-                    best.value = r.value;
-                    best.capital = r.k_next;
-                    best.labor = r.labor;
-                    best_grid = 0;
+            } else {
+                declined = true;
+                if (refine_pending) {
+                    const RefinedChoiceLabor r = refine_choice_labor(model, m, j, k, zj, points, nk, transition, value);
+                    refine_pending = false;
+                    if (best.value < r.value) {
+                        best.value = r.value;
+                        best.capital = r.k_next;
+                        best.labor = r.labor;
+                        best_grid = 0;
+                    }
                 }
             }
         }
-        if (stored.payoff.capacity() > stored.payoff.size() + stored.payoff.size() / 4) {
-            stored.payoff.shrink_to_fit();
-            stored.interior.shrink_to_fit();
-        }
+        if (!recorded) recorder.keep(candidates, record);
         if (best_grid > 0) {
             // The labor the scan solved at this candidate, solved again.
             best.capital = points[best_grid - 1];
@@ -231,6 +274,9 @@ void bellman_step_labor(const Model& model, TextSink& console, Table& value, Tab
                             static_cast<std::int32_t>(r.end));
     }
     bind_bellman_candidates(candidates, points, nk, z);
+    ContinuationBlocks blocks = make_continuation_blocks(nk, nz);
+    SOLVER_OMP(omp parallel for schedule(static))
+    for (std::int32_t j = 1; j <= nz; ++j) fill_continuation_blocks(blocks, expected, j);
 
 #ifdef SOLVER_OPENMP
     // Each capital point on its own; the rare point that needs the carry-over of
@@ -243,7 +289,7 @@ void bellman_step_labor(const Model& model, TextSink& console, Table& value, Tab
     for (std::int32_t i = 1; i <= nk; ++i) {
         run_keeping_failure(failure, [&] {
             std::int32_t carry = 0;
-            finished[i - 1] = scan_capital_point(model, i, carry, value, expected, points, nk, z, transition,
+            finished[i - 1] = scan_capital_point(model, i, carry, value, expected, blocks, points, nk, z, transition,
                                                  candidates, new_value, new_capital, new_labor);
             carry_out[i - 1] = carry;
         });
@@ -252,14 +298,14 @@ void bellman_step_labor(const Model& model, TextSink& console, Table& value, Tab
     for (std::int32_t i = 1; i <= nk; ++i) {
         if (finished[i - 1]) continue;
         std::int32_t carry = (i == 1) ? 1 : carry_out[i - 2];
-        scan_capital_point(model, i, carry, value, expected, points, nk, z, transition, candidates, new_value,
+        scan_capital_point(model, i, carry, value, expected, blocks, points, nk, z, transition, candidates, new_value,
                            new_capital, new_labor);
         carry_out[i - 1] = carry;
     }
 #else
     std::int32_t carry = 1;
     for (std::int32_t i = 1; i <= nk; ++i)
-        scan_capital_point(model, i, carry, value, expected, points, nk, z, transition, candidates, new_value,
+        scan_capital_point(model, i, carry, value, expected, blocks, points, nk, z, transition, candidates, new_value,
                            new_capital, new_labor);
 #endif
 

@@ -20,8 +20,9 @@ namespace growth::egm_labor {
 //
 // A state in which even the first candidate has non-positive consumption keeps
 // the value -1e8 and gets the capital points(1) and the labor 0 (nothing
-// better is defined for it). `candidates` keeps the payoffs of grid candidates
-// from one call to the next (emptied when the grid or the states change).
+// better is defined for it). `candidates` keeps the states' records of rising
+// candidates from one call to the next (emptied when the grid or the states
+// change).
 void bellman_step_labor(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l,
                         double& sup_norm, const double* points, std::int32_t nk, const std::vector<double>& z,
                         const Matrix& transition, BellmanCandidates& candidates);

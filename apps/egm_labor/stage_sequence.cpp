@@ -108,7 +108,7 @@ StageCounts run_stages(const Model& model, Stages& stages, TextSink& console, Ta
 
 StageCounts solve_egm_labor(const Model& model, TextSink& console, Table& value, Table& g_l, Table& g_k, Table& g_c,
                             Table& endo_capital, const CapitalGrid& grid, std::int32_t nk, const ShockChain& chain) {
-    FastStages stages{model, make_bellman_candidates(nk, value.nz)};
+    FastStages stages{model, make_bellman_candidates(nk, value.nz, model.payoff_memory_mb)};
     return run_stages(model, stages, console, value, g_l, g_k, g_c, endo_capital, grid, nk, chain);
 }
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "apps/egm_nolabor/interp_linear_sorted.hpp"
 #include "apps/egm_nolabor/solve_capital_nolabor.hpp"
@@ -41,11 +43,17 @@ EndogenousPoints make_endogenous_points(std::int32_t nk, std::int32_t nz) {
     return {make_table(nk, nz), make_table(nk, nz), make_table(nk, nz)};
 }
 
+// The resources of every grid point in every state, pieces of a column's rows
+// on any threads.
 Table resources_on_grid(const Model& model, const double* points, std::int32_t nk, const std::vector<double>& z) {
     const std::int32_t nz = model.calibration.nz;
     Table y = make_table(nk, nz);
-    for (std::int32_t i = 1; i <= nk; ++i)
-        for (std::int32_t j = 1; j <= nz; ++j) y(i, j) = resources_nolabor(model, points[i - 1], z[j - 1]);
+    const std::size_t per_column = pieces_per_column(nk);
+    for_each_piece(per_column * static_cast<std::size_t>(nz), [&](std::size_t p) {
+        const auto [j, first, last] = column_piece(nk, p);
+        double* out = y.column(j).data();
+        for (std::int32_t i = first; i < last; ++i) out[i] = resources_nolabor(model, points[i], z[j - 1]);
+    });
     return y;
 }
 
@@ -90,32 +98,103 @@ void recover_policies(const Model& model, const EndogenousPoints& endo, Table& v
     }
 }
 
-// recover_policies with the Newton solves split over threads cell by cell and
-// the interpolations column by column.
+// The rows of one column in a piece of the endogenous points and of the
+// interpolations back onto the grid: some microseconds of real powers or of
+// walking a piece, far more than its hand-out.
+constexpr std::int32_t point_rows_per_piece = 256;
+constexpr std::int32_t interpolation_rows_per_piece = 512;
+
+// The endogenous points of rows [first, last) of a column whose continuation
+// value is w: the consumption from the derivative of w into c[0, last -
+// first), the value and the resources into v[first, last) and res[first,
+// last).
+void endogenous_points_rows(const Model& model, const double* w, const double* points, std::int32_t nk, double h,
+                            std::int32_t first, std::int32_t last, double* c, double* v, double* res) {
+    const double two_h = 2.0 * h;
+    // Locals, so that the stores below cannot be taken to change them.
+    const double minus_inv_tau = model.derived.minus_inv_tau;
+    const double inv_one_minus_tau = model.derived.inv_one_minus_tau;
+    const bool tau_is_two = model.derived.tau_is_two;
+    const std::int32_t n = last - first;
+    // The differences first and the rest after the powers, so that the loops
+    // without calls vectorize.
+    const std::int32_t inner_first = std::max(first, std::int32_t{1});
+    const std::int32_t inner_last = std::min(last, nk - 1);
+    for (std::int32_t i = inner_first; i < inner_last; ++i) c[i - first] = (w[i + 1] - w[i - 1]) / two_h;
+    if (first == 0) c[0] = (w[1] - w[0]) / h;
+    if (last == nk) c[n - 1] = (w[nk - 1] - w[nk - 2]) / h;
+    for (std::int32_t q = 0; q < n; ++q) c[q] = real_power(c[q], minus_inv_tau);
+    for (std::int32_t i = first; i < last; ++i) {
+        const double ci = c[i - first];
+        v[i] = (tau_is_two ? 1.0 / ci * inv_one_minus_tau : utility_nolabor(model, ci)) + w[i];
+        res[i] = ci + points[i];
+    }
+}
+
+// Rows per piece of the expectation: at least four pieces for every thread,
+// so that they balance, and as many rows as that allows up to 128, so that a
+// piece reads each column's rows as one run that the processor's prefetching
+// follows (16 rows are 41 runs of 128 bytes in tables far larger than the
+// caches on a large grid). A multiple of 16 rows, the register block of the
+// expectation; a row's sums are the same bits in a piece of any size.
+std::size_t expectation_rows_per_piece_for(std::int32_t nk) {
+    const std::size_t block = expectation_rows_per_piece;
+    const auto pieces = static_cast<std::size_t>(4 * max_team_threads());
+    const std::size_t rows = static_cast<std::size_t>(nk) / pieces / block * block;
+    return std::clamp(rows, block, std::size_t{128});
+}
+
+// The pieces of `rows_per_piece` rows that cover the nz columns of nk rows,
+// column after column.
+struct ColumnPieces {
+    std::int32_t nk;
+    std::int32_t rows_per_piece;
+    std::size_t per_column;
+
+    ColumnPieces(std::int32_t rows, std::int32_t per_piece)
+        : nk(rows),
+          rows_per_piece(per_piece),
+          per_column(piece_count(static_cast<std::size_t>(rows), static_cast<std::size_t>(per_piece))) {}
+    std::size_t count(std::int32_t nz) const { return per_column * static_cast<std::size_t>(nz); }
+    // Piece p's 1-based column and 0-based rows [first, last).
+    ColumnPiece operator[](std::size_t p) const {
+        const PieceRange rows =
+            piece_range(static_cast<std::size_t>(nk), static_cast<std::size_t>(rows_per_piece), p % per_column);
+        return {static_cast<std::int32_t>(p / per_column) + 1, static_cast<std::int32_t>(rows.begin),
+                static_cast<std::int32_t>(rows.end)};
+    }
+    // Whether column j is nodes_increasing, from its pieces' nodes_increasing_rows.
+    bool column_increasing(const double* column, std::int32_t j, const std::vector<std::uint8_t>& piece_ok) const {
+        return pieces_increasing(column, nk, rows_per_piece, &piece_ok[static_cast<std::size_t>(j - 1) * per_column]);
+    }
+};
+
+// recover_policies with the Newton solves and the interpolations split over
+// threads in pieces of a column's rows.
 void recover_policies_parallel(const Model& model, const EndogenousPoints& endo, Table& value, Table& g_k, Table& g_c,
                                const double* points, std::int32_t nk, const std::vector<double>& z) {
     const std::int32_t nz = model.calibration.nz;
     Table endo_capital = make_table(nk, nz);
-    const std::size_t cells = endo_capital.data.size();
-    const std::size_t pieces = piece_count(cells, cells_per_piece);
-    SOLVER_OMP(omp parallel)
-    {
-        SOLVER_OMP(omp for schedule(dynamic))
-        for (std::size_t p = 0; p < pieces; ++p) {
-            const PieceRange r = piece_range(cells, cells_per_piece, p);
-            for_each_column_piece(nk, r.begin, r.end, [&](std::int32_t j, std::int32_t first, std::int32_t last) {
-                for (std::int32_t i = first; i < last; ++i)
-                    solve_capital_nolabor(model, endo_capital(i + 1, j), endo.resources(i + 1, j), z[j - 1], points[i]);
-            });
-        }
-        SOLVER_OMP(omp for schedule(dynamic))
-        for (std::int32_t j = 1; j <= nz; ++j) {
-            const double* nodes = endo_capital.column(j).data();
-            interp_linear_many(nodes, endo.value.column(j).data(), points, nk, value.column(j).data());
-            interp_linear_many(nodes, points, points, nk, g_k.column(j).data());
-            interp_linear_many(nodes, endo.consumption.column(j).data(), points, nk, g_c.column(j).data());
-        }
-    }
+    const ColumnPieces solves(nk, point_rows_per_piece);
+    std::vector<std::uint8_t> piece_increasing(solves.count(nz));
+    for_each_piece(solves.count(nz), [&](std::size_t p) {
+        const auto [j, first, last] = solves[p];
+        for (std::int32_t i = first; i < last; ++i)
+            solve_capital_nolabor(model, endo_capital(i + 1, j), endo.resources(i + 1, j), z[j - 1], points[i]);
+        piece_increasing[p] = nodes_increasing_rows(endo_capital.column(j).data(), first, last);
+    });
+    const bool points_ascending = queries_ascending(points, nk);
+    const ColumnPieces queries(nk, interpolation_rows_per_piece);
+    for_each_piece(queries.count(nz), [&](std::size_t p) {
+        const auto [j, first, last] = queries[p];
+        const double* nodes = endo_capital.column(j).data();
+        const bool increasing = solves.column_increasing(nodes, j, piece_increasing);
+        interp_linear_rows(nodes, endo.value.column(j).data(), points, nk, increasing, points_ascending, first, last,
+                           value.column(j).data());
+        interp_linear_rows(nodes, points, points, nk, increasing, points_ascending, first, last, g_k.column(j).data());
+        interp_linear_rows(nodes, endo.consumption.column(j).data(), points, nk, increasing, points_ascending, first,
+                           last, g_c.column(j).data());
+    });
 }
 
 }  // namespace
@@ -188,7 +267,6 @@ void iterate_egm_nolabor(const Model& model, TextSink& console, Table& value, Ta
     const std::int32_t nz = model.calibration.nz;
     const double beta = model.calibration.beta;
     const double h = grid.step;
-    const double two_h = 2.0 * h;
     const double* points = grid.points.data();
 
     const Table y = resources_on_grid(model, points, nk, z);
@@ -198,97 +276,72 @@ void iterate_egm_nolabor(const Model& model, TextSink& console, Table& value, Ta
     std::vector<bool> y_ascending(static_cast<std::size_t>(nz));
     for (std::int32_t j = 1; j <= nz; ++j) y_ascending[j - 1] = queries_ascending(y.column(j).data(), nk);
 
-    // Cells of the endogenous points, columns of the interpolation, rows of
-    // the expectation: each a result of its own. The distance is combined from
-    // the pieces of rows: not a number if any is, else the largest, in any
-    // order.
-    const std::size_t cells = value.data.size();
-    const std::size_t cell_pieces = piece_count(cells, point_cells_per_piece);
-    const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), expectation_rows_per_piece);
+    // Three phases an iteration, each a for_each_piece call whose pieces the
+    // threads take as they become free: the endogenous points of one column's
+    // rows; the value interpolated back at one column's rows (it needs the
+    // column's points); rows of the expectation (they need the rows' value in
+    // every column), with their largest change. The calling thread then
+    // combines the changes into the distance (not a number if any is, else
+    // the largest, in any order), counts, reports and checks the iteration.
+    const ColumnPieces point_pieces(nk, point_rows_per_piece);
+    const ColumnPieces query_pieces(nk, interpolation_rows_per_piece);
+    const std::size_t expectation_rows = expectation_rows_per_piece_for(nk);
+    const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), expectation_rows);
+    // Whether a piece's endogenous resources are finite and increasing.
+    std::vector<std::uint8_t> piece_increasing(point_pieces.count(nz));
     std::vector<double> distance_parts(row_pieces);
     const ShockTerms terms = make_shock_terms(transition);
 
     LoopGuard guard("endogenous-grid iteration", model.max_iterations, model.calibration.tolerance, model.loop_record);
     double distance = 1.0;
     std::int32_t counter = 0;
-    if (!egm_iteration_continues(model, distance, counter)) {
-        recover_policies_parallel(model, endo, value, g_k, g_c, points, nk, z);
-        return;
+    while (egm_iteration_continues(model, distance, counter)) {
+        if (counter > 0) guard.after_iteration(counter, distance, {&value});
+        // The value and resources of the endogenous points; their consumption
+        // only for the piece (the recovery takes the last iteration's, below).
+        for_each_piece(point_pieces.count(nz), [&](std::size_t p) {
+            const auto [j, first, last] = point_pieces[p];
+            double* res = endo.resources.column(j).data();
+            double consumption[point_rows_per_piece];
+            endogenous_points_rows(model, value.column(j).data(), points, nk, h, first, last, consumption,
+                                   endo.value.column(j).data(), res);
+            piece_increasing[p] = nodes_increasing_rows(res, first, last);
+        });
+        for_each_piece(query_pieces.count(nz), [&](std::size_t p) {
+            const auto [j, first, last] = query_pieces[p];
+            const double* res = endo.resources.column(j).data();
+            const bool increasing = point_pieces.column_increasing(res, j, piece_increasing);
+            interp_linear_rows(res, endo.value.column(j).data(), y.column(j).data(), nk, increasing, y_ascending[j - 1],
+                               first, last, value_on_grid.column(j).data());
+        });
+        // The new continuation value and its distance, rows at a time.
+        for_each_piece(row_pieces, [&](std::size_t p) {
+            const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows, p);
+            const auto first = static_cast<std::int32_t>(rows.begin);
+            const auto last = static_cast<std::int32_t>(rows.end);
+            expectation_over_shocks_rows(value_on_grid, terms, beta, new_w, first, last);
+            double part = 0.0;
+            for (std::int32_t j = 1; j <= nz; ++j)
+                part = column_distance(new_w.column(j).data() + first, value.column(j).data() + first, last - first,
+                                       part);
+            distance_parts[p] = part;
+        });
+        counter = counter + 1;
+        distance = 0.0;
+        for (const double part : distance_parts) distance = combine_distance(distance, part);
+        std::swap(value.data, new_w.data);
+        report_progress(console, counter, distance);
     }
-    run_team([&](Team& team) {
-        while (!team.stop) {
-            // The derivative, the consumption, value and resources of the
-            // endogenous points, then the value on the grid of each column.
-            SOLVER_OMP(omp for schedule(dynamic) nowait)
-            for (std::size_t p = 0; p < cell_pieces; ++p) {
-                const PieceRange r = piece_range(cells, point_cells_per_piece, p);
-                for_each_column_piece(nk, r.begin, r.end, [&](std::int32_t j, std::int32_t first, std::int32_t last) {
-                    const double* w = value.column(j).data();
-                    double* c = endo.consumption.column(j).data();
-                    double* v = endo.value.column(j).data();
-                    double* res = endo.resources.column(j).data();
-                    // Locals, so that the stores below cannot be taken to change them.
-                    const double minus_inv_tau = model.derived.minus_inv_tau;
-                    const double inv_one_minus_tau = model.derived.inv_one_minus_tau;
-                    const bool tau_is_two = model.derived.tau_is_two;
-                    // The differences first and the rest after the powers, so
-                    // that the loops without calls vectorize.
-                    const std::int32_t inner_first = std::max(first, std::int32_t{1});
-                    const std::int32_t inner_last = std::min(last, nk - 1);
-                    for (std::int32_t i = inner_first; i < inner_last; ++i) c[i] = (w[i + 1] - w[i - 1]) / two_h;
-                    if (first == 0) c[0] = (w[1] - w[0]) / h;
-                    if (last == nk) c[nk - 1] = (w[nk - 1] - w[nk - 2]) / h;
-                    for (std::int32_t i = first; i < last; ++i) c[i] = real_power(c[i], minus_inv_tau);
-                    for (std::int32_t i = first; i < last; ++i) {
-                        v[i] = (tau_is_two ? 1.0 / c[i] * inv_one_minus_tau : utility_nolabor(model, c[i])) + w[i];
-                        res[i] = c[i] + points[i];
-                    }
-                });
-            }
-            team_barrier(team);
-            SOLVER_OMP(omp for schedule(dynamic) nowait)
-            for (std::int32_t j = 1; j <= nz; ++j) {
-                const double* v = endo.value.column(j).data();
-                const double* res = endo.resources.column(j).data();
-                bool increasing = true;
-                for (std::int32_t i = 0; i < nk; ++i) increasing &= (res[i] - res[i] == 0.0);
-                for (std::int32_t i = 1; i < nk; ++i) increasing &= (res[i - 1] < res[i]);
-                if (increasing && y_ascending[j - 1])
-                    interp_linear_many_walk(res, v, y.column(j).data(), nk, value_on_grid.column(j).data());
-                else
-                    interp_linear_many(res, v, y.column(j).data(), nk, value_on_grid.column(j).data());
-            }
-            team_barrier(team);
-            // The new continuation value and its distance, rows at a time.
-            SOLVER_OMP(omp for schedule(dynamic) nowait)
-            for (std::size_t p = 0; p < row_pieces; ++p) {
-                const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows_per_piece, p);
-                const auto first = static_cast<std::int32_t>(rows.begin);
-                const auto last = static_cast<std::int32_t>(rows.end);
-                expectation_over_shocks_rows(value_on_grid, terms, beta, new_w, first, last);
-                double part = 0.0;
-                for (std::int32_t j = 1; j <= nz; ++j)
-                    part = column_distance(new_w.column(j).data() + first, value.column(j).data() + first, last - first,
-                                           part);
-                distance_parts[p] = part;
-            }
-            team_barrier(team);
-            team_master(team, [&] {
-                counter = counter + 1;
-                double new_distance = 0.0;
-                for (const double part : distance_parts) new_distance = combine_distance(new_distance, part);
-                std::swap(value.data, new_w.data);
-                distance = new_distance;
-                report_progress(console, counter, distance);
-                team.stop = !egm_iteration_continues(model, distance, counter);
-                if (team.stop)
-                    guard.converged(counter, distance);
-                else
-                    guard.after_iteration(counter, distance, {&value});
-            });
-        }
-    });
-
+    guard.converged(counter, distance);
+    // The consumption of the last iteration's points, from its starting value
+    // (the table swapped out at its end): the bits the iteration found.
+    if (counter > 0)
+        for_each_piece(point_pieces.count(nz), [&](std::size_t p) {
+            const auto [j, first, last] = point_pieces[p];
+            endogenous_points_rows(model, new_w.column(j).data(), points, nk, h, first, last,
+                                   endo.consumption.column(j).data() + first, endo.value.column(j).data(),
+                                   endo.resources.column(j).data());
+        });
     recover_policies_parallel(model, endo, value, g_k, g_c, points, nk, z);
 }
 

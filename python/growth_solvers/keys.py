@@ -9,8 +9,8 @@ import tomllib
 PROGRAM_NAMES = ("vfi_nolabor", "egm_nolabor", "vfi_labor", "egm_labor")
 
 CONFIG_KEYS = ("beta", "alpha", "delta", "theta", "tau", "rho", "sigma", "tauchen_width", "nz", "nk",
-               "grid_coverage", "tolerance", "newton_tolerance", "sim_length", "max_iterations", "seed",
-               "precision", "output_format")
+               "grid_coverage", "tolerance", "newton_tolerance", "sim_length", "max_iterations", "payoff_memory_mb",
+               "seed", "precision", "output_format")
 
 
 class ConfigKeyError(ValueError):

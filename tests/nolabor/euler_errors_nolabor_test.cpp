@@ -13,6 +13,7 @@
 #include "common/calibration.hpp"
 #include "common/interpolation.hpp"
 #include "tests/support/run_program.hpp"
+#include "tests/support/threads_for_regions.hpp"
 #include "tests/support/test_model.hpp"
 
 namespace {
@@ -159,6 +160,60 @@ TEST(EulerErrorsNolabor, SpreadOutTransitionsGiveThePowerMeanOfNextConsumption) 
         const double expected = 1.0 - (1.0 / std::sqrt(mean)) / c[j - 1];
         for (std::int32_t i = 1; i <= nk; ++i) EXPECT_NEAR(errors(i, j), expected, 1e-13) << i << ", " << j;
     }
+}
+
+// The errors of a grid split into pieces of rows (several a column, the last
+// one short) are the same bits with any number of threads, and each cell's
+// next consumption is the interpolation of the whole column: policies whose
+// capital leaves the grid on both sides, and a not-a-number policy.
+TEST(EulerErrorsNolabor, SameBitsWithAnyNumberOfThreads) {
+    const std::int32_t nk = 1100;
+    std::vector<double> points(nk), z(nz);
+    for (std::int32_t i = 0; i < nk; ++i) points[i] = 50.0 + 0.04 * i;
+    for (std::int32_t m = 1; m <= nz; ++m) z[m - 1] = 0.004 * (m - 21);
+    Matrix p = make_table(nz, nz);
+    for (std::int32_t j = 1; j <= nz; ++j) {
+        double row = 0.0;
+        for (std::int32_t m = 1; m <= nz; ++m) row += p(j, m) = (std::abs(j - m) < 4) ? 1.0 + (j * m) % 5 : 0.0;
+        for (std::int32_t m = 1; m <= nz; ++m) p(j, m) /= row;
+    }
+    Table g_k = make_table(nk, nz), g_c = make_table(nk, nz);
+    for (std::int32_t i = 1; i <= nk; ++i)
+        for (std::int32_t j = 1; j <= nz; ++j) {
+            g_k(i, j) = 45.0 + 0.05 * i + 0.3 * std::sin(0.7 * i + j);
+            g_c(i, j) = 3.0 + 0.001 * i + 0.01 * j;
+        }
+    g_k(700, 9) = std::numeric_limits<double>::quiet_NaN();
+
+    Table one = make_table(nk, nz);
+    {
+        const testing::ThreadsForRegions use(1);
+        compute_euler_errors_nolabor(model, one, g_k, g_c, points.data(), nk, z, p);
+    }
+    for (const int threads : testing::several_threads) {
+        SCOPED_TRACE(threads);
+        const testing::ThreadsForRegions use(threads);
+        Table errors = make_table(nk, nz);
+        compute_euler_errors_nolabor(model, errors, g_k, g_c, points.data(), nk, z, p);
+        EXPECT_EQ(std::memcmp(errors.data.data(), one.data.data(), one.data.size() * sizeof(double)), 0);
+    }
+    // Cells at the pieces' edges, worked out here from whole columns.
+    for (const std::int32_t i : {1, 512, 513, 700, 1024, 1025, nk})
+        for (const std::int32_t j : {1, 9, nz}) {
+            double sum = 0.0;
+            for (std::int32_t m = 1; m <= nz; ++m) {
+                const double c = interp_linear(points.data(), g_c.column(m).data(), g_k(i, m), nk);
+                const double gross_return =
+                    ((std::exp(z[m - 1]) * calibration.alpha) * std::pow(g_k(i, m), derived::alpha_minus_one) + 1.0) -
+                    calibration.delta;
+                sum = sum + p(j, m) * ((1.0 / (c * c)) * gross_return);
+            }
+            const double expected = 1.0 - std::pow(calibration.beta * sum, -1.0 / calibration.tau) / g_c(i, j);
+            if (std::isnan(expected))
+                EXPECT_TRUE(std::isnan(one(i, j))) << i << ", " << j;
+            else
+                EXPECT_EQ(one(i, j), expected) << i << ", " << j;
+        }
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ from synthetic_results import solution_tables  # noqa: E402
 DEFAULTS = {"beta": 0.99, "alpha": 0.33, "delta": 0.025, "theta": 0.357, "tau": 2.0, "rho": 0.95,
             "sigma": 0.007, "tauchen_width": 3.0, "nz": 41, "nk": 1000, "grid_coverage": 0.25,
             "tolerance": 1e-6, "newton_tolerance": 1e-10, "sim_length": 50000, "max_iterations": 0,
-            "seed": 0, "precision": "single", "output_format": "text"}
+            "payoff_memory_mb": 256, "seed": 0, "precision": "single", "output_format": "text"}
 
 HELP = """usage: {name} [options]
   --config FILE  --set KEY=VALUE  --output-dir DIR  --print-config  --summary FILE  --threads N

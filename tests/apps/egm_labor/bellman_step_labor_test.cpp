@@ -8,6 +8,7 @@
 #include "common/free_form.hpp"
 #include "tests/apps/egm_labor/egm_labor_model.hpp"
 #include "tests/apps/egm_labor/stage_pipeline.hpp"
+#include "tests/support/threads_for_regions.hpp"
 
 namespace growth::egm_labor {
 namespace {
@@ -59,21 +60,66 @@ Table synthetic_value(const Model& m) {
     return v;
 }
 
-TEST(BellmanStepLabor, StoredPayoffsGiveTheLiteralStepInSuccessiveSteps) {
+// Budgets of the records: none, a few hundred bytes (the first states get
+// records, the rest compute every candidate), and the default.
+struct BudgetCase {
+    const char* name;
+    std::size_t bytes;
+};
+const BudgetCase budget_cases[] = {
+    {"nothing kept", 0},
+    {"a few records", 600},
+    {"default", static_cast<std::size_t>(default_payoff_memory_mb) * 1024 * 1024},
+};
+
+BellmanCandidates candidates_within(const Model& m, std::size_t bytes) {
+    BellmanCandidates candidates = make_bellman_candidates(m.nk, calibration.nz);
+    candidates.budget_bytes = bytes;
+    return candidates;
+}
+
+TEST(BellmanStepLabor, KeptRecordsGiveTheLiteralStepInSuccessiveStepsWithAnyBudgetAndThreads) {
     const fixtures::PassInputs& p = fixtures::pass_inputs();
     const Model& m = p.model;
-    StepTables start{p.fixed_value, m.table(), m.table(), m.table(), -1.0, {}};
-    BellmanCandidates candidates = make_bellman_candidates(m.nk, calibration.nz);
-    StepTables fast = fast_step(m, start, candidates, m.chain.z);
-    StepTables literal = literal_step(m, start, m.chain.z);
-    expect_same(fast, literal, "first step");
-    EXPECT_NE(fast.transcript.find("sup_norm "), std::string::npos);
+    const StepTables start{p.fixed_value, m.table(), m.table(), m.table(), -1.0, {}};
+    const StepTables literal = literal_step(m, start, m.chain.z);
+    const StepTables literal2 = literal_step(m, literal, m.chain.z);
+    for (const BudgetCase& budget : budget_cases) {
+        for (const int threads : testing::one_and_several_threads()) {
+            SCOPED_TRACE(budget.name);
+            SCOPED_TRACE(threads);
+            const testing::ThreadsForRegions use(threads);
+            BellmanCandidates candidates = candidates_within(m, budget.bytes);
+            const StepTables fast = fast_step(m, start, candidates, m.chain.z);
+            expect_same(fast, literal, "first step");
+            // The second step meets other first candidates and reads the records of the first.
+            const StepTables fast2 = fast_step(m, fast, candidates, m.chain.z);
+            expect_same(fast2, literal2, "second step");
+            EXPECT_LE(stored_payoff_bytes(candidates), budget.bytes);
+            EXPECT_EQ(candidates.held_bytes, stored_payoff_bytes(candidates));
+            if (budget.bytes > 0) EXPECT_GT(stored_candidate_count(candidates), 0u);
+        }
+    }
+}
 
-    // The second step meets other first candidates and reuses what the first stored.
-    StepTables fast2 = fast_step(m, fast, candidates, m.chain.z);
-    StepTables literal2 = literal_step(m, literal, m.chain.z);
-    expect_same(fast2, literal2, "second step");
-    EXPECT_GT(stored_payoff_bytes(candidates), 0u);
+TEST(BellmanStepLabor, RecordsOfARiseDoNotHideADipOfALaterValueTable) {
+    // The records are made on one value table; the next step's table has a
+    // notch a third of the way up the grid, where the value now falls for a few
+    // points. The scans of the states that rise through it must decline there,
+    // as the literal step does, not take the record's rise for granted.
+    const fixtures::PassInputs& p = fixtures::pass_inputs();
+    const Model& m = p.model;
+    const StepTables start{p.fixed_value, m.table(), m.table(), m.table(), -1.0, {}};
+    StepTables notched = start;
+    for (std::int32_t i = m.nk / 3; i < m.nk / 3 + 3; ++i)
+        for (std::int32_t j = 1; j <= calibration.nz; ++j) notched.value(i, j) -= 0.01;
+    BellmanCandidates candidates = make_bellman_candidates(m.nk, calibration.nz);
+    fast_step(m, start, candidates, m.chain.z);
+    ASSERT_GT(stored_candidate_count(candidates), 0u);
+    const StepTables fast = fast_step(m, notched, candidates, m.chain.z);
+    const StepTables literal = literal_step(m, notched, m.chain.z);
+    expect_same(fast, literal, "notched table");
+    EXPECT_FALSE(same_bits(fast.g_k, fast_step(m, start, candidates, m.chain.z).g_k));
 }
 
 TEST(BellmanStepLabor, SmallGridMakesNoRefinementAndChoosesGridPoints) {
@@ -114,20 +160,23 @@ TEST(BellmanStepLabor, StateWithoutPositiveConsumptionGetsTheDefinedChoice) {
 
 TEST(BellmanStepLabor, LaterPeakBeyondCandidatesPassedOver) {
     // A value table with a step up near the top of the grid: the scan passes
-    // over the candidates after the first peak, then meets better ones and must
-    // account for those it passed over.
-    const Model m(90);
-    Table value = synthetic_value(m);
-    for (std::int32_t i = m.nk - 4; i <= m.nk; ++i)
-        for (std::int32_t j = 1; j <= calibration.nz; ++j) value(i, j) += 0.05;
-    StepTables start{value, m.table(), m.table(), m.table(), -1.0, {}};
-    BellmanCandidates candidates = make_bellman_candidates(m.nk, calibration.nz);
-    const StepTables fast = fast_step(m, start, candidates, m.chain.z);
-    expect_same(fast, literal_step(m, start, m.chain.z), "late peak");
-    std::int32_t top_choices = 0;
-    for (const double k : fast.g_k.data) top_choices += (k >= m.grid.points[m.nk - 5]);
-    EXPECT_GT(top_choices, 0);
-    EXPECT_LT(stored_candidate_count(candidates), fast.g_k.data.size() * static_cast<std::size_t>(m.nk) / 2);
+    // over the candidates after the first peak, in blocks where the grid is
+    // long enough, then meets better ones and must account for those it passed
+    // over.
+    for (const std::int32_t nk : {90, 300}) {
+        SCOPED_TRACE(nk);
+        const Model m(nk);
+        Table value = synthetic_value(m);
+        for (std::int32_t i = m.nk - 4; i <= m.nk; ++i)
+            for (std::int32_t j = 1; j <= calibration.nz; ++j) value(i, j) += 0.05;
+        StepTables start{value, m.table(), m.table(), m.table(), -1.0, {}};
+        BellmanCandidates candidates = make_bellman_candidates(m.nk, calibration.nz);
+        const StepTables fast = fast_step(m, start, candidates, m.chain.z);
+        expect_same(fast, literal_step(m, start, m.chain.z), "late peak");
+        std::int32_t top_choices = 0;
+        for (const double k : fast.g_k.data) top_choices += (k >= m.grid.points[m.nk - 5]);
+        EXPECT_GT(top_choices, 0);
+    }
 }
 
 TEST(BellmanStepLabor, LaborChangeIsMeasuredAgainstTheEntryPolicy) {

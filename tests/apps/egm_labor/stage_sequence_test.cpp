@@ -24,18 +24,14 @@ struct Solve {
 };
 
 template <typename Solver>
-Solve solve(Solver solver, const Model& m) {
+Solve solve(Solver solver, const Model& m, const growth::Model& with = model) {
     Solve s{m.table(), m.table(), m.table(), m.table(), m.table(), {}, {}};
     TextSink console = memory_sink(s.transcript);
-    s.counts = solver(model, console, s.value, s.g_l, s.g_k, s.g_c, s.endo_capital, m.grid, m.nk, m.chain);
+    s.counts = solver(with, console, s.value, s.g_l, s.g_k, s.g_c, s.endo_capital, m.grid, m.nk, m.chain);
     return s;
 }
 
-TEST(StageSequence, FastSolveGivesTheLiteralSolveBitForBit) {
-    // 150 points: the stage loop converges (on much coarser grids it can cycle).
-    const Model m(150);
-    const Solve fast = solve(solve_egm_labor, m);
-    const Solve literal = solve(solve_egm_labor_literal, m);
+void expect_same_solve(const Solve& fast, const Solve& literal) {
     EXPECT_GE(fast.counts.passes, 1);
     EXPECT_EQ(fast.counts.passes, literal.counts.passes);
     EXPECT_EQ(fast.counts.inner_iterations, literal.counts.inner_iterations);
@@ -46,6 +42,19 @@ TEST(StageSequence, FastSolveGivesTheLiteralSolveBitForBit) {
     EXPECT_TRUE(same_bits(fast.endo_capital, literal.endo_capital));
     EXPECT_EQ(fast.transcript, literal.transcript);
     EXPECT_LT(fast.counts.sup_norm, calibration.tolerance);
+}
+
+TEST(StageSequence, FastSolveGivesTheLiteralSolveBitForBitWithAnyPayoffMemory) {
+    // 150 points: the stage loop converges (on much coarser grids it can cycle).
+    const Model m(150);
+    const Solve literal = solve(solve_egm_labor_literal, m);
+    for (const std::int64_t megabytes : {std::int64_t{0}, default_payoff_memory_mb}) {
+        SCOPED_TRACE(megabytes);
+        growth::Model with = model;
+        with.payoff_memory_mb = megabytes;
+        const Solve fast = solve(solve_egm_labor, m, with);
+        expect_same_solve(fast, literal);
+    }
 }
 
 TEST(StageSequence, InitialValueRisesByOneThousandthPerCapitalPoint) {

@@ -24,6 +24,19 @@ void expect_scan_results(const std::vector<double>& x, const std::vector<double>
     interp_linear_many_sorted(x.data(), y.data(), t.data(), n, sorted.data());
     interp_linear_many_scan(x.data(), y.data(), t.data(), n, scan.data());
     EXPECT_EQ(std::memcmp(sorted.data(), scan.data(), sorted.size() * sizeof(double)), 0) << name;
+
+    // Any run of the queries on its own, as threads take them.
+    const bool increasing = nodes_increasing(x.data(), n);
+    const bool ascending = queries_ascending(t.data(), n);
+    for (std::int32_t first = 0; first < n; ++first)
+        for (std::int32_t last = first + 1; last <= n; ++last) {
+            std::vector<double> rows(x.size(), -1.0);
+            interp_linear_rows(x.data(), y.data(), t.data(), n, increasing, ascending, first, last, rows.data());
+            EXPECT_EQ(std::memcmp(rows.data() + first, scan.data() + first, (last - first) * sizeof(double)), 0)
+                << name << ": queries " << first << " to " << last;
+            EXPECT_TRUE(std::all_of(rows.begin(), rows.begin() + first, [](double v) { return v == -1.0; })) << name;
+            EXPECT_TRUE(std::all_of(rows.begin() + last, rows.end(), [](double v) { return v == -1.0; })) << name;
+        }
 }
 
 TEST(InterpLinearManySorted, SameResultsAsTheScan) {

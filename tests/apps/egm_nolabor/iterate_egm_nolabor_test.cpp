@@ -52,11 +52,19 @@ struct Solution {
 };
 
 template <class Solver>
-Solution solve(const Problem& p, std::int32_t nk, Solver solver) {
+Solution solve(const Problem& p, std::int32_t nk, Solver solver, const Model& with = model) {
     Solution s{starting_values(nk), make_table(nk, nz), make_table(nk, nz), {}};
     TextSink console = memory_sink(s.console);
-    solver(model, console, s.value, s.g_k, s.g_c, p.grid, nk, p.chain.z, p.chain.transition);
+    solver(with, console, s.value, s.g_k, s.g_c, p.grid, nk, p.chain.z, p.chain.transition);
     return s;
+}
+
+// The model with a tolerance that the larger grids of the tests reach in a few
+// hundred iterations.
+Model with_loose_tolerance() {
+    Model loose = model;
+    loose.calibration.tolerance = 1e-3;
+    return loose;
 }
 
 bool same_bits(const Table& a, const Table& b) {
@@ -65,15 +73,25 @@ bool same_bits(const Table& a, const Table& b) {
 }
 
 TEST(IterateEgmNolabor, FastIterationEqualsTheLiteralOne) {
-    for (const std::int32_t nk : {150, 200}) {
+    // 150 and 200 points: one piece of each phase a column; 520: several, the
+    // last one of 8 rows, and pieces of the expectation of other sizes with
+    // each thread count (to a looser tolerance, for time).
+    const Model loose = with_loose_tolerance();
+    for (const std::int32_t nk : {150, 200, 520}) {
         SCOPED_TRACE(::testing::Message() << nk << " grid points");
+        const Model& m = nk > 200 ? loose : model;
         const Problem p(nk);
-        const Solution fast = solve(p, nk, iterate_egm_nolabor);
-        const Solution literal = solve(p, nk, iterate_egm_nolabor_literal);
-        EXPECT_TRUE(same_bits(fast.value, literal.value));
-        EXPECT_TRUE(same_bits(fast.g_k, literal.g_k));
-        EXPECT_TRUE(same_bits(fast.g_c, literal.g_c));
-        EXPECT_EQ(fast.console, literal.console);
+        const Solution literal = solve(p, nk, iterate_egm_nolabor_literal, m);
+        Solution fast;
+        for (const int threads : testing::one_and_several_threads()) {
+            SCOPED_TRACE(::testing::Message() << threads << " threads");
+            const testing::ThreadsForRegions use(threads);
+            fast = solve(p, nk, iterate_egm_nolabor, m);
+            EXPECT_TRUE(same_bits(fast.value, literal.value));
+            EXPECT_TRUE(same_bits(fast.g_k, literal.g_k));
+            EXPECT_TRUE(same_bits(fast.g_c, literal.g_c));
+            EXPECT_EQ(fast.console, literal.console);
+        }
 
         // Progress every 50 iterations, nothing in between.
         const testing::Records out = testing::split_records(fast.console);
