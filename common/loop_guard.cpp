@@ -1,5 +1,6 @@
 #include "common/loop_guard.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -7,8 +8,9 @@
 
 namespace growth {
 
-LoopGuard::LoopGuard(std::string loop, std::int64_t cap, double tolerance, std::vector<LoopFigures>* record)
-    : loop_(std::move(loop)), cap_(cap), tolerance_(tolerance), record_(record) {}
+LoopGuard::LoopGuard(std::string loop, std::int64_t cap, double tolerance, std::vector<LoopFigures>* record,
+                     std::int64_t stall_floor)
+    : loop_(std::move(loop)), cap_(cap), tolerance_(tolerance), record_(record), stall_floor_(stall_floor) {}
 
 void LoopGuard::converged(std::int64_t iteration, double distance) const {
     if (record_) record_->push_back(LoopFigures{loop_, iteration, true, distance, tolerance_});
@@ -37,6 +39,7 @@ void LoopGuard::after_iteration(std::int64_t iteration, double distance, std::in
         stop(iteration, distance,
              "its tables repeat those after iteration " + std::to_string(kept_at_) + " bit for bit");
     if (cap_ > 0 && iteration >= cap_) stop(iteration, distance, "max_iterations reached");
+    check_stall(iteration, distance);
     // Brent: keep the tables after iterations 1, 2, 4, 8, ...
     if ((iteration & (iteration - 1)) == 0) {
         kept_.clear();
@@ -44,6 +47,21 @@ void LoopGuard::after_iteration(std::int64_t iteration, double distance, std::in
         kept_at_ = iteration;
         kept_distance_ = distance;
     }
+}
+
+void LoopGuard::check_stall(std::int64_t iteration, double distance) {
+    // A distance that is not a number never makes a new low.
+    if (best_at_ == 0 || distance < best_distance_ * (1.0 - stall_margin)) {
+        best_at_ = iteration;
+        best_distance_ = distance;
+        return;
+    }
+    if (iteration - best_at_ < std::max(stall_floor_, best_at_)) return;
+    char figures[160];
+    std::snprintf(figures, sizeof figures, "%.17g (its best, less a relative %g) since iteration ", best_distance_,
+                  stall_margin);
+    stop(iteration, distance,
+         std::string("stalled: its distance has not fallen below ") + figures + std::to_string(best_at_));
 }
 
 void LoopGuard::stop(std::int64_t iteration, double distance, const std::string& reason) const {

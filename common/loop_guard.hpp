@@ -1,8 +1,21 @@
 // The end of a solver loop that cannot converge. A loop stops at the cap on
-// its iterations, or as soon as it has entered an exact cycle: its tables the
-// same, bit for bit, as after an earlier iteration (small grids do this), from
-// where it would repeat forever. Either way it throws NotConverged naming the
-// loop, its iterations, its last distance and the tolerance.
+// its iterations, as soon as it has entered an exact cycle (its tables the
+// same, bit for bit, as after an earlier iteration: small grids do this, from
+// where it would repeat forever), or once it has stalled: its distance has not
+// made a real new low for a long stretch (small grids do this too, their tables
+// drifting in the last bits, never repeating). Any of these throws NotConverged
+// naming the loop, its iterations, its last distance and the tolerance.
+//
+// Stalled: no distance below the best so far by the relative stall_margin for
+// at least stall_floor iterations and at least as many as it took to reach that
+// best. The margin is far above rounding drift (a stalled loop's distance moves
+// by ~1e-11 of itself) and far below real progress. The floor is far above
+// the stretches converging loops go without a new low: the endogenous-grid
+// loops' distance dips early, rises for up to ~2050 iterations on grids of ten
+// points (~800 at 140, ~420 at the default grid), then falls to the tolerance;
+// value iteration and the stage loop make a new low within a few sweeps or passes.
+// A loop whose every iteration is a whole inner solve (the stage loop) takes
+// the smaller floor of passes, so that a stalled one ends in seconds.
 //
 // A cycle is found by Brent's method: the tables are kept after iterations 1,
 // 2, 4, 8, ... and each later iteration is compared with the kept ones, first
@@ -23,9 +36,15 @@ namespace growth {
 
 class LoopGuard {
 public:
+    static constexpr double stall_margin = 1e-6;
+    static constexpr std::int64_t stall_floor_iterations = 10000;
+    static constexpr std::int64_t stall_floor_passes = 200;
+
     // cap 0: no cap.
     // record: where a converged loop's figures go (the run summary), or null.
-    LoopGuard(std::string loop, std::int64_t cap, double tolerance, std::vector<LoopFigures>* record = nullptr);
+    // stall_floor: the shortest stretch without a new low that ends the loop.
+    LoopGuard(std::string loop, std::int64_t cap, double tolerance, std::vector<LoopFigures>* record = nullptr,
+              std::int64_t stall_floor = stall_floor_iterations);
 
     // The loop converged at `iteration` with `distance`.
     void converged(std::int64_t iteration, double distance) const;
@@ -36,11 +55,15 @@ public:
 
 private:
     [[noreturn]] void stop(std::int64_t iteration, double distance, const std::string& reason) const;
+    void check_stall(std::int64_t iteration, double distance);
 
     std::string loop_;
     std::int64_t cap_;
     double tolerance_;
     std::vector<LoopFigures>* record_;
+    std::int64_t stall_floor_;
+    std::int64_t best_at_ = 0;
+    double best_distance_ = 0.0;
     std::int64_t kept_at_ = 0;
     double kept_distance_ = 0.0;
     std::vector<std::vector<double>> kept_;

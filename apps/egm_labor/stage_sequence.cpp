@@ -85,7 +85,8 @@ StageCounts run_stages(const Model& model, Stages& stages, TextSink& console, Ta
     stages.bellman(console, value, g_k, g_c, g_l, sup_norm, grid, nk, chain);
 
     StageDecision decision = stage_loop_decision(model, sup_norm, StageCheck::BeforeLoop);
-    LoopGuard guard("stage loop", model.max_iterations, model.calibration.tolerance, model.loop_record);
+    LoopGuard guard("stage loop", model.max_iterations, model.calibration.tolerance, model.loop_record,
+                    LoopGuard::stall_floor_passes);
     while (decision == StageDecision::AnotherPass) {
         ++counts.passes;
         stages.invert(endo_capital, grid, g_k, nk);

@@ -244,6 +244,23 @@ TEST(RunConfig, ALoopThatCannotConvergeEndsWithStatusThree) {
     }
 }
 
+// A run without a cap that ended with status 3: one line naming the loop, the
+// reason and the tolerance, no solution tables, a summary that says so.
+void expect_ended_with_status_three(const ProgramRun& run, const TempDir& dir, const std::string& loop_prefix,
+                                    const std::string& reason) {
+    EXPECT_EQ(run.exit_status, 3) << run.stderr_text;
+    const std::string& err = run.stderr_text;
+    EXPECT_EQ(err.rfind(loop_prefix + " stopped without converging after ", 0), 0u) << err;
+    EXPECT_NE(err.find(reason), std::string::npos) << err;
+    EXPECT_NE(err.find("tolerance 9.9999999747524271e-07"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    for (const std::string name : {"value.txt", "g_k.txt", "g_c.txt", "g_l.txt", "euler_errors.txt"})
+        EXPECT_FALSE(file_exists(dir.file(name))) << name;
+    const std::string summary = read_file(dir.file("run.json"));
+    EXPECT_NE(summary.find("\"converged\": false"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("\"exit_status\": 3"), std::string::npos) << summary;
+}
+
 // Grids on which a value iteration, without any cap, enters an exact cycle: two
 // shock states and a few capital points, where the distance never falls below
 // the tolerance and the sweeps come back to an earlier sweep's tables. The loop
@@ -253,25 +270,27 @@ TEST(RunConfig, AValueIterationThatCyclesEndsWithStatusThree) {
     const struct {
         const char* program;
         const char* nk;
-    } cases[] = {{"vfi_nolabor", "12"}, {"vfi_labor", "30"}};
+    } cases[] = {{"vfi_nolabor", "12"}, {"vfi_labor", "24"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.program) + " at nk " + c.nk + ", nz 2");
         TempDir dir;
         const ProgramRun run =
             run_with(c.program, dir, {"--set", std::string("nk=") + c.nk, "--set", "nz=2", "--summary", "run.json"});
-        EXPECT_EQ(run.exit_status, 3) << run.stderr_text;
-        const std::string& err = run.stderr_text;
-        EXPECT_EQ(err.rfind(std::string(c.program) + ": value iteration stopped without converging after ", 0), 0u)
-            << err;
-        EXPECT_NE(err.find("(its tables repeat those after iteration "), std::string::npos) << err;
-        EXPECT_NE(err.find("tolerance 9.9999999747524271e-07"), std::string::npos) << err;
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-        for (const std::string name : {"value.txt", "g_k.txt", "g_c.txt", "g_l.txt", "euler_errors.txt"})
-            EXPECT_FALSE(file_exists(dir.file(name))) << name;
-        const std::string summary = read_file(dir.file("run.json"));
-        EXPECT_NE(summary.find("\"converged\": false"), std::string::npos) << summary;
-        EXPECT_NE(summary.find("\"exit_status\": 3"), std::string::npos) << summary;
+        expect_ended_with_status_three(run, dir, std::string(c.program) + ": value iteration",
+                                       "(its tables repeat those after iteration ");
     }
+}
+
+// A grid on which egm_labor's stage loop stalls without cycling: ten capital
+// points and two shock states, where the distance of the Bellman step settles
+// at 5.3e-5 and moves only in its last bits from pass to pass, the tables never
+// repeating. The loop ends once it has made no real new low for its floor of
+// passes (a tenth of a second), with status 3 and no solution tables.
+TEST(RunConfig, AStageLoopThatStallsEndsWithStatusThree) {
+    TempDir dir;
+    const ProgramRun run = run_with("egm_labor", dir, {"--set", "nk=10", "--set", "nz=2", "--summary", "run.json"});
+    expect_ended_with_status_three(run, dir, "egm_labor: stage loop",
+                                   "(stalled: its distance has not fallen below 5.258");
 }
 
 }  // namespace
