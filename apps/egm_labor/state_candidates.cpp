@@ -67,9 +67,9 @@ CandidateOutcome StateCandidates::in_run(std::int32_t m) {
     run_next_ = m + 1;
     if (m >= ahead_first_ && m < ahead_first_ + ahead_count_) return ahead_[m - ahead_first_];
     const int count = static_cast<int>(std::min<std::int32_t>({lanes, m - run_first_ + 1, nk_ - m + 1}));
-    double k_next[lanes];
-    double labor[lanes];
-    const LaborCondition* condition[lanes];
+    double k_next[lanes] = {};
+    double labor[lanes] = {};
+    const LaborCondition* condition[lanes] = {};
     for (int r = 0; r < count; ++r) {
         k_next[r] = points_[m - 1 + r];
         condition[r] = &condition_;

@@ -70,7 +70,9 @@ TEST(VfiLaborProgram, RunEndsNormallyWithItsFilesTranscriptAndSolution) {
             EXPECT_TRUE(records.all_crlf) << f.name;
             EXPECT_EQ(records.lines.size(), f.records) << f.name;
             for (const std::string& line : records.lines) {
-                if (f.width != 0) ASSERT_EQ(line.size(), f.width) << f.name;
+                if (f.width != 0) {
+                    ASSERT_EQ(line.size(), f.width) << f.name;
+                }
                 ASSERT_EQ(line.find('*'), std::string::npos) << f.name << ": a value did not fit";
             }
         }
@@ -116,7 +118,9 @@ TEST(VfiLaborProgram, RunEndsNormallyWithItsFilesTranscriptAndSolution) {
             EXPECT_EQ(first.substr(24, 11), " sup_norm =");
             EXPECT_EQ(first.substr(59), " and labor change");
             EXPECT_EQ(std::atoi(first.substr(12, 12).c_str()), ++sweep);
-            if (sweep > 1) EXPECT_GE(sup_norm, calibration.tolerance) << "converged before sweep " << sweep;
+            if (sweep > 1) {
+                EXPECT_GE(sup_norm, calibration.tolerance) << "converged before sweep " << sweep;
+            }
             sup_norm = number(first.substr(35, 24));
             EXPECT_EQ(lines[at + 1].size(), 24u);
             at += 2;

@@ -29,7 +29,7 @@ struct RunOptions {
     int timeout_seconds = 0;
     // Environment variables set for the child (name, value), on top of the
     // test's own environment.
-    std::vector<std::pair<std::string, std::string>> env;
+    std::vector<std::pair<std::string, std::string>> env = {};
 };
 
 // A temporary directory removed (with its content) on destruction.

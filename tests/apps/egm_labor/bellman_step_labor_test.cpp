@@ -97,7 +97,9 @@ TEST(BellmanStepLabor, KeptRecordsGiveTheLiteralStepInSuccessiveStepsWithAnyBudg
             expect_same(fast2, literal2, "second step");
             EXPECT_LE(stored_payoff_bytes(candidates), budget.bytes);
             EXPECT_EQ(candidates.held_bytes, stored_payoff_bytes(candidates));
-            if (budget.bytes > 0) EXPECT_GT(stored_candidate_count(candidates), 0u);
+            if (budget.bytes > 0) {
+                EXPECT_GT(stored_candidate_count(candidates), 0u);
+            }
         }
     }
 }
