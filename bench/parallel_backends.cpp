@@ -1,14 +1,13 @@
 // The fixed-labor endogenous-grid stage of egm_labor on the program's grid,
 // run on one of several ways of sharing its loops among threads, to compare
-// the hand-made team of common/parallel_loops with well-kept libraries on the
-// same loops at the same bits:
+// the stage's own for_each_piece calls with OpenMP and oneTBB used directly on
+// the same loops at the same bits (the hand-made team of common/parallel_loops
+// that was measured against them here is gone: docs/performance.md):
 //
 //   team         the stage itself (iterate_egm_fixed_labor): since
 //                2026-12-24 three for_each_piece calls an iteration, oneTBB's
 //                parallel_for in the OpenMP build (the hand-made team's
 //                home-first pieces and waits for pieces before)
-//   team-phases  the three phases below in the hand-made team, a team_barrier
-//                after each
 //   omp          the same phases as `omp for schedule(runtime)` with OpenMP's
 //                own barriers, in one parallel region
 //   tbb          the same phases as oneTBB parallel_for calls (affinity
@@ -171,25 +170,6 @@ void scale_result(const PhaseStage& s, Table& value) {
     for (std::size_t q = 0; q < value.data.size(); ++q) value.data[q] = s.on_grid.data[q] * derived::one_minus_beta;
 }
 
-void run_team_phases(PhaseStage& s) {
-    bool done = false;
-    run_team([&](Team& team) {
-        for (;;) {
-            SOLVER_OMP(omp for schedule(dynamic) nowait)
-            for (std::size_t p = 0; p < s.point_pieces; ++p) points_piece(s, p);
-            team_barrier(team);
-            SOLVER_OMP(omp for schedule(dynamic) nowait)
-            for (std::size_t p = 0; p < s.point_pieces; ++p) interpolation_piece(s, p);
-            team_barrier(team);
-            SOLVER_OMP(omp for schedule(dynamic) nowait)
-            for (std::size_t p = 0; p < s.row_pieces; ++p) rows_piece(s, p);
-            team_barrier(team);
-            team_master(team, [&] { done = finish_iteration(s); });
-            if (done || team.stop) break;
-        }
-    });
-}
-
 void run_omp_phases(PhaseStage& s) {
     bool done = false;
     std::exception_ptr failure;
@@ -265,7 +245,7 @@ struct Options {
 
 [[noreturn]] void usage() {
     std::fprintf(stderr,
-                 "usage: parallel_backends --backend team|team-phases|omp|tbb|tbb-simple --threads N [--nk N]"
+                 "usage: parallel_backends --backend team|omp|tbb|tbb-simple --threads N [--nk N]"
                  " [--wait passive|active] [--schedule dynamic|static]\n");
     std::exit(2);
 }
@@ -327,9 +307,7 @@ int run(const Options& o) {
                                              setup.chain.z, setup.chain.transition, labor);
     } else {
         PhaseStage s = make_phase_stage(console, value, setup, labor);
-        if (o.backend == "team-phases")
-            run_team_phases(s);
-        else if (o.backend == "omp")
+        if (o.backend == "omp")
             run_omp_phases(s);
 #ifdef SOLVER_BENCH_TBB
         else if (o.backend == "tbb")

@@ -4,20 +4,11 @@
 // results are the same bits with any number of threads. Reductions combine
 // per-piece results so that the double the serial scan finds wins.
 //
-// The phases of the endogenous-grid iterations of egm_labor and egm_nolabor
-// are for_each_piece calls: oneTBB's parallel_for, whose waits end when the
-// running pieces end, so that a worker that has lost its processor to another
-// program holds nobody up (docs/performance.md). The other stages' iterations
-// run in one team of threads (run_team) that meets at team_barrier between
-// phases: a thread that arrives early spins only briefly and then sleeps, where
-// OpenMP's own barriers and the wait between parallel regions spin for
-// milliseconds.
-//
-// A thread of a team that fails publishes its failure before it leaves
-// (stop_team): every wait of the team and every hand-out of pieces reads it, so
-// the others stop taking work and leave their waits at once instead of waiting
-// for arrivals that will never come, and run_team rethrows the first failure
-// once the whole team has left.
+// The iterations' phases are for_each_piece calls: oneTBB's parallel_for, whose
+// waits end when the running pieces end, so that a worker that has lost its
+// processor to another program holds nobody up, and whose first failing piece
+// ends the call (docs/performance.md). What needs a whole phase's results (the
+// checks, the console) runs on the calling thread between calls.
 #pragma once
 
 #include <algorithm>
@@ -25,7 +16,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <vector>
 
 #ifdef SOLVER_OPENMP
 #include <omp.h>
@@ -169,107 +159,14 @@ inline void use_one_thread_after_fork() {
 #endif
 }
 
-// The threads of one parallel region and what they share besides the tables.
-struct Team {
-    // Apart, so that the arrivals do not disturb the threads that watch the
-    // generation.
-    alignas(64) std::atomic<std::int32_t> arrived{0};
-    alignas(64) std::atomic<std::uint32_t> generation{0};
-    // Set once, by the first thread that fails, before it leaves the team.
-    alignas(64) std::atomic<bool> failed{false};
-    std::int32_t size = 1;
-    // Written by the master step before a barrier, read by all after it.
-    bool stop = false;
-    // What the first failing thread threw, read once the team has left.
-    std::exception_ptr failure;
-};
-
-// Thrown by the waits and hand-outs of a team that has failed, so that the
-// thread leaves the team's work at once; run_team drops it and rethrows the
-// failure itself.
-struct TeamStopped {};
-
-inline bool team_failed(const Team& team) {
-    return team.failed.load(std::memory_order_relaxed);
-}
-
-// Leaves the team's work if the team has failed.
-inline void leave_if_team_failed(const Team& team) {
-    if (team_failed(team)) throw TeamStopped{};
-}
-
-// Publishes a failure of the calling thread (the first one is kept) and wakes
-// every thread that waits.
-void stop_team(Team& team, std::exception_ptr failure);
-
-// Runs body() on the calling thread of a team; what it throws stops the team
-// (a TeamStopped only leaves it).
-template <class Body>
-void run_stopping_team(Team& team, Body&& body) {
-    try {
-        body();
-    } catch (const TeamStopped&) {
-    } catch (...) {
-        stop_team(team, std::current_exception());
-    }
-}
-
-// One iteration of an `omp for` loop of a team: skipped once the team has
-// failed, and what it throws stops the team, since an exception must not leave
-// the loop's construct.
-template <class Body>
-void team_piece(Team& team, Body&& body) {
-    if (team_failed(team)) return;
-    run_stopping_team(team, body);
-}
-
-// Most threads a team can have (1 in the single-threaded build): the size of
-// arrays of per-thread results.
+// Most threads a parallel region or for_each_piece call can have (1 in the
+// single-threaded build): the size of arrays of per-thread results.
 inline int max_team_threads() {
 #ifdef SOLVER_OPENMP
     return omp_get_max_threads();
 #else
     return 1;
 #endif
-}
-
-// The calling thread's share of n items, [n*r/size, n*(r+1)/size) for rank
-// r: contiguous and in rank order, so that a reduction over the shares taken
-// in rank order is one over the items in order.
-inline PieceRange team_share(const Team& team, std::size_t n) {
-    const auto size = static_cast<std::size_t>(team.size);
-    const auto r = static_cast<std::size_t>(team_rank());
-    return {n * r / size, n * (r + 1) / size};
-}
-
-// Returns once every thread of the team has called it; what each thread wrote
-// before it is visible to all after it. Leaves (TeamStopped) if the team fails.
-void team_barrier(Team& team);
-
-// Runs body(team) on every thread of a new parallel region (on the one thread
-// of the single-threaded build), then rethrows the first failure of a thread
-// once all have left. Inside, loops are split with `omp for nowait` (an
-// iteration that can throw inside team_piece) and separated by team_barrier.
-template <class Body>
-void run_team(Body&& body) {
-    Team team;
-    SOLVER_OMP(omp parallel)
-    {
-        SOLVER_OMP(omp single)
-        team.size = team_threads();
-        run_stopping_team(team, [&] { body(team); });
-    }
-    if (team.failure) std::rethrow_exception(team.failure);
-}
-
-// The step of an iteration that one thread does alone while the others go on
-// (the count, the console). What it throws leaves the team, whose other
-// threads leave their next wait, and run_team rethrows it.
-template <class Step>
-void team_master_step(Team& team, Step&& step) {
-    leave_if_team_failed(team);
-    if (team_rank() != 0) return;
-    step();
 }
 
 // What the first failing iteration of a parallel loop threw (a full heap in a
@@ -295,14 +192,6 @@ void run_keeping_failure(LoopFailure& failure, Body&& body) {
 // After the loop: rethrows what an iteration threw.
 inline void rethrow_loop_failure(const LoopFailure& failure) {
     if (failure.exception) std::rethrow_exception(failure.exception);
-}
-
-// The step of an iteration that one thread does alone (combining the pieces'
-// results, the console, the test that ends the iteration), then a barrier.
-template <class Step>
-void team_master(Team& team, Step&& step) {
-    team_master_step(team, step);
-    team_barrier(team);
 }
 
 }  // namespace growth

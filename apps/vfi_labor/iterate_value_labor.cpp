@@ -1,6 +1,8 @@
 #include "apps/vfi_labor/iterate_value_labor.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 
 #include "apps/vfi_labor/candidate_payoffs.hpp"
 #include "apps/vfi_labor/refine_batch.hpp"
@@ -220,6 +222,54 @@ struct GroupScratch {
     }
 };
 
+// The scratches of the pieces that run at one time: a piece takes one for its
+// group and gives it back when it ends, so there are never more than threads,
+// and each keeps its buffers' capacity from group to group.
+class ScratchPool {
+public:
+    explicit ScratchPool(std::int32_t nz) : nz_(nz) {}
+
+    class Lease {
+    public:
+        Lease(ScratchPool& pool, std::unique_ptr<GroupScratch> scratch) : pool_(pool), scratch_(std::move(scratch)) {}
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        ~Lease() { pool_.give_back(std::move(scratch_)); }
+        GroupScratch& operator*() const { return *scratch_; }
+
+    private:
+        ScratchPool& pool_;
+        std::unique_ptr<GroupScratch> scratch_;
+    };
+
+    Lease take() {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!free_.empty()) {
+                std::unique_ptr<GroupScratch> s = std::move(free_.back());
+                free_.pop_back();
+                return Lease(*this, std::move(s));
+            }
+            // Room for every scratch there is, so that giving one back
+            // cannot fail.
+            free_.reserve(++made_);
+        }
+        return Lease(*this, std::make_unique<GroupScratch>(nz_));
+    }
+
+private:
+    // Called from a Lease's destructor: free_ has room (take).
+    void give_back(std::unique_ptr<GroupScratch> s) noexcept {
+        const std::lock_guard lock(mutex_);
+        free_.push_back(std::move(s));
+    }
+
+    std::int32_t nz_;
+    std::size_t made_ = 0;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<GroupScratch>> free_;
+};
+
 // Capital points first..last of a sweep: the searches of each point's shock
 // states in order (the carry-over index links them), then the deferred
 // refinements of all of them together, so that enough run side by side.
@@ -288,45 +338,46 @@ void iterate_value_labor(const Model& model, TextSink& console, Table& value, Ta
     const std::int32_t groups = (nk + points_per_group - 1) / points_per_group;
     SweepChange last_change{};
 
-    // One team of threads for the whole iteration, each thread running every
-    // sweep. The threads meet after the searches, after the change is
-    // measured and the next sweep's expectations are formed (from the new
-    // values, which is what the value table then holds), and after the record.
-    // A point's searches, refinements and memories belong to that point
-    // alone, so which thread runs a group changes no bit; groups go to the
-    // threads as they come free, so that a thread the system holds back (or
-    // a stretch of the grid whose refinements cost more) does not hold back
-    // the others.
+    // Each sweep is two for_each_piece calls: the searches of the groups of
+    // capital points, then the measuring of the change and the taking over
+    // of the new tables together with the next sweep's expectations (formed
+    // from the new values, which is what the value table then holds). The
+    // record and the test that ends the iteration run on the calling thread
+    // between sweeps. A point's searches, refinements and memories belong to
+    // that point alone, so which thread runs a group changes no bit; groups go
+    // to the threads as they come free, so that a thread the system holds back
+    // (or a stretch of the grid whose refinements cost more) does not hold back
+    // the others. A piece that fails ends its call, whose failure leaves the
+    // iteration.
     LoopGuard guard("value iteration", model.max_iterations, model.calibration.tolerance, model.loop_record);
-    run_team([&](Team& team) {
-        GroupScratch scratch(nz);
-        fill_sweep_expectations(model, expectations, value, grid, transition);
-        team_barrier(team);
-        for (std::int32_t sweep = 1; !team.stop; ++sweep) {
-            const Context ctx{model,        grid,         nk, grid[nk - 1] - grid[0], candidates, expectations,
-                              trial_memory, sweep >= 2 && nk > refine_min_points};
-            SOLVER_OMP(omp for schedule(dynamic) nowait)
-            for (std::int32_t g = 0; g < groups; ++g) {
-                const std::int32_t first = 1 + g * points_per_group;
-                team_piece(team, [&] {
-                    sweep_capital_points(ctx, first, std::min(first + points_per_group - 1, nk), labor_memory,
-                                         new_value, new_capital, new_labor, scratch);
-                });
-            }
-            team_barrier(team);
-            take_sweep_pieces(change_parts, new_value, value, new_labor, g_l, new_capital, g_k);
-            fill_sweep_expectations(model, expectations, new_value, grid, transition);
-            team_barrier(team);
-            team_master(team, [&] {
-                last_change = combine_change(change_parts);
-                team.stop = report_sweep(model, console, sweep, last_change);
-                if (team.stop)
-                    guard.converged(sweep, last_change.sup_norm);
-                else
-                    guard.after_iteration(sweep, last_change.sup_norm, {&value, &g_l, &g_k});
-            });
+    ScratchPool scratches(nz);
+    const std::size_t change_pieces = change_parts.value.size();
+    const std::size_t expectation_count = expectation_pieces(expectations);
+    fill_sweep_expectations(model, expectations, value, grid, transition);
+    for (std::int32_t sweep = 1;; ++sweep) {
+        const Context ctx{model,        grid,         nk, grid[nk - 1] - grid[0], candidates, expectations,
+                          trial_memory, sweep >= 2 && nk > refine_min_points};
+        for_each_piece(static_cast<std::size_t>(groups), [&](std::size_t g) {
+            const std::int32_t first = 1 + static_cast<std::int32_t>(g) * points_per_group;
+            const ScratchPool::Lease scratch = scratches.take();
+            sweep_capital_points(ctx, first, std::min(first + points_per_group - 1, nk), labor_memory, new_value,
+                                 new_capital, new_labor, *scratch);
+        });
+        // The expectations' pieces first: they are the longest.
+        for_each_piece(expectation_count + change_pieces, [&](std::size_t p) {
+            if (p < expectation_count)
+                fill_expectation_piece(model, expectations, new_value, grid, transition, p);
+            else
+                take_sweep_piece(change_parts, new_value, value, new_labor, g_l, new_capital, g_k,
+                                 p - expectation_count);
+        });
+        last_change = combine_change(change_parts);
+        if (report_sweep(model, console, sweep, last_change)) {
+            guard.converged(sweep, last_change.sup_norm);
+            break;
         }
-    });
+        guard.after_iteration(sweep, last_change.sup_norm, {&value, &g_l, &g_k});
+    }
     finish_value_labor(model, console, last_change.sup_norm, g_c, g_k, g_l, grid, nk, z);
 }
 

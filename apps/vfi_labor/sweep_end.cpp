@@ -41,19 +41,21 @@ ChangeParts make_change_parts(std::size_t entries) {
     return ChangeParts{std::vector<double>(pieces), std::vector<double>(pieces)};
 }
 
+void take_sweep_piece(ChangeParts& parts, const Table& new_value, Table& value, const Table& new_labor, Table& g_l,
+                      const Table& new_capital, Table& g_k, std::size_t p) {
+    const PieceRange r = piece_range(value.data.size(), cells_per_piece, p);
+    parts.value[p] = largest_difference(new_value, value, r.begin, r.end);
+    parts.labor[p] = largest_difference(new_labor, g_l, r.begin, r.end);
+    std::copy(new_value.data.begin() + r.begin, new_value.data.begin() + r.end, value.data.begin() + r.begin);
+    std::copy(new_labor.data.begin() + r.begin, new_labor.data.begin() + r.end, g_l.data.begin() + r.begin);
+    std::copy(new_capital.data.begin() + r.begin, new_capital.data.begin() + r.end, g_k.data.begin() + r.begin);
+}
+
 void take_sweep_pieces(ChangeParts& parts, const Table& new_value, Table& value, const Table& new_labor, Table& g_l,
                        const Table& new_capital, Table& g_k) {
-    const std::size_t n = value.data.size();
-    const auto pieces = static_cast<std::int64_t>(parts.value.size());
-    SOLVER_OMP(omp for schedule(dynamic) nowait)
-    for (std::int64_t p = 0; p < pieces; ++p) {
-        const PieceRange r = piece_range(n, cells_per_piece, static_cast<std::size_t>(p));
-        parts.value[p] = largest_difference(new_value, value, r.begin, r.end);
-        parts.labor[p] = largest_difference(new_labor, g_l, r.begin, r.end);
-        std::copy(new_value.data.begin() + r.begin, new_value.data.begin() + r.end, value.data.begin() + r.begin);
-        std::copy(new_labor.data.begin() + r.begin, new_labor.data.begin() + r.end, g_l.data.begin() + r.begin);
-        std::copy(new_capital.data.begin() + r.begin, new_capital.data.begin() + r.end, g_k.data.begin() + r.begin);
-    }
+    for_each_piece(parts.value.size(), [&](std::size_t p) {
+        take_sweep_piece(parts, new_value, value, new_labor, g_l, new_capital, g_k, p);
+    });
 }
 
 SweepChange combine_change(const ChangeParts& parts) {

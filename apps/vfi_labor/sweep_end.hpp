@@ -42,11 +42,12 @@ struct ChangeParts {
 
 ChangeParts make_change_parts(std::size_t entries);
 
-// Measures the change of every piece, then takes the piece's new entries over
-// into value, g_l and g_k. Inside a parallel region the threads share the
-// pieces (each piece read and written by one thread only) and leave WITHOUT a
-// barrier: the caller must pass one before reading the parts or the tables.
-// Outside one it runs all pieces.
+// Measures the change of piece p (of the parts' count), then takes the piece's
+// new entries over into value, g_l and g_k. Pieces touch disjoint entries.
+void take_sweep_piece(ChangeParts& parts, const Table& new_value, Table& value, const Table& new_labor, Table& g_l,
+                      const Table& new_capital, Table& g_k, std::size_t p);
+
+// Every piece, shared among the threads by for_each_piece.
 void take_sweep_pieces(ChangeParts& parts, const Table& new_value, Table& value, const Table& new_labor, Table& g_l,
                        const Table& new_capital, Table& g_k);
 

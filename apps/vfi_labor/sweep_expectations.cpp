@@ -56,29 +56,32 @@ SweepExpectations make_sweep_expectations(std::int32_t nk, const Matrix& transit
     return e;
 }
 
-void fill_sweep_expectations(const Model& model, SweepExpectations& e, const Table& value, const double* grid,
-                             const Matrix& transition) {
+namespace {
+
+// Shock state j's discounted expectations and their slopes.
+void fill_state(const Model& model, SweepExpectations& e, const Table& value, const double* grid,
+                const Matrix& transition, std::int32_t j) {
     const std::int32_t nk = e.nk;
     const std::int32_t nz = e.nz;
-    // One piece per shock state: its slopes need all of its expectations.
-    SOLVER_OMP(omp for schedule(dynamic) nowait)
-    for (std::int32_t j = 1; j <= nz; ++j) {
-        double* d = e.discounted.data() + static_cast<std::size_t>(j - 1) * nk;
-        // One running sum per candidate, each over m in increasing order; the
-        // loop over candidates runs inside so that independent sums vectorise.
-        std::fill(d, d + nk, 0.0);
-        for (std::int32_t m = 1; m <= nz; ++m) {
-            const double p = transition(j, m);
-            const double* v = value.column(m).data();
-            for (std::int32_t l = 0; l < nk; ++l) d[l] = d[l] + p * v[l];
-        }
-        const double beta = model.calibration.beta;
-        for (std::int32_t l = 0; l < nk; ++l) d[l] = beta * d[l];
-        fill_slopes(e, j, grid);
+    double* d = e.discounted.data() + static_cast<std::size_t>(j - 1) * nk;
+    // One running sum per candidate, each over m in increasing order; the
+    // loop over candidates runs inside so that independent sums vectorise.
+    std::fill(d, d + nk, 0.0);
+    for (std::int32_t m = 1; m <= nz; ++m) {
+        const double p = transition(j, m);
+        const double* v = value.column(m).data();
+        for (std::int32_t l = 0; l < nk; ++l) d[l] = d[l] + p * v[l];
     }
+    const double beta = model.calibration.beta;
+    for (std::int32_t l = 0; l < nk; ++l) d[l] = beta * d[l];
+    fill_slopes(e, j, grid);
+}
 
-    SOLVER_OMP(omp for schedule(dynamic, rows_per_piece) nowait)
-    for (std::int32_t l = 1; l <= nk; ++l) {
+// Grid rows first..last (1-based) of the interpolation table.
+void fill_rows(SweepExpectations& e, const Table& value, const double* grid, std::int32_t first, std::int32_t last) {
+    const std::int32_t nk = e.nk;
+    const std::int32_t nz = e.nz;
+    for (std::int32_t l = first; l <= last; ++l) {
         double* row = e.rows.data() + static_cast<std::size_t>(l - 1) * 2 * nz;
         for (std::int32_t s = 1; s <= nz; ++s) row[s - 1] = value(l, s);
         if (l < nk) {
@@ -88,6 +91,31 @@ void fill_sweep_expectations(const Model& model, SweepExpectations& e, const Tab
             for (std::int32_t s = 1; s <= nz; ++s) row[nz + s - 1] = 0.0;
         }
     }
+}
+
+}  // namespace
+
+std::size_t expectation_pieces(const SweepExpectations& e) {
+    return static_cast<std::size_t>(e.nz) +
+           piece_count(static_cast<std::size_t>(e.nk), static_cast<std::size_t>(rows_per_piece));
+}
+
+void fill_expectation_piece(const Model& model, SweepExpectations& e, const Table& value, const double* grid,
+                            const Matrix& transition, std::size_t p) {
+    const auto states = static_cast<std::size_t>(e.nz);
+    if (p < states) {
+        fill_state(model, e, value, grid, transition, static_cast<std::int32_t>(p) + 1);
+        return;
+    }
+    const PieceRange r =
+        piece_range(static_cast<std::size_t>(e.nk), static_cast<std::size_t>(rows_per_piece), p - states);
+    fill_rows(e, value, grid, static_cast<std::int32_t>(r.begin) + 1, static_cast<std::int32_t>(r.end));
+}
+
+void fill_sweep_expectations(const Model& model, SweepExpectations& e, const Table& value, const double* grid,
+                             const Matrix& transition) {
+    for_each_piece(expectation_pieces(e),
+                   [&](std::size_t p) { fill_expectation_piece(model, e, value, grid, transition, p); });
 }
 
 }  // namespace growth::vfi_labor

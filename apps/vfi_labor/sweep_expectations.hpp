@@ -5,6 +5,7 @@
 // of every grid row for the interpolation between grid points.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -37,9 +38,16 @@ struct SweepExpectations {
 };
 
 SweepExpectations make_sweep_expectations(std::int32_t nk, const Matrix& transition);
-// Inside a parallel region the threads share the work and leave WITHOUT a
-// barrier: the caller must pass one before the expectations are read. Outside
-// one it does all the work.
+
+// The filling from a value table in pieces that do not depend on one another:
+// one per shock state (its slopes need all of its expectations), then one per
+// rows_per_piece grid rows. The iteration runs them with other pieces of the
+// same sweep in one for_each_piece call.
+std::size_t expectation_pieces(const SweepExpectations& e);
+void fill_expectation_piece(const Model& model, SweepExpectations& e, const Table& value, const double* grid,
+                            const Matrix& transition, std::size_t p);
+
+// Every piece, shared among the threads by for_each_piece.
 void fill_sweep_expectations(const Model& model, SweepExpectations& e, const Table& value, const double* grid,
                              const Matrix& transition);
 

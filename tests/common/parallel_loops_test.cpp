@@ -11,19 +11,12 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
-#include <numeric>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/support/threads_for_regions.hpp"
-
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define UNDER_THREAD_SANITIZER 1
-#endif
-#endif
 
 namespace growth {
 namespace {
@@ -68,55 +61,9 @@ TEST(PieceRanges, CoverEveryItemOnce) {
     }
 }
 
-// Phases of a team that each read what the one before wrote everywhere: a
-// missing or leaky barrier shows as a wrong sum.
-TEST(TeamThreads, BarriersSeparateThePhasesOfEveryRound) {
-    const std::size_t n = 4096;
-    std::vector<std::int64_t> a(n, 1), b(n, 0);
-    std::vector<std::int64_t> totals;
-    std::vector<std::int64_t> parts(static_cast<std::size_t>(max_team_threads()), 0);
-    int rounds = 0;
-    run_team([&](Team& team) {
-        while (!team.stop) {
-            SOLVER_OMP(omp for schedule(dynamic, 7) nowait)
-            for (std::size_t q = 0; q < n; ++q) b[q] = a[q] + a[(q + 1) % n];
-            team_barrier(team);
-            const PieceRange share = team_share(team, n);
-            std::int64_t part = 0;
-            for (std::size_t q = share.begin; q < share.end; ++q) {
-                a[q] = b[(q + n - 1) % n];
-                part += a[q];
-            }
-            parts[static_cast<std::size_t>(team_rank())] = part;
-            team_barrier(team);
-            team_master(team, [&] {
-                totals.push_back(std::accumulate(parts.begin(), parts.begin() + team.size, std::int64_t{0}));
-                team.stop = ++rounds == 20;
-            });
-        }
-    });
-    // Every round doubles the sum of the table.
-    ASSERT_EQ(totals.size(), 20u);
-    for (std::size_t r = 0; r < totals.size(); ++r) EXPECT_EQ(totals[r], static_cast<std::int64_t>(n) << (r + 1));
-}
-
-TEST(TeamThreads, AnExceptionOfTheMasterStepEndsTheTeamAndIsRethrown) {
-    int rounds = 0;
-    EXPECT_THROW(run_team([&](Team& team) {
-                     while (!team.stop) {
-                         team_barrier(team);
-                         team_master(team, [&] {
-                             if (++rounds == 3) throw std::runtime_error("third round");
-                         });
-                     }
-                 }),
-                 std::runtime_error);
-    EXPECT_EQ(rounds, 3);
-}
-
 // A failing iteration of a parallel loop (a heap that is full) reaches the
 // caller after the loop instead of ending the program.
-TEST(TeamThreads, AnIterationsExceptionIsRethrownAfterTheLoop) {
+TEST(LoopFailureThreads, AnIterationsExceptionIsRethrownAfterTheLoop) {
     constexpr int iterations = 2000;
     LoopFailure failure;
     SOLVER_OMP(omp parallel for schedule(dynamic))
@@ -206,7 +153,7 @@ TEST(ForEachPiece, TheLastPieceOfAResultSeesAllItsPieces) {
     }
 }
 
-// Ends the test program if the test does not finish within its time: a team
+// Ends the test program if the test does not finish within its time: a call
 // that waits forever must fail the test, not stall the run.
 class Watchdog {
 public:
@@ -214,7 +161,7 @@ public:
         : thread_([this, limit] {
               std::unique_lock lock(mutex_);
               if (!done_cv_.wait_for(lock, limit, [this] { return done_; })) {
-                  std::fprintf(stderr, "a team did not end within %lld s\n", static_cast<long long>(limit.count()));
+                  std::fprintf(stderr, "a call did not end within %lld s\n", static_cast<long long>(limit.count()));
                   std::_Exit(1);
               }
           }) {}
@@ -235,78 +182,6 @@ private:
     bool done_ = false;
     std::thread thread_;
 };
-
-// A team of rounds of an `omp for` loop and a master step, each meeting at a
-// barrier; one thread fails in one place in one round, possibly after a delay
-// (so that the others have gone to sleep in their waits). Every wait must end,
-// the failure must reach the caller as it was thrown, and the team must stop
-// taking pieces.
-TEST(TeamThreads, AFailureOfAnyThreadEndsEveryWaitAndIsRethrown) {
-#ifdef UNDER_THREAD_SANITIZER
-    // The ThreadSanitizer build runs on clang's OpenMP runtime, which asserts
-    // (or waits for a dispatch buffer forever) when threads that left a failed
-    // team skip the `omp for` loops the others still enter. GNU's runtime, which
-    // the programs use, lets them: this test runs in the OpenMP build, and the
-    // stress test runs every failure path there.
-    GTEST_SKIP() << "clang's OpenMP runtime does not let a failed team's threads skip its loops";
-#endif
-    enum class Place { master_step, loop_piece, every_thread };
-    struct Case {
-        const char* name;
-        Place place;
-        int delay_us;
-    };
-    const std::vector<Case> cases = {
-        {"the master step", Place::master_step, 0},
-        {"the master step, late", Place::master_step, 3000},
-        {"a piece of an omp for loop", Place::loop_piece, 0},
-        {"a piece of an omp for loop, late", Place::loop_piece, 3000},
-        {"every thread's first piece", Place::every_thread, 0},
-    };
-    constexpr std::size_t pieces = 8;
-    constexpr std::size_t rounds = 6;
-    constexpr std::size_t failing_round = 3;
-    const Watchdog watchdog(std::chrono::seconds(120));
-    for (const Case& c : cases) {
-        for (const int threads : piece_thread_counts()) {
-            for (int repeat = 0; repeat < 10; ++repeat) {
-                SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) + " threads");
-                testing::ThreadsForRegions guard(threads);
-                std::atomic<bool> thrown{false};
-                std::atomic<std::size_t> taken_after{0};
-                const auto fail_once = [&](std::size_t round, bool here) {
-                    if (round != failing_round || !here) return;
-                    if (c.place != Place::every_thread && thrown.exchange(true)) return;
-                    if (c.delay_us > 0) std::this_thread::sleep_for(std::chrono::microseconds(c.delay_us));
-                    throw std::runtime_error("failure in " + std::string(c.name));
-                };
-                try {
-                    run_team([&](Team& team) {
-                        for (std::size_t round = 0; round < rounds; ++round) {
-                            bool first = true;
-                            SOLVER_OMP(omp for schedule(dynamic) nowait)
-                            for (std::size_t p = 0; p < pieces; ++p) {
-                                team_piece(team, [&] {
-                                    if (round > failing_round) taken_after.fetch_add(1);
-                                    fail_once(round, (c.place == Place::loop_piece && p == 2) ||
-                                                         (c.place == Place::every_thread && first));
-                                    first = false;
-                                });
-                            }
-                            team_barrier(team);
-                            team_master(team, [&] { fail_once(round, c.place == Place::master_step); });
-                        }
-                    });
-                    ADD_FAILURE() << "no failure reached the caller";
-                } catch (const std::runtime_error& e) {
-                    EXPECT_EQ(std::string(e.what()), "failure in " + std::string(c.name));
-                }
-                // No round after the failing one began.
-                EXPECT_EQ(taken_after.load(), 0u);
-            }
-        }
-    }
-}
 
 // A failing piece ends its for_each_piece call with its own exception, at once
 // or after the others have gone to sleep, whichever piece it is, and when
@@ -366,20 +241,6 @@ TEST(ForEachPiece, AFailedCallBeginsNoMorePieces) {
                      std::bad_alloc);
         EXPECT_LT(ran.load(), pieces / 4);
     }
-}
-
-TEST(TeamThreads, SharesAreContiguousInRankOrder) {
-    const std::size_t n = 1003;
-    std::vector<PieceRange> shares(static_cast<std::size_t>(max_team_threads()), PieceRange{0, 0});
-    int size = 0;
-    run_team([&](Team& team) {
-        shares[static_cast<std::size_t>(team_rank())] = team_share(team, n);
-        if (team_rank() == 0) size = team.size;
-    });
-    ASSERT_GE(size, 1);
-    EXPECT_EQ(shares[0].begin, 0u);
-    for (int r = 1; r < size; ++r) EXPECT_EQ(shares[r].begin, shares[r - 1].end);
-    EXPECT_EQ(shares[size - 1].end, n);
 }
 
 }  // namespace

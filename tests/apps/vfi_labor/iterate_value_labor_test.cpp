@@ -200,7 +200,7 @@ TEST(IterateValueLabor, ValueThatIsNotANumberEndsTheRunAfterOneSweep) {
 // A console that cannot take the first sweep's record ends the iteration on
 // every thread and reaches the caller.
 TEST(IterateValueLabor, FailuresEndTheStageWithAnyNumberOfThreads) {
-    alarm(120);  // a team whose threads wait for one another forever kills the test
+    alarm(120);  // a sweep whose threads wait for one another forever kills the test
     const Problem problem(60);
     for (const int threads : testing::one_and_several_threads()) {
         SCOPED_TRACE(threads);

@@ -13,6 +13,7 @@
 #include "apps/vfi_labor/sweep_end.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/table.hpp"
+#include "tests/support/threads_for_regions.hpp"
 
 namespace growth::vfi_labor {
 namespace {
@@ -90,7 +91,7 @@ void expect_pieces_give_whole_scan(const ChangeCase& c, int threads) {
 
     ChangeParts parts = make_change_parts(t.value.data.size());
     ASSERT_EQ(parts.value.size(), 3u);
-    SOLVER_OMP(omp parallel num_threads(threads))
+    const testing::ThreadsForRegions use(threads);
     take_sweep_pieces(parts, t.new_value, t.value, t.new_labor, t.g_l, t.new_capital, t.g_k);
     const SweepChange pieces = combine_change(parts);
 
