@@ -67,6 +67,12 @@ inline void improve_with(PointSearch& ps, double val, double payoff, double k_ne
 // The search from candidate l while the point still awaits its refinement:
 // returns the first candidate that does not improve (the one to refine at), or
 // 0 if the search ended first.
+}  // namespace
+
+// The two cloned functions below have external linkage, as every cloned function
+// of the solvers: in the ThreadSanitizer build the resolver of a clone with
+// internal linkage is instrumented and runs at load time, before the
+// sanitizer's runtime is ready, and the program crashes there.
 // Four doubles, operated on element by element; only inside walk_by_fours.
 typedef double Walk4 __attribute__((vector_size(32)));
 typedef std::int64_t WalkMask4 __attribute__((vector_size(32)));
@@ -128,6 +134,8 @@ __attribute__((target_clones("avx2", "default"))) std::int32_t evaluate_four(
     }
     return l + 4;
 }
+
+namespace {
 
 template <bool General>
 std::int32_t search_until_no_improvement(const CandidatePayoffs<General>& payoff, PointSearch& ps, const double* grid,
