@@ -1,5 +1,7 @@
 #include "nolabor/expectation_over_shocks.hpp"
 
+#include "common/avx2_clones.hpp"
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -67,7 +69,7 @@ void expectation_over_shocks(const Table& x, const Matrix& transition, double sc
 // every sum unchanged (a sum that starts at +0 is never -0), as long as the
 // table entry it multiplies is finite; such terms are left out. Only the
 // entries of the rows computed are multiplied, so only they are checked.
-__attribute__((target_clones("avx2", "default"))) void expectation_over_shocks_rows(
+SOLVER_AVX2_CLONES void expectation_over_shocks_rows(
     const Table& x, const ShockTerms& shock_terms, double scale, Table& out, std::int32_t first, std::int32_t last) {
     const std::int32_t nz = x.nz;
     const bool skip_zeros = rows_finite(x, first, last);

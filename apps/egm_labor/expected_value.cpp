@@ -1,5 +1,7 @@
 #include "apps/egm_labor/expected_value.hpp"
 
+#include "common/avx2_clones.hpp"
+
 #include <algorithm>
 
 namespace growth::egm_labor {
@@ -41,13 +43,13 @@ __attribute__((always_inline)) inline void expected_value_blocks(const Table& v,
 
 // Four-wide where the processor has it: the same additions and products, lane
 // by lane.
-__attribute__((target_clones("avx2", "default"))) void expected_value_rows(const Table& v, const Matrix& transition,
+SOLVER_AVX2_CLONES void expected_value_rows(const Table& v, const Matrix& transition,
                                                                            Table& out, std::int32_t first,
                                                                            std::int32_t last) {
     expected_value_blocks(v, transition, out, 1, v.nz, first, last);
 }
 
-__attribute__((target_clones("avx2", "default"))) void expected_value_column_rows(const Table& v,
+SOLVER_AVX2_CLONES void expected_value_column_rows(const Table& v,
                                                                                   const Matrix& transition, Table& out,
                                                                                   std::int32_t j, std::int32_t first,
                                                                                   std::int32_t last) {

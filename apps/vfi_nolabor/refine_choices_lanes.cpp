@@ -1,5 +1,7 @@
 #include "apps/vfi_nolabor/refine_choices_lanes.hpp"
 
+#include "common/avx2_clones.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -227,7 +229,7 @@ __attribute__((always_inline)) inline void general_step(LaneState& st, std::int3
 
 }  // namespace
 
-__attribute__((target_clones("avx2", "default"))) void refine_choices_lanes(
+SOLVER_AVX2_CLONES void refine_choices_lanes(
     const SweepTables& tables, const double* grid, const Matrix& transition, std::int32_t j,
     const std::int32_t* trigger, const double* resources, RefinedChoice* out, const std::int32_t* known_candidate,
     const double* known_payoff) {

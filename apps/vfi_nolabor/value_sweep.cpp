@@ -1,5 +1,7 @@
 #include "apps/vfi_nolabor/value_sweep.hpp"
 
+#include "common/avx2_clones.hpp"
+
 #include <algorithm>
 #include <cstring>
 
@@ -67,12 +69,6 @@ inline void improve_with(PointSearch& ps, double val, double payoff, double k_ne
 // The search from candidate l while the point still awaits its refinement:
 // returns the first candidate that does not improve (the one to refine at), or
 // 0 if the search ended first.
-}  // namespace
-
-// The two cloned functions below have external linkage, as every cloned function
-// of the solvers: in the ThreadSanitizer build the resolver of a clone with
-// internal linkage is instrumented and runs at load time, before the
-// sanitizer's runtime is ready, and the program crashes there.
 // Four doubles, operated on element by element; only inside walk_by_fours.
 typedef double Walk4 __attribute__((vector_size(32)));
 typedef std::int64_t WalkMask4 __attribute__((vector_size(32)));
@@ -82,7 +78,7 @@ typedef std::int64_t WalkMask4 __attribute__((vector_size(32)));
 // comparisons as one by one, so the same bits. The best, policy and carry-over
 // index are those of the last candidate taken; returns the first candidate
 // not taken. Four-wide divisions where the processor has them.
-__attribute__((target_clones("avx2", "default"))) std::int32_t walk_by_fours(
+SOLVER_AVX2_CLONES std::int32_t walk_by_fours(
     double one_minus_beta, double& best, double& policy, std::int32_t& carry, const double* grid,
     const double* expectation, std::int32_t nk, double resources, std::int32_t l) {
     const Walk4 zero = Walk4{};
@@ -112,7 +108,7 @@ __attribute__((target_clones("avx2", "default"))) std::int32_t walk_by_fours(
 // and taken in order as one by one: each improves the search if its value is
 // above the best so far. Returns the candidate after them, or, if one of them
 // is infeasible (the search ends there), that one with `ended` set.
-__attribute__((target_clones("avx2", "default"))) std::int32_t evaluate_four(
+SOLVER_AVX2_CLONES std::int32_t evaluate_four(
     double one_minus_beta, double& best, double& policy, std::int32_t& carry, bool& improved, bool& ended,
     const double* grid, const double* expectation, double resources, std::int32_t l) {
     Walk4 g, e;
@@ -134,8 +130,6 @@ __attribute__((target_clones("avx2", "default"))) std::int32_t evaluate_four(
     }
     return l + 4;
 }
-
-namespace {
 
 template <bool General>
 std::int32_t search_until_no_improvement(const CandidatePayoffs<General>& payoff, PointSearch& ps, const double* grid,
