@@ -299,7 +299,7 @@ void apply(RunConfig& config, const KeySpec& key, const GivenValue& v) {
     const auto out_of_range = [&] { throw ConfigError(v.origin + ": key '" + name + "' out of range: " + key.rule); };
     switch (key.kind) {
         case Kind::Real: {
-            double x;
+            double x = 0.0;
             if (v.type == toml::node_type::floating_point)
                 x = v.real;
             else if (v.type == toml::node_type::integer)
