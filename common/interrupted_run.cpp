@@ -35,6 +35,12 @@ sigset_t interrupting_signals() {
     return set;
 }
 
+// With the files' lock held: removes the noted files and ends the process.
+[[noreturn]] void end_interrupted(TemporaryFiles& files, int signal) {
+    for (const std::string& path : files.paths) ::unlink(path.c_str());
+    ::_exit(128 + signal);
+}
+
 [[noreturn]] void take_signals(sigset_t set) {
     int signal = 0;
     while (sigwait(&set, &signal) != 0) {
@@ -42,8 +48,19 @@ sigset_t interrupting_signals() {
     TemporaryFiles& files = temporary_files();
     // Held until the process ends: no temporary file is created after this.
     files.mutex.lock();
-    for (const std::string& path : files.paths) ::unlink(path.c_str());
-    ::_exit(128 + signal);
+    end_interrupted(files, signal);
+}
+
+// The interrupting signal that has come but that the signals' thread has not
+// taken yet (0 if none): on a busy machine that thread may wait for a
+// processor while the run goes on writing.
+int signal_not_taken_yet() {
+    const sigset_t set = interrupting_signals();
+    sigset_t pending;
+    if (sigpending(&pending) != 0) return 0;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        if (sigismember(&set, signal) == 1 && sigismember(&pending, signal) == 1) return signal;
+    return 0;
 }
 
 }  // namespace
@@ -71,6 +88,12 @@ int make_noted_temporary_file(std::string& path_template, int flags) {
         files.paths.push_back(std::move(noted));
     }
     return fd;
+}
+
+void end_run_if_interrupted() {
+    TemporaryFiles& files = temporary_files();
+    const std::lock_guard lock(files.mutex);
+    if (const int signal = signal_not_taken_yet(); signal != 0) end_interrupted(files, signal);
 }
 
 void forget_temporary_file(const std::string& path) {

@@ -22,6 +22,11 @@ void remove_temporary_files_when_interrupted();
 // descriptor (path_template then holds its name), or -1 with errno set.
 int make_noted_temporary_file(std::string& path_template, int flags);
 
+// Ends the run as the signals' thread would if an interrupting signal has come
+// and that thread has not taken it yet; called before a result file replaces
+// the earlier one, so that no file is replaced after the signal.
+void end_run_if_interrupted();
+
 // After the file has been renamed or removed.
 void forget_temporary_file(const std::string& path);
 

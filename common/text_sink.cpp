@@ -166,6 +166,7 @@ void finish_result_file(TextSink& sink) {
 void commit_result_file(TextSink& sink) {
     if (sink.kind != TextSink::Kind::File) return;
     finish_result_file(sink);
+    end_run_if_interrupted();
     if (std::rename(sink.temp_name.c_str(), sink.name.c_str()) != 0) {
         const int error = errno;
         discard_file(sink);
