@@ -131,6 +131,38 @@ void endogenous_points_rows(const Model& model, const double* w, const double* p
     }
 }
 
+// A thread's rows of one column's endogenous points, kept from piece to piece
+// so that they stay in its cache.
+struct ColumnScratch {
+    std::vector<double> consumption;
+    std::vector<double> value;
+    std::vector<double> resources;
+};
+
+ColumnScratch& column_scratch(std::int32_t nk) {
+    thread_local ColumnScratch scratch;
+    const auto rows = static_cast<std::size_t>(nk);
+    if (scratch.value.size() < rows) {
+        scratch.consumption.resize(rows);
+        scratch.value.resize(rows);
+        scratch.resources.resize(rows);
+    }
+    return scratch;
+}
+
+// Column j of the value on the grid from its continuation value w: the
+// column's endogenous points, then their value interpolated at the resources
+// y of the grid points into out. One column a piece, so that the
+// interpolation reads the points while they are in the cache of the thread
+// that computed them.
+void value_on_grid_column(const Model& model, const double* w, const double* points, std::int32_t nk, double h,
+                          const double* y, bool y_ascending, double* out) {
+    ColumnScratch& s = column_scratch(nk);
+    endogenous_points_rows(model, w, points, nk, h, 0, nk, s.consumption.data(), s.value.data(), s.resources.data());
+    const bool increasing = nodes_increasing(s.resources.data(), nk);
+    interp_linear_rows(s.resources.data(), s.value.data(), y, nk, increasing, y_ascending, 0, nk, out);
+}
+
 // Rows per piece of the expectation: at least four pieces for every thread,
 // so that they balance, and as many rows as that allows up to 128, so that a
 // piece reads each column's rows as one run that the processor's prefetching
@@ -276,19 +308,16 @@ void iterate_egm_nolabor(const Model& model, TextSink& console, Table& value, Ta
     std::vector<bool> y_ascending(static_cast<std::size_t>(nz));
     for (std::int32_t j = 1; j <= nz; ++j) y_ascending[j - 1] = queries_ascending(y.column(j).data(), nk);
 
-    // Three phases an iteration, each a for_each_piece call whose pieces the
-    // threads take as they become free: the endogenous points of one column's
-    // rows; the value interpolated back at one column's rows (it needs the
-    // column's points); rows of the expectation (they need the rows' value in
-    // every column), with their largest change. The calling thread then
-    // combines the changes into the distance (not a number if any is, else
-    // the largest, in any order), counts, reports and checks the iteration.
+    // Two phases an iteration, each a for_each_piece call whose pieces the
+    // threads take as they become free: the value on the grid of one column,
+    // its endogenous points kept in the thread's cache for its interpolation;
+    // rows of the expectation (they need the rows' value in every column),
+    // with their largest change. The calling thread then combines the changes
+    // into the distance (not a number if any is, else the largest, in any
+    // order), counts, reports and checks the iteration.
     const ColumnPieces point_pieces(nk, point_rows_per_piece);
-    const ColumnPieces query_pieces(nk, interpolation_rows_per_piece);
     const std::size_t expectation_rows = expectation_rows_per_piece_for(nk);
     const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), expectation_rows);
-    // Whether a piece's endogenous resources are finite and increasing.
-    std::vector<std::uint8_t> piece_increasing(point_pieces.count(nz));
     std::vector<double> distance_parts(row_pieces);
     const ShockTerms terms = make_shock_terms(transition);
 
@@ -297,22 +326,10 @@ void iterate_egm_nolabor(const Model& model, TextSink& console, Table& value, Ta
     std::int32_t counter = 0;
     while (egm_iteration_continues(model, distance, counter)) {
         if (counter > 0) guard.after_iteration(counter, distance, {&value});
-        // The value and resources of the endogenous points; their consumption
-        // only for the piece (the recovery takes the last iteration's, below).
-        for_each_piece(point_pieces.count(nz), [&](std::size_t p) {
-            const auto [j, first, last] = point_pieces[p];
-            double* res = endo.resources.column(j).data();
-            double consumption[point_rows_per_piece];
-            endogenous_points_rows(model, value.column(j).data(), points, nk, h, first, last, consumption,
-                                   endo.value.column(j).data(), res);
-            piece_increasing[p] = nodes_increasing_rows(res, first, last);
-        });
-        for_each_piece(query_pieces.count(nz), [&](std::size_t p) {
-            const auto [j, first, last] = query_pieces[p];
-            const double* res = endo.resources.column(j).data();
-            const bool increasing = point_pieces.column_increasing(res, j, piece_increasing);
-            interp_linear_rows(res, endo.value.column(j).data(), y.column(j).data(), nk, increasing, y_ascending[j - 1],
-                               first, last, value_on_grid.column(j).data());
+        for_each_piece(static_cast<std::size_t>(nz), [&](std::size_t p) {
+            const auto j = static_cast<std::int32_t>(p) + 1;
+            value_on_grid_column(model, value.column(j).data(), points, nk, h, y.column(j).data(), y_ascending[j - 1],
+                                 value_on_grid.column(j).data());
         });
         // The new continuation value and its distance, rows at a time.
         for_each_piece(row_pieces, [&](std::size_t p) {
