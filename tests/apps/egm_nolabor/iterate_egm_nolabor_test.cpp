@@ -73,9 +73,10 @@ bool same_bits(const Table& a, const Table& b) {
 }
 
 TEST(IterateEgmNolabor, FastIterationEqualsTheLiteralOne) {
-    // 150 and 200 points: one piece of each phase a column; 520: several, the
-    // last one of 8 rows, and pieces of the expectation of other sizes with
-    // each thread count (to a looser tolerance, for time).
+    // 150 and 200 points: one piece of the expectation; 520: several, the
+    // last one of 8 rows, and pieces of other sizes with each thread count
+    // (to a looser tolerance, for time). The endogenous points and their
+    // interpolation are one piece a column.
     const Model loose = with_loose_tolerance();
     for (const std::int32_t nk : {150, 200, 520}) {
         SCOPED_TRACE(::testing::Message() << nk << " grid points");
@@ -115,6 +116,41 @@ TEST(IterateEgmNolabor, FastIterationEqualsTheLiteralOne) {
                 off_grid += (std::abs(fast.g_k(i, j) - k) > 0.0);
             }
         EXPECT_GT(off_grid, 0);
+    }
+}
+
+// A starting table with a step up: the consumption of the rows beside it is
+// small, so that the endogenous resources of every column fall there and the
+// interpolation cannot walk or bisect them. The fast form must still give the
+// literal one's bits; both stop at the iteration limit with the same table.
+TEST(IterateEgmNolabor, ResourcesOutOfOrderGiveTheLiteralBits) {
+    const std::int32_t nk = 60;
+    const Problem p(nk);
+    Table start = starting_values(nk);
+    for (std::int32_t i = 30; i <= nk; ++i)
+        for (std::int32_t j = 1; j <= nz; ++j) start(i, j) += 0.05;
+    // The first iteration's endogenous resources fall at row 30.
+    const double h = p.grid.step;
+    const auto resources = [&](std::int32_t i) {
+        const double d = (start(i + 1, 1) - start(i - 1, 1)) / (2.0 * h);
+        return std::pow(d, model.derived.minus_inv_tau) + p.grid.points[i - 1];
+    };
+    ASSERT_GT(resources(28), resources(29));
+
+    Model capped = model;
+    capped.max_iterations = 2;  // the third one's distance is not a number
+    const auto stopped_value = [&](auto solver) {
+        Solution s{start, make_table(nk, nz), make_table(nk, nz), {}};
+        TextSink console = memory_sink(s.console);
+        EXPECT_THROW(solver(capped, console, s.value, s.g_k, s.g_c, p.grid, nk, p.chain.z, p.chain.transition),
+                     NotConverged);
+        return s.value;
+    };
+    const Table literal = stopped_value(iterate_egm_nolabor_literal);
+    for (const int threads : testing::one_and_several_threads()) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads");
+        const testing::ThreadsForRegions use(threads);
+        EXPECT_TRUE(same_bits(stopped_value(iterate_egm_nolabor), literal));
     }
 }
 
