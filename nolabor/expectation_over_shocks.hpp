@@ -30,4 +30,11 @@ ShockTerms make_shock_terms(const Matrix& transition);
 void expectation_over_shocks_rows(const Table& x, const ShockTerms& terms, double scale, Table& out, std::int32_t first,
                                   std::int32_t last);
 
+// expectation_over_shocks_rows, which also returns the largest |out(i, j) -
+// previous(i, j)| of the rows filled (0 for none, not a number if any is):
+// the change of an iteration taken while its rows are in the cache. out must
+// not be previous.
+double expectation_over_shocks_rows_change(const Table& x, const ShockTerms& terms, double scale, Table& out,
+                                           const Table& previous, std::int32_t first, std::int32_t last);
+
 }  // namespace growth

@@ -167,13 +167,27 @@ void value_on_grid_column(const Model& model, const double* w, const double* poi
 // so that they balance, and as many rows as that allows up to 128, so that a
 // piece reads each column's rows as one run that the processor's prefetching
 // follows (16 rows are 41 runs of 128 bytes in tables far larger than the
-// caches on a large grid). A multiple of 16 rows, the register block of the
+// caches on a large grid). Of the sizes down to half that, the one whose
+// pieces end soonest when every thread takes one in turn (10,000 rows on 15
+// threads: 90 pieces of 112 rows, six each, instead of 79 of 128, of which
+// four threads take a sixth); one thread, the largest. A multiple of 16 rows, the register block of the
 // expectation; a row's sums are the same bits in a piece of any size.
 std::size_t expectation_rows_per_piece_for(std::int32_t nk) {
     const std::size_t block = expectation_rows_per_piece;
-    const auto pieces = static_cast<std::size_t>(4 * max_team_threads());
-    const std::size_t rows = static_cast<std::size_t>(nk) / pieces / block * block;
-    return std::clamp(rows, block, std::size_t{128});
+    const auto threads = static_cast<std::size_t>(max_team_threads());
+    const auto rows = static_cast<std::size_t>(nk);
+    const std::size_t largest = std::clamp(rows / (4 * threads) / block * block, block, std::size_t{128});
+    if (threads == 1) return largest;
+    std::size_t best = largest;
+    std::size_t best_span = std::numeric_limits<std::size_t>::max();
+    for (std::size_t size = largest; size >= block && 2 * size >= largest; size -= block) {
+        const std::size_t span = piece_count(piece_count(rows, size), threads) * size;
+        if (span < best_span) {
+            best = size;
+            best_span = span;
+        }
+    }
+    return best;
 }
 
 // The pieces of `rows_per_piece` rows that cover the nz columns of nk rows,
@@ -336,12 +350,8 @@ void iterate_egm_nolabor(const Model& model, TextSink& console, Table& value, Ta
             const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows, p);
             const auto first = static_cast<std::int32_t>(rows.begin);
             const auto last = static_cast<std::int32_t>(rows.end);
-            expectation_over_shocks_rows(value_on_grid, terms, beta, new_w, first, last);
-            double part = 0.0;
-            for (std::int32_t j = 1; j <= nz; ++j)
-                part = column_distance(new_w.column(j).data() + first, value.column(j).data() + first, last - first,
-                                       part);
-            distance_parts[p] = part;
+            distance_parts[p] =
+                expectation_over_shocks_rows_change(value_on_grid, terms, beta, new_w, value, first, last);
         });
         counter = counter + 1;
         distance = 0.0;
