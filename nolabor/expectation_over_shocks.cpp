@@ -2,8 +2,8 @@
 
 #include "common/avx2_clones.hpp"
 
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -17,9 +17,10 @@ typedef std::int64_t Vec4i __attribute__((vector_size(32)));
 // All bits of a double but its sign.
 constexpr std::int64_t magnitude_bits = 0x7fffffffffffffff;
 
-// Vectors stay inside the one function below; none crosses a call boundary.
+// Vectors stay inside expectation_rows, which is inlined into both of its
+// exported forms; none crosses a call boundary.
 // The helpers are always inlined to keep it so: called out of line (an
-// unoptimized build), the function's four-wide clone would pass vectors in
+// unoptimized build), a four-wide clone would pass vectors in
 // registers to a helper built for the default target that expects them in
 // memory.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -153,8 +154,8 @@ __attribute__((always_inline)) inline double expectation_rows(const Table& x, co
 
 }  // namespace
 
-SOLVER_AVX2_CLONES void expectation_over_shocks_rows(
-    const Table& x, const ShockTerms& shock_terms, double scale, Table& out, std::int32_t first, std::int32_t last) {
+SOLVER_AVX2_CLONES void expectation_over_shocks_rows(const Table& x, const ShockTerms& shock_terms, double scale,
+                                                     Table& out, std::int32_t first, std::int32_t last) {
     expectation_rows<false>(x, shock_terms, scale, out, nullptr, first, last);
 }
 

@@ -170,8 +170,9 @@ void value_on_grid_column(const Model& model, const double* w, const double* poi
 // caches on a large grid). Of the sizes down to half that, the one whose
 // pieces end soonest when every thread takes one in turn (10,000 rows on 15
 // threads: 90 pieces of 112 rows, six each, instead of 79 of 128, of which
-// four threads take a sixth); one thread, the largest. A multiple of 16 rows, the register block of the
-// expectation; a row's sums are the same bits in a piece of any size.
+// four threads take a sixth); one thread, the largest. A multiple of 16 rows,
+// the register block of the expectation; a row's sums are the same bits in a
+// piece of any size.
 std::size_t expectation_rows_per_piece_for(std::int32_t nk) {
     const std::size_t block = expectation_rows_per_piece;
     const auto threads = static_cast<std::size_t>(max_team_threads());
