@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "apps/egm_labor/column_pieces_increasing.hpp"
 #include "apps/egm_labor/expected_value.hpp"
 #include "apps/egm_labor/largest_change.hpp"
+#include "apps/egm_labor/stage_pieces.hpp"
 #include "common/free_form.hpp"
 #include "common/hinted_interpolation.hpp"
 #include "common/interpolation.hpp"
@@ -128,15 +128,16 @@ std::int32_t iterate_egm_fixed_labor(const Model& model, TextSink& console, Tabl
     // every column). The expectation's pieces leave the largest change of
     // their rows, which the calling thread combines into the distance
     // (largest_change.hpp) before it counts, checks and reports the iteration.
-    const std::size_t column_pieces = pieces_per_column(nk);
-    const std::size_t point_pieces = column_pieces * static_cast<std::size_t>(nz);
-    const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), expectation_rows_per_piece);
+    const StageColumnPieces columns = stage_column_pieces(nk, nz);
+    const std::size_t point_pieces = columns.count;
+    const std::size_t expectation_rows = stage_expectation_rows(nk);
+    const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), expectation_rows);
     // Whether a piece's endogenous resources are finite and increasing.
     std::vector<std::uint8_t> piece_increasing(point_pieces);
     std::vector<double> distance_parts(row_pieces, -HUGE_VAL);
     double first_change = 0.0;
     for_each_piece(row_pieces, [&](std::size_t p) {
-        const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows_per_piece, p);
+        const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows, p);
         grid_resources_rows(model, stage.points, z, labor_power, resources, static_cast<std::int32_t>(rows.begin),
                             static_cast<std::int32_t>(rows.end));
     });
@@ -146,20 +147,20 @@ std::int32_t iterate_egm_fixed_labor(const Model& model, TextSink& console, Tabl
     std::int32_t counter = 0;
     for (;;) {
         for_each_piece(point_pieces, [&](std::size_t p) {
-            const auto [j, first, last] = column_piece(nk, p);
+            const auto [j, first, last] = columns.at(p);
             double* er = endo_resources.column(j).data();
             endogenous_points(model, stage, w->column(j).data(), endo_value.column(j).data(), er, first, last);
             piece_increasing[p] = nodes_increasing_rows(er, first, last);
         });
         for_each_piece(point_pieces, [&](std::size_t p) {
-            const auto [j, first, last] = column_piece(nk, p);
+            const auto [j, first, last] = columns.at(p);
             const double* er = endo_resources.column(j).data();
-            const bool increasing = column_pieces_increasing(er, nk, j, piece_increasing);
+            const bool increasing = columns.column_increasing(er, j, piece_increasing);
             interp_linear_rows_hinted(er, endo_value.column(j).data(), resources.column(j).data(), nk, increasing,
                                       first, last, value_on_grid.column(j).data());
         });
         for_each_piece(row_pieces, [&](std::size_t p) {
-            const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows_per_piece, p);
+            const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows, p);
             distance_parts[p] = continuation_rows(model, value_on_grid, transition, *w, *next_w,
                                                   static_cast<std::int32_t>(rows.begin),
                                                   static_cast<std::int32_t>(rows.end));
