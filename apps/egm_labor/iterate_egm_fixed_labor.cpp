@@ -1,13 +1,14 @@
 #include "apps/egm_labor/iterate_egm_fixed_labor.hpp"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
-#include "apps/egm_labor/column_pieces_increasing.hpp"
 #include "apps/egm_labor/expected_value.hpp"
 #include "apps/egm_labor/largest_change.hpp"
+#include "apps/egm_labor/stage_pieces.hpp"
 #include "common/free_form.hpp"
 #include "common/hinted_interpolation.hpp"
 #include "common/interpolation.hpp"
@@ -121,22 +122,26 @@ std::int32_t iterate_egm_fixed_labor(const Model& model, TextSink& console, Tabl
     Table new_w = make_table(nk, nz);
     Table value_on_grid = make_table(nk, nz);
 
-    // Three phases an iteration, each a for_each_piece call whose pieces the
+    // Two phases an iteration, each a for_each_piece call whose pieces the
     // threads take as they become free: the endogenous points of one column's
-    // rows; the value interpolated back at one column's rows (it needs the
-    // column's points); rows of the expectation (they need the rows' value in
-    // every column). The expectation's pieces leave the largest change of
-    // their rows, which the calling thread combines into the distance
-    // (largest_change.hpp) before it counts, checks and reports the iteration.
-    const std::size_t column_pieces = pieces_per_column(nk);
-    const std::size_t point_pieces = column_pieces * static_cast<std::size_t>(nz);
-    const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), expectation_rows_per_piece);
-    // Whether a piece's endogenous resources are finite and increasing.
+    // rows, the piece that finishes a column last going on with the column's
+    // value interpolated back (it needs all the column's points); then rows of
+    // the expectation (they need the rows' value in every column), whose
+    // pieces leave the largest change of their rows, which the calling thread
+    // combines into the distance (largest_change.hpp) before it counts,
+    // checks and reports the iteration.
+    const StageColumnPieces columns = stage_column_pieces(nk, nz);
+    const std::size_t point_pieces = columns.count;
+    const std::size_t expectation_rows = stage_expectation_rows(nk);
+    const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), expectation_rows);
+    // Whether a piece's endogenous resources are finite and increasing, and
+    // how many pieces of each column have finished (finishes_last).
     std::vector<std::uint8_t> piece_increasing(point_pieces);
+    std::vector<std::atomic<std::size_t>> finished_pieces(static_cast<std::size_t>(nz));
     std::vector<double> distance_parts(row_pieces, -HUGE_VAL);
     double first_change = 0.0;
     for_each_piece(row_pieces, [&](std::size_t p) {
-        const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows_per_piece, p);
+        const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows, p);
         grid_resources_rows(model, stage.points, z, labor_power, resources, static_cast<std::int32_t>(rows.begin),
                             static_cast<std::int32_t>(rows.end));
     });
@@ -144,22 +149,20 @@ std::int32_t iterate_egm_fixed_labor(const Model& model, TextSink& console, Tabl
     Table* w = &value;
     Table* next_w = &new_w;
     std::int32_t counter = 0;
-    for (;;) {
+    for (std::size_t iteration = 0;; ++iteration) {
         for_each_piece(point_pieces, [&](std::size_t p) {
-            const auto [j, first, last] = column_piece(nk, p);
+            const auto [j, first, last] = columns.at(p);
             double* er = endo_resources.column(j).data();
             endogenous_points(model, stage, w->column(j).data(), endo_value.column(j).data(), er, first, last);
             piece_increasing[p] = nodes_increasing_rows(er, first, last);
-        });
-        for_each_piece(point_pieces, [&](std::size_t p) {
-            const auto [j, first, last] = column_piece(nk, p);
-            const double* er = endo_resources.column(j).data();
-            const bool increasing = column_pieces_increasing(er, nk, j, piece_increasing);
-            interp_linear_rows_hinted(er, endo_value.column(j).data(), resources.column(j).data(), nk, increasing,
-                                      first, last, value_on_grid.column(j).data());
+            if (!finishes_last(finished_pieces[static_cast<std::size_t>(j - 1)], columns.per_column, iteration))
+                return;
+            interp_linear_rows_hinted(er, endo_value.column(j).data(), resources.column(j).data(), nk,
+                                      columns.column_increasing(er, j, piece_increasing), 0, nk,
+                                      value_on_grid.column(j).data());
         });
         for_each_piece(row_pieces, [&](std::size_t p) {
-            const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows_per_piece, p);
+            const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows, p);
             distance_parts[p] = continuation_rows(model, value_on_grid, transition, *w, *next_w,
                                                   static_cast<std::int32_t>(rows.begin),
                                                   static_cast<std::int32_t>(rows.end));

@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "apps/egm_labor/column_pieces_increasing.hpp"
 #include "apps/egm_labor/cubic_slope_fit.hpp"
 #include "apps/egm_labor/expected_value.hpp"
 #include "apps/egm_labor/largest_change.hpp"
 #include "apps/egm_labor/solve_capital_labor.hpp"
+#include "apps/egm_labor/stage_pieces.hpp"
 #include "common/free_form.hpp"
 #include "common/hinted_interpolation.hpp"
 #include "common/interpolation.hpp"
@@ -78,8 +78,9 @@ std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& val
     // value and labor interpolated back and the rows' largest change, which
     // the calling thread combines into the distance (largest_change.hpp)
     // before it counts, checks and reports the iteration.
-    const std::size_t column_pieces = pieces_per_column(nk);
-    const std::size_t pieces = column_pieces * static_cast<std::size_t>(nz);
+    const StageColumnPieces columns = stage_column_pieces(nk, nz);
+    const std::size_t column_pieces = columns.per_column;
+    const std::size_t pieces = columns.count;
     std::vector<std::atomic<std::size_t>> expected_pieces(static_cast<std::size_t>(nz));
     // Whether a piece's endogenous capital is finite and increasing.
     std::vector<std::uint8_t> piece_increasing(pieces);
@@ -97,7 +98,7 @@ std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& val
     Table* next_value = &new_value;
     for (std::size_t iteration = 0;; ++iteration) {
         for_each_piece(pieces, [&](std::size_t p) {
-            const auto [j, first, last] = column_piece(nk, p);
+            const auto [j, first, last] = columns.at(p);
             expected_value_column_rows(*last_value, transition, value, j, first, last);
             double* w = value.column(j).data();
             const double beta = model.calibration.beta;
@@ -106,7 +107,7 @@ std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& val
                 cubic_fit_slope(inverse, points, w, nk, slope.column(j).data());
         });
         for_each_piece(pieces, [&](std::size_t p) {
-            const auto [j, first, last] = column_piece(nk, p);
+            const auto [j, first, last] = columns.at(p);
             const double* w = value.column(j).data();
             const double* d = slope.column(j).data();
             const double* l = labor.column(j).data();
@@ -130,9 +131,9 @@ std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& val
         });
         // The labor is overwritten once every solve has read it.
         for_each_piece(pieces, [&](std::size_t p) {
-            const auto [j, first, last] = column_piece(nk, p);
+            const auto [j, first, last] = columns.at(p);
             const double* ek = endo_capital.column(j).data();
-            const bool increasing = column_pieces_increasing(ek, nk, j, piece_increasing);
+            const bool increasing = columns.column_increasing(ek, j, piece_increasing);
             interp_linear_rows_hinted(ek, endo_value.column(j).data(), points, nk, increasing, first, last,
                                       next_value->column(j).data());
             interp_linear_rows_hinted(points, g_l.column(j).data(), ek, nk, points_increasing, first, last,
