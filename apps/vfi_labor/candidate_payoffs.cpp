@@ -217,7 +217,7 @@ bool CandidatePayoffs::rise_over_block(std::int32_t p, std::int32_t block, RiseS
         b.rise_first = block;
     }
     const std::size_t at = static_cast<std::size_t>(block - b.rise_first);
-    if (b.rise.size() <= at) b.rise.resize(at + 1, RiseSummary{0.0, -1.0});
+    if (b.rise.size() <= at) b.rise.resize(at + 1, RiseSummary{0.0, -1.0, 0.0});
     b.rise[at] = out;
     return true;
 }

@@ -144,9 +144,7 @@ PointResult search_point(const Context& ctx, std::int32_t i, std::int32_t j, std
             RiseSummary payoffs;
             if (t.rise_over_block(p, b, payoffs) && values_rise(payoffs, least_rise[b], expectations_size)) {
                 const std::int32_t top = l - 1 + rise_block;
-                double payoff = 0.0;
-                t.payoff(p, top, payoff, overflow);  // in the band: the summary was formed from it
-                best = payoff + expected[top - 1];
+                best = payoffs.last + expected[top - 1];
                 best_l = top;
                 l = top + 1;
                 continue;

@@ -13,7 +13,7 @@ constexpr double rounding_allowance = 1e-11;
 }  // namespace
 
 RiseSummary rise_summary(const double* x, std::int32_t count) {
-    RiseSummary s{INFINITY, std::fabs(x[0])};
+    RiseSummary s{INFINITY, std::fabs(x[0]), x[count]};
     for (std::int32_t m = 0; m < count; ++m) {
         s.least_rise = least_of(s.least_rise, x[m + 1] - x[m]);
         const double size = std::fabs(x[m + 1]);

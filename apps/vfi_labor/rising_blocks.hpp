@@ -23,11 +23,13 @@ namespace growth::vfi_labor {
 // last candidate of one block is the first of the next.
 inline constexpr std::int32_t rise_block = 64;
 
-// Of a sequence over one block: the least of its differences x(m+1) - x(m) and
-// the largest |x(m)| (not a number when any difference is not a number).
+// Of a sequence over one block: the least of its differences x(m+1) - x(m),
+// the largest |x(m)| (not a number when any difference is not a number) and
+// its last value (a search that passes over the block reads no other).
 struct RiseSummary {
     double least_rise;
     double largest_size;
+    double last;
 };
 
 // The summary of x[0..count] (count + 1 values, count pairs).

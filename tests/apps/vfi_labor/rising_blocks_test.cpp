@@ -34,6 +34,7 @@ TEST(RisingBlocks, SummaryHoldsTheLeastRiseAndTheLargestSize) {
     const RiseSummary s = rise_summary(x, 3);
     EXPECT_EQ(s.least_rise, -0.5);
     EXPECT_EQ(s.largest_size, 3.0);
+    EXPECT_EQ(s.last, 2.0);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double bad[] = {1.0, nan, 2.0};
     EXPECT_TRUE(std::isnan(rise_summary(bad, 2).least_rise));
