@@ -348,7 +348,7 @@ void iterate_value_labor(const Model& model, TextSink& console, Table& value, Ta
 
     CandidatePayoffs candidates = make_candidate_payoffs(model, grid, nk, z);
     SweepExpectations expectations = make_sweep_expectations(nk, transition);
-    TrialMemory trial_memory = make_trial_memory(nk * nz, trial_slots(grid, nk));
+    TrialMemory trial_memory = make_trial_memory(nk * nz);
     GridLaborMemory labor_memory{std::vector<std::int32_t>(static_cast<std::size_t>(nk) * nz, 0),
                                  std::vector<double>(static_cast<std::size_t>(nk) * nz, 0.0)};
     ChangeParts change_parts = make_change_parts(new_value.data.size());

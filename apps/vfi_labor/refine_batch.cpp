@@ -49,8 +49,8 @@ void start_lane(Lane& lane, std::int32_t r, const RefineRequest& q, const double
     lane.transition_row = e.transition_rows.data() + static_cast<std::size_t>(q.j - 1) * e.nz;
     // The point's remembered trials are read step by step from now on.
     const char* remembered =
-        reinterpret_cast<const char*>(memory.trials.data() + static_cast<std::size_t>(q.point) * memory.slots);
-    for (std::size_t byte = 0; byte < static_cast<std::size_t>(memory.slots) * sizeof(RememberedTrial); byte += 64)
+        reinterpret_cast<const char*>(memory.trials.data() + static_cast<std::size_t>(q.point) * remembered_trials);
+    for (std::size_t byte = 0; byte < remembered_trials * sizeof(RememberedTrial); byte += 64)
         __builtin_prefetch(remembered + byte);
 }
 
@@ -97,10 +97,10 @@ void lane_payoffs(const Model& model, Lane* lane, const CandidatePayoffs& candid
         if (l.request < 0) continue;
         // Hit or miss is as unpredictable as the search itself: both are
         // recorded without a branch; a miss's entries are filled below.
-        const RememberedTrial& m =
-            memory.trials[static_cast<std::size_t>(l.point) * memory.slots + std::min(l.step, memory.slots - 1)];
+        const RememberedTrial& m = memory.trials[static_cast<std::size_t>(l.point) * remembered_trials +
+                                                 std::min(l.step, remembered_trials - 1)];
         const bool hit =
-            l.step < memory.slots && std::bit_cast<std::uint64_t>(m.x) == std::bit_cast<std::uint64_t>(l.x);
+            l.step < remembered_trials && std::bit_cast<std::uint64_t>(m.x) == std::bit_cast<std::uint64_t>(l.x);
         l.labor_x = m.labor;
         payoff[q] = m.payoff;
         miss_x[misses] = l.x;
@@ -122,8 +122,8 @@ void lane_payoffs(const Model& model, Lane* lane, const CandidatePayoffs& candid
         Lane& l = lane[miss_lane[r]];
         l.labor_x = miss_labor[r];
         payoff[miss_lane[r]] = period_payoff_labor(model, c[r], miss_labor[r]);
-        if (l.step < memory.slots)
-            memory.trials[static_cast<std::size_t>(l.point) * memory.slots + l.step] =
+        if (l.step < remembered_trials)
+            memory.trials[static_cast<std::size_t>(l.point) * remembered_trials + l.step] =
                 RememberedTrial{l.x, l.labor_x, payoff[miss_lane[r]]};
     }
 }
@@ -150,21 +150,9 @@ bool advance_lane(Lane& l, double v) {
 
 }  // namespace
 
-std::int32_t trial_slots(const double* grid, std::int32_t nk) {
-    double widest = 0.0;
-    for (std::int32_t i = 2; i < nk; ++i) widest = std::max(widest, grid[i] - grid[i - 2]);
-    if (nk == 2) widest = grid[1] - grid[0];
-    // A few more for the searches whose bracket shrinks by less.
-    constexpr std::int32_t slack = 6;
-    if (!(widest > bracket_tolerance)) return slack;
-    const double steps = std::log(bracket_tolerance / widest) / std::log(section_weight_high);
-    if (!(steps < most_remembered_trials)) return most_remembered_trials;
-    return std::clamp(static_cast<std::int32_t>(std::ceil(steps)) + slack, slack, most_remembered_trials);
-}
-
-TrialMemory make_trial_memory(std::int32_t points, std::int32_t slots) {
-    const std::size_t size = static_cast<std::size_t>(points) * static_cast<std::size_t>(slots);
-    return TrialMemory{slots, std::vector<RememberedTrial>(size, {std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0})};
+TrialMemory make_trial_memory(std::int32_t points) {
+    const std::size_t size = static_cast<std::size_t>(points) * remembered_trials;
+    return TrialMemory{std::vector<RememberedTrial>(size, {std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0})};
 }
 
 void refine_batch(const Model& model, const RefineRequest* requests, std::int32_t count, RefinedChoiceLabor* out,

@@ -17,9 +17,8 @@
 
 namespace growth::vfi_labor {
 
-// Most trial points remembered per (capital, shock) point, by step of the
-// search.
-inline constexpr std::int32_t most_remembered_trials = 40;
+// Trial points remembered per (capital, shock) point, by step of the search.
+inline constexpr std::int32_t remembered_trials = 40;
 
 struct RememberedTrial {
     double x;  // not a number when empty
@@ -28,16 +27,10 @@ struct RememberedTrial {
 };
 
 struct TrialMemory {
-    std::int32_t slots = 0;               // trials remembered per point
-    std::vector<RememberedTrial> trials;  // [point * slots + step]
+    std::vector<RememberedTrial> trials;  // [point * remembered_trials + step]
 };
 
-// Room for about as many steps as a refinement on this grid takes: its
-// bracket, at most two grid steps wide, shrinks by about 0.6 a step down to the
-// bracket tolerance, so finer grids take fewer. A step beyond the room is
-// solved every time.
-std::int32_t trial_slots(const double* grid, std::int32_t nk);
-TrialMemory make_trial_memory(std::int32_t points, std::int32_t slots);
+TrialMemory make_trial_memory(std::int32_t points);
 
 struct RefineRequest {
     std::int32_t point;  // (i-1) nz + (j-1)
