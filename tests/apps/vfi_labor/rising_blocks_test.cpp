@@ -89,7 +89,9 @@ TEST(RisingBlocks, NeverCountsABlockThatDoesNotRise) {
         }
         const bool rises = block_rises(payoff, e);
         // Far above rounding: 1% of a step of at least 2^-24.
-        if (margin == 0.01 && step >= std::ldexp(1.0, -24)) EXPECT_TRUE(rises) << "trial " << trial;
+        if (margin == 0.01 && step >= std::ldexp(1.0, -24)) {
+            EXPECT_TRUE(rises) << "trial " << trial;
+        }
         if (rises) {
             ++counted;
             EXPECT_TRUE(sums_rise(payoff.data(), e.data(), rise_block)) << "trial " << trial;
