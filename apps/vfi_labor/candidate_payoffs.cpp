@@ -70,7 +70,6 @@ void CandidatePayoffs::restart(std::int32_t p, std::int32_t start) {
     b.lo = start;
     b.end = start;
     b.infeasible = 0;
-    b.rise.clear();
 }
 
 double& CandidatePayoffs::slot(std::int32_t p, std::int32_t l) {
@@ -117,13 +116,6 @@ void CandidatePayoffs::focus(std::int32_t p, std::int32_t start) {
         pool_of(p).give(b.chunks.front());
         b.chunks.erase(b.chunks.begin());
         b.base += chunk_candidates;
-    }
-    // So do the summaries of blocks a search from start cannot use.
-    const std::int32_t first_useful = (start + rise_block - 1) / rise_block;
-    if (b.rise_first < first_useful && !b.rise.empty()) {
-        const std::size_t drop = std::min(b.rise.size(), static_cast<std::size_t>(first_useful - b.rise_first));
-        b.rise.erase(b.rise.begin(), b.rise.begin() + static_cast<std::ptrdiff_t>(drop));
-        b.rise_first = first_useful;
     }
     b.lo = std::max(b.lo, b.base);
     b.end = std::max(b.end, b.lo);
@@ -190,36 +182,6 @@ void CandidatePayoffs::extend(std::int32_t p, std::int32_t l) {
     }
     b.end = b.infeasible != 0 ? b.infeasible : b.end + count;
     if (b.infeasible == 0 && b.end > nk) b.infeasible = nk + 1;
-}
-
-bool CandidatePayoffs::rise_over_block(std::int32_t p, std::int32_t block, RiseSummary& out) {
-    PointBand& b = band[static_cast<std::size_t>(p)];
-    if (block >= b.rise_first && block < b.rise_first + static_cast<std::int32_t>(b.rise.size())) {
-        const RiseSummary& kept = b.rise[static_cast<std::size_t>(block - b.rise_first)];
-        if (kept.largest_size >= 0.0) {
-            out = kept;
-            return true;
-        }
-    }
-    const std::int32_t first = block * rise_block;
-    const std::int32_t last = first + rise_block;
-    if (first < b.lo || last >= b.end) return false;
-    double payoffs[rise_block + 1];
-    for (std::int32_t m = first; m <= last; ++m) {
-        const std::int32_t offset = m - b.base;
-        payoffs[m - first] = b.chunks[static_cast<std::size_t>(offset / chunk_candidates)][offset % chunk_candidates];
-    }
-    out = rise_summary(payoffs, rise_block);
-    // Kept in a run of blocks from the first one asked for; a block before it
-    // starts the run again there.
-    if (b.rise.empty() || block < b.rise_first) {
-        b.rise.clear();
-        b.rise_first = block;
-    }
-    const std::size_t at = static_cast<std::size_t>(block - b.rise_first);
-    if (b.rise.size() <= at) b.rise.resize(at + 1, RiseSummary{0.0, -1.0, 0.0});
-    b.rise[at] = out;
-    return true;
 }
 
 std::size_t CandidatePayoffs::stored() const {

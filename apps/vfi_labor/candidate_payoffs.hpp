@@ -18,7 +18,6 @@
 #include <memory>
 #include <vector>
 
-#include "apps/vfi_labor/rising_blocks.hpp"
 #include "apps/vfi_labor/tail_bound.hpp"
 #include "labor/labor_choice.hpp"
 
@@ -54,12 +53,6 @@ struct PointBand {
     std::int32_t infeasible = 0;  // first candidate >= lo without positive consumption (0: none met yet)
     std::vector<double*> chunks;  // candidates lo .. end-1 stored, each with positive consumption
     TailAnchor anchor;            // the last anchor of the point's tail bound
-    // Summaries of the payoffs over rising blocks rise_first, rise_first + 1,
-    // ... (rising_blocks.hpp), formed from the band when a search first asks
-    // for them; one whose largest_size is below 0 is not formed yet. Like the
-    // payoffs, they depend on the point alone.
-    std::int32_t rise_first = 0;
-    std::vector<RiseSummary> rise;
 };
 
 // Payoffs of candidates beyond the end of a band that may not grow, for the
@@ -120,10 +113,6 @@ struct CandidatePayoffs {
         count = std::min(chunk_candidates - in_chunk, b.end - l);
         return b.chunks[chunk] + in_chunk;
     }
-
-    // The summary of point p's payoffs over rising block b into `out`; false
-    // when the band does not hold every candidate of the block.
-    bool rise_over_block(std::int32_t p, std::int32_t b, RiseSummary& out);
 
     // Payoffs stored, and room for them taken from the heap, over all points.
     std::size_t stored() const;

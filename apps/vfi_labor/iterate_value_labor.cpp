@@ -132,24 +132,7 @@ PointResult search_point(const Context& ctx, std::int32_t i, std::int32_t j, std
     double best = r.best;
     std::int32_t best_l = r.best_l;
     bool ended = true;  // no candidate failed to improve
-    const std::size_t row = static_cast<std::size_t>(j - 1);
-    const double* least_rise = ctx.expectations.least_rise.data() + row * ctx.expectations.rise_blocks;
-    const double expectations_size = ctx.expectations.largest_size[row];
     while (l <= ctx.nk) {
-        // Every candidate from start to l - 1 has improved. Where l - 1 begins
-        // a rising block, the block's values rise one after another: its last
-        // candidate becomes the best without reading the others.
-        if (l > start && (l - 1) % rise_block == 0 && l - 1 + rise_block <= ctx.nk) {
-            const std::int32_t b = (l - 1) / rise_block;
-            RiseSummary payoffs;
-            if (t.rise_over_block(p, b, payoffs) && values_rise(payoffs, least_rise[b], expectations_size)) {
-                const std::int32_t top = l - 1 + rise_block;
-                best = payoffs.last + expected[top - 1];
-                best_l = top;
-                l = top + 1;
-                continue;
-            }
-        }
         // The run of stored candidates from l, else the one candidate.
         std::int32_t count;
         const double* run = t.stored_run(p, l, count);

@@ -38,24 +38,6 @@ void fill_slopes(SweepExpectations& e, std::int32_t j, const double* grid) {
     }
 }
 
-// State j's least rises per block and largest size.
-void fill_rises(SweepExpectations& e, std::int32_t j) {
-    const std::int32_t nk = e.nk;
-    const double* d = e.discounted.data() + static_cast<std::size_t>(j - 1) * nk;
-    double* least = e.least_rise.data() + static_cast<std::size_t>(j - 1) * e.rise_blocks;
-    for (std::int32_t b = 0; b < e.rise_blocks; ++b) least[b] = std::numeric_limits<double>::infinity();
-    double largest = std::fabs(d[0]);
-    for (std::int32_t m = 1; m < nk; ++m) {  // the pair (m, m+1)
-        const std::int32_t b = m / rise_block;
-        least[b] = least_of(least[b], d[m] - d[m - 1]);
-        const double size = std::fabs(d[m]);
-        if (size > largest || std::isnan(size)) largest = size;
-    }
-    if (std::isnan(largest))
-        for (std::int32_t b = 0; b < e.rise_blocks; ++b) least[b] = largest;
-    e.largest_size[static_cast<std::size_t>(j - 1)] = largest;
-}
-
 }  // namespace
 
 SweepExpectations make_sweep_expectations(std::int32_t nk, const Matrix& transition) {
@@ -67,9 +49,6 @@ SweepExpectations make_sweep_expectations(std::int32_t nk, const Matrix& transit
     e.discounted.resize(nz * static_cast<std::size_t>(nk));
     e.slope_suffix.resize(nz * static_cast<std::size_t>(nk));
     e.slope_block_max.resize(nz * static_cast<std::size_t>(e.slope_blocks));
-    e.rise_blocks = nk / rise_block + 1;
-    e.least_rise.resize(nz * static_cast<std::size_t>(e.rise_blocks));
-    e.largest_size.resize(nz);
     e.rows.resize(2 * nz * static_cast<std::size_t>(nk));
     e.transition_rows.resize(nz * nz);
     for (std::int32_t j = 1; j <= e.nz; ++j)
@@ -96,7 +75,6 @@ void fill_state(const Model& model, SweepExpectations& e, const Table& value, co
     const double beta = model.calibration.beta;
     for (std::int32_t l = 0; l < nk; ++l) d[l] = beta * d[l];
     fill_slopes(e, j, grid);
-    fill_rises(e, j);
 }
 
 // Grid rows first..last (1-based) of the interpolation table.

@@ -11,7 +11,6 @@
 
 #include "common/model.hpp"
 #include "common/table.hpp"
-#include "apps/vfi_labor/rising_blocks.hpp"
 
 namespace growth::vfi_labor {
 
@@ -30,13 +29,6 @@ struct SweepExpectations {
     // candidates at [(j-1) slope_blocks + b]. Not a number once any is.
     std::vector<double> slope_suffix;
     std::vector<double> slope_block_max;
-    // For the rising blocks of the searches (rising_blocks.hpp): the least
-    // difference discounted(m+1) - discounted(m) over the pairs of block b at
-    // [(j-1) rise_blocks + b], and the largest |discounted| of state j at
-    // [j-1]; not numbers once any difference is not one.
-    std::int32_t rise_blocks = 0;
-    std::vector<double> least_rise;
-    std::vector<double> largest_size;
     // Row l (1-based): V(l, 1..nz), then the slopes (V(l+1, s) - V(l, s)) /
     // (grid(l+1) - grid(l)) of the segment above it (zero in the last row):
     // [(l-1) 2 nz + ...].

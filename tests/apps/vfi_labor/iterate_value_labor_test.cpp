@@ -104,9 +104,8 @@ TEST(IterateValueLabor, FastFormEqualsLiteralFormBitForBit) {
 }
 
 // Every form of the utility (the tail bound has one for each) and labor driven
-// toward its bounds, on grids of their own; the third one's grid search cycles
-// between choices forever, so both forms are held to the same first sweeps, as
-// on the finer grid of the last one, whose whole iteration would take long.
+// toward its bounds, on grids of their own; the last one's grid search cycles
+// between choices forever, so both forms are held to the same first sweeps.
 TEST(IterateValueLabor, FastFormEqualsLiteralFormForEveryFormOfTheUtility) {
     struct Form {
         const char* name;
@@ -117,9 +116,7 @@ TEST(IterateValueLabor, FastFormEqualsLiteralFormForEveryFormOfTheUtility) {
     };
     const Form forms[] = {{"log", 1.0, calibration.theta, 60, 0},
                           {"tau 0.5", 0.5, calibration.theta, 60, 0},
-                          {"tau 5, theta 0.8", 5.0, 0.8, 45, 300},
-                          // Searches that walk up through several rising blocks.
-                          {"baseline, 300 points", calibration.tau, calibration.theta, 300, 40}};
+                          {"tau 5, theta 0.8", 5.0, 0.8, 45, 300}};
     for (const Form& form : forms) {
         SCOPED_TRACE(form.name);
         Calibration c = calibration;
