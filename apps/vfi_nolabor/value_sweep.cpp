@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "apps/vfi_nolabor/first_state_walk.hpp"
 #include "apps/vfi_nolabor/payoff_tangent.hpp"
 #include "apps/vfi_nolabor/refine_choices_lanes.hpp"
 #include "apps/vfi_nolabor/scaled_payoff.hpp"
 #include "apps/vfi_nolabor/value_sweep_literal.hpp"
+#include "apps/vfi_nolabor/walk_certificate.hpp"
 #include "common/interpolation.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
@@ -152,6 +154,85 @@ std::int32_t search_until_no_improvement(const CandidatePayoffs<General>& payoff
     return 0;
 }
 
+// walk_by_fours from the first candidate (the best still the floor) up to
+// candidate `limit` at most, keeping the smallest margin (value minus the one
+// before) of candidates 2 .. the last taken. Returns the first candidate not
+// taken.
+__attribute__((target_clones("avx2", "default"))) std::int32_t walk_by_fours_with_margins(
+    double one_minus_beta, double& best, double& policy, std::int32_t& carry, double& smallest_margin,
+    const double* grid, const double* expectation, double resources, std::int32_t limit) {
+    const Walk4 zero = Walk4{};
+    double last = best;
+    double smallest = std::numeric_limits<double>::infinity();
+    std::int32_t taken = 0;
+    std::int32_t l = 1;
+    for (; l + 3 <= limit; l += 4) {
+        Walk4 g, e;
+        std::memcpy(&g, grid + (l - 1), sizeof g);
+        std::memcpy(&e, expectation + (l - 1), sizeof e);
+        const Walk4 c = resources - g;
+        const Walk4 val = 1.0 / c * one_minus_beta * -1.0 + e;
+        const Walk4 before = {last, val[0], val[1], val[2]};
+        const WalkMask4 up = (val > before) & (c > zero);
+        if (!(up[0] & up[1] & up[2] & up[3])) break;
+        const Walk4 margin = val - before;
+        for (std::int32_t k = (l == 1) ? 1 : 0; k < 4; ++k) smallest = std::min(smallest, margin[k]);
+        last = val[3];
+        taken = l + 3;
+    }
+    if (taken > 0) {
+        best = last;
+        policy = grid[taken - 1];
+        carry = taken;
+    }
+    smallest_margin = smallest;
+    return l;
+}
+
+// The first state's search in a sweep after the first, tau = 2: where the
+// point's certificate still holds, the walk starts past its prefix with the
+// value it would have reached there; otherwise the whole walk, which records
+// a new certificate up to a little before where the last one stopped.
+std::int32_t certified_first_state_walk(const CandidatePayoffs<false>& payoff, PointSearch& ps, const double* grid,
+                                        const double* expectation, std::int32_t nk, double resources,
+                                        WalkCertificates& certificates, std::int32_t i) {
+    WalkCertificate& cert = certificates.points[static_cast<std::size_t>(i - 1)];
+    if (cert.prefix >= 2) {
+        const std::int32_t p = cert.prefix;
+        const double pay = payoff(p, resources - grid[p - 1]);
+        const double margin = certificates.lowered(cert.margin, pay);
+        const double first = payoff(1, resources - grid[0]) + expectation[0];
+        if (margin > 0.0 && first > ps.best) {
+            cert.margin = margin;
+            cert.started_past = true;
+            improve(ps, pay + expectation[p - 1], grid[p - 1], p);
+            const std::int32_t stop = search_until_no_improvement(payoff, ps, grid, expectation, nk, resources, p + 1);
+            cert.last_stop = stop;
+            return stop;
+        }
+    }
+    cert.prefix = 0;
+    cert.started_past = false;
+    std::int32_t l = 1;
+    const std::int32_t limit = std::min(certificate_prefix_limit(cert.last_stop), nk);
+    if (limit >= 8) {
+        double smallest = 0.0;
+        l = walk_by_fours_with_margins(payoff.pay.one_minus_beta, ps.best, ps.policy, ps.carry, smallest, grid,
+                                       expectation, resources, limit);
+        if (l > 1) {
+            ps.has_policy = true;
+            if (l > 4 && smallest > 0.0) {
+                // The exact margin is at least the rounded one less its rounding.
+                cert.prefix = l - 1;
+                cert.margin = smallest * (1.0 - 0x1p-50);
+            }
+        }
+    }
+    const std::int32_t stop = search_until_no_improvement(payoff, ps, grid, expectation, nk, resources, l);
+    cert.last_stop = stop;
+    return stop;
+}
+
 // The rest of the search from candidate l when no refinement is pending. The
 // payoff falls with the candidate (less consumption), so a window of 2^q
 // candidates starting at l is worth no more than payoff(l) plus the window's
@@ -223,6 +304,7 @@ ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std
     work.row_scans.resize(piece_count(static_cast<std::size_t>(nk), sweep_rows_per_piece));
     work.general_payoff = !model.derived.tau_is_two;
     work.first_state = make_first_state_walk(nk, work.general_payoff);
+    if (!work.general_payoff) work.certificates = make_walk_certificates(nk);
     return work;
 }
 
@@ -257,9 +339,21 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
             const std::int32_t start = (j == 1) ? 1 : carry[q];
             ps[q].carry = carry[q];
             if (sweep >= 2) {
-                trigger[q] = search_until_no_improvement(payoffs[q], ps[q], grid, expectation, nk, resources[q], start);
+                if constexpr (!General) {
+                    if (j == 1)
+                        trigger[q] = certified_first_state_walk(payoffs[q], ps[q], grid, expectation, nk, resources[q],
+                                                                work.certificates, i0 + q);
+                    else
+                        trigger[q] =
+                            search_until_no_improvement(payoffs[q], ps[q], grid, expectation, nk, resources[q], start);
+                } else {
+                    trigger[q] =
+                        search_until_no_improvement(payoffs[q], ps[q], grid, expectation, nk, resources[q], start);
+                }
                 any_trigger = any_trigger || trigger[q] > 0;
             } else {
+                if constexpr (!General)
+                    if (j == 1) work.certificates.points[static_cast<std::size_t>(i0 + q - 1)] = WalkCertificate{};
                 search_without_refinement(payoffs[q], ps[q], t, grid, j, resources[q], start);
             }
         }
@@ -311,6 +405,7 @@ void value_sweep_pieces(ValueSweepWork& work, const ShockTerms& terms, std::int3
                                             static_cast<std::int32_t>(r.end));
     });
     set_zero_terms_vanish(t, work.row_scans);
+    if (!work.general_payoff) update_walk_drift(work.certificates, t.expectation_column(1), nk);
     for_each_piece(static_cast<std::size_t>(nz),
                    [&](std::size_t p) { fill_sweep_windows(t, static_cast<std::int32_t>(p) + 1); });
     for_each_piece(blocks, [&](std::size_t b) {

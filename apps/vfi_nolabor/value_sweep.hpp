@@ -14,7 +14,9 @@
 //   taken: the first state's walks keep theirs (FirstStateWalk), windows are
 //   bounded by tangents (PayoffTangent), refinements compare bounds from a
 //   series (PayoffSeries) and take the exact payoffs only where the bounds
-//   leave a comparison open.
+//   leave a comparison open;
+// - with tau = 2, the first state's walks start past what a certificate kept
+//   from an earlier sweep shows must still improve (WalkCertificates).
 // Each block of capital points is independent of the others.
 #pragma once
 
@@ -23,6 +25,7 @@
 
 #include "apps/vfi_nolabor/first_state_walk.hpp"
 #include "apps/vfi_nolabor/sweep_tables.hpp"
+#include "apps/vfi_nolabor/walk_certificate.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/table.hpp"
@@ -36,6 +39,7 @@ struct ValueSweepWork {
     std::vector<SweepRowsScan> row_scans;  // one per piece of rows of the tables
     bool general_payoff = false;           // tau is not 2: payoffs are powers or logarithms
     FirstStateWalk first_state;            // with general payoffs: the first state's walks
+    WalkCertificates certificates;         // with tau = 2: where the first state's walks may start
 };
 
 ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std::int32_t nk,

@@ -157,6 +157,59 @@ TEST(ValueSweepNolabor, FastSweepEqualsTheLiteralOneForOtherUtilities) {
     }
 }
 
+// With tau = 2 the first state's walks start past what the certificates kept
+// from earlier sweeps show must still improve. The iteration itself makes the
+// tables (so that the certificates hold and are used), then tables whose
+// neighbouring differences jump, entries that are not finite and a first
+// sweep in between must each be noticed.
+TEST(ValueSweepNolabor, CertifiedWalksEqualTheLiteralOnes) {
+    constexpr std::int32_t nk = 100;
+    const std::vector<double> grid = calibrated_grid(nk);
+    ValueSweepWork work = make_value_sweep_work(model, grid.data(), nk, chain().z);
+    Table value = make_table(nk, nz, initial_value_vfi_nolabor);
+    bool started_past = false;
+    const auto iterate = [&](std::int32_t sweep, std::int32_t count) {
+        for (std::int32_t s = sweep; s < sweep + count; ++s) {
+            SCOPED_TRACE(::testing::Message() << "iteration sweep " << s);
+            expect_same_sweep(model, work, s, grid, value);
+            for (const WalkCertificate& c : work.certificates.points) started_past = started_past || c.started_past;
+            Table next = make_table(nk, nz), policy = make_table(nk, nz);
+            value_sweep_nolabor_literal(model, s, value, next, policy, grid.data(), nk, chain().z,
+                                        chain().transition);
+            value = next;
+        }
+    };
+    iterate(1, 24);
+    EXPECT_TRUE(started_past) << "no walk started past a certificate";
+
+    Table bent = value;
+    for (std::int32_t s = 1; s <= nz; ++s)
+        for (std::int32_t i = 1; i <= nk; ++i) bent(i, s) += (i % 7 == 0) ? 1e-4 : 0.0;
+    // Dents within the certified prefixes: the walks must stop there again.
+    Table dented = value;
+    for (std::int32_t s = 1; s <= nz; ++s)
+        for (const std::int32_t i : {12, 20, 30, 45}) dented(i, s) -= 10.0;
+    Table with_holes = value;
+    with_holes(30, 1) = std::numeric_limits<double>::quiet_NaN();
+    with_holes(60, 2) = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        std::int32_t sweep;
+        Table value;
+    };
+    const std::vector<Case> cases = {
+        {"neighbouring differences that jump", 25, bent},  {"back to the iteration", 26, value},
+        {"dents where the walks were certified", 27, dented}, {"back to it", 28, value},
+        {"entries that are not finite", 29, with_holes},   {"back again", 30, value},
+        {"a first sweep in between", 1, value},           {"and a later one", 31, value},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_same_sweep(model, work, c.sweep, grid, c.value);
+    }
+    iterate(32, 6);
+}
+
 TEST(ValueSweepNolabor, FirstSweepChoosesGridPointsOnly) {
     const std::vector<double> grid = calibrated_grid(150);
     const Table value = make_table(150, nz, initial_value_vfi_nolabor);
