@@ -185,10 +185,10 @@ TEST(ValueSweepNolabor, CertifiedWalksEqualTheLiteralOnes) {
     Table bent = value;
     for (std::int32_t s = 1; s <= nz; ++s)
         for (std::int32_t i = 1; i <= nk; ++i) bent(i, s) += (i % 7 == 0) ? 1e-4 : 0.0;
-    // Dents within the certified prefixes: the walks must stop there again.
-    Table dented = value;
-    for (std::int32_t s = 1; s <= nz; ++s)
-        for (const std::int32_t i : {12, 20, 30, 45}) dented(i, s) -= 10.0;
+    // A bump within the certified prefixes, above everything after it: the
+    // walks must stop just past it, and it is the choice.
+    Table bumped = value;
+    for (std::int32_t s = 1; s <= nz; ++s) bumped(20, s) += 1.0;
     Table with_holes = value;
     with_holes(30, 1) = std::numeric_limits<double>::quiet_NaN();
     with_holes(60, 2) = std::numeric_limits<double>::infinity();
@@ -199,7 +199,7 @@ TEST(ValueSweepNolabor, CertifiedWalksEqualTheLiteralOnes) {
     };
     const std::vector<Case> cases = {
         {"neighbouring differences that jump", 25, bent},  {"back to the iteration", 26, value},
-        {"dents where the walks were certified", 27, dented}, {"back to it", 28, value},
+        {"a bump where the walks were certified", 27, bumped}, {"back to it", 28, value},
         {"entries that are not finite", 29, with_holes},   {"back again", 30, value},
         {"a first sweep in between", 1, value},           {"and a later one", 31, value},
     };
