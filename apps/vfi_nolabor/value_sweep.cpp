@@ -75,6 +75,32 @@ inline void improve_with(PointSearch& ps, double val, double payoff, double k_ne
 typedef double Walk4 __attribute__((vector_size(32)));
 typedef std::int64_t WalkMask4 __attribute__((vector_size(32)));
 
+// Candidates l .. l+3 of a walk at tau = 2: their values, those before each
+// (the first's is `last`), and whether all four are feasible and improve.
+__attribute__((always_inline)) inline bool four_improve(double one_minus_beta, const double* grid,
+                                                        const double* expectation, double resources, std::int32_t l,
+                                                        double last, Walk4& val, Walk4& before) {
+    Walk4 g, e;
+    std::memcpy(&g, grid + (l - 1), sizeof g);
+    std::memcpy(&e, expectation + (l - 1), sizeof e);
+    const Walk4 c = resources - g;
+    val = 1.0 / c * one_minus_beta * -1.0 + e;
+    before = Walk4{last, val[0], val[1], val[2]};
+    const WalkMask4 up = (val > before) & (c > Walk4{});
+    return up[0] & up[1] & up[2] & up[3];
+}
+
+// The search's state once a walk has taken candidates up to `taken` (if any),
+// the last of them worth `last`.
+inline void take_walk(double last, std::int32_t taken, double& best, double& policy, std::int32_t& carry,
+                      const double* grid) {
+    if (taken > 0) {
+        best = last;
+        policy = grid[taken - 1];
+        carry = taken;
+    }
+}
+
 // With tau = 2, four candidates at a time while all four are feasible and each
 // improves on the one before (the first on the best): the same payoffs and
 // comparisons as one by one, so the same bits. The best, policy and carry-over
@@ -83,26 +109,15 @@ typedef std::int64_t WalkMask4 __attribute__((vector_size(32)));
 SOLVER_AVX2_CLONES std::int32_t walk_by_fours(
     double one_minus_beta, double& best, double& policy, std::int32_t& carry, const double* grid,
     const double* expectation, std::int32_t nk, double resources, std::int32_t l) {
-    const Walk4 zero = Walk4{};
     double last = best;
     std::int32_t taken = 0;
     for (; l + 3 <= nk; l += 4) {
-        Walk4 g, e;
-        std::memcpy(&g, grid + (l - 1), sizeof g);
-        std::memcpy(&e, expectation + (l - 1), sizeof e);
-        const Walk4 c = resources - g;
-        const Walk4 val = 1.0 / c * one_minus_beta * -1.0 + e;
-        const Walk4 before = {last, val[0], val[1], val[2]};
-        const WalkMask4 up = (val > before) & (c > zero);
-        if (!(up[0] & up[1] & up[2] & up[3])) break;
+        Walk4 val, before;
+        if (!four_improve(one_minus_beta, grid, expectation, resources, l, last, val, before)) break;
         last = val[3];
         taken = l + 3;
     }
-    if (taken > 0) {
-        best = last;
-        policy = grid[taken - 1];
-        carry = taken;
-    }
+    take_walk(last, taken, best, policy, carry, grid);
     return l;
 }
 
@@ -161,30 +176,19 @@ std::int32_t search_until_no_improvement(const CandidatePayoffs<General>& payoff
 __attribute__((target_clones("avx2", "default"))) std::int32_t walk_by_fours_with_margins(
     double one_minus_beta, double& best, double& policy, std::int32_t& carry, double& smallest_margin,
     const double* grid, const double* expectation, double resources, std::int32_t limit) {
-    const Walk4 zero = Walk4{};
     double last = best;
     double smallest = std::numeric_limits<double>::infinity();
     std::int32_t taken = 0;
     std::int32_t l = 1;
     for (; l + 3 <= limit; l += 4) {
-        Walk4 g, e;
-        std::memcpy(&g, grid + (l - 1), sizeof g);
-        std::memcpy(&e, expectation + (l - 1), sizeof e);
-        const Walk4 c = resources - g;
-        const Walk4 val = 1.0 / c * one_minus_beta * -1.0 + e;
-        const Walk4 before = {last, val[0], val[1], val[2]};
-        const WalkMask4 up = (val > before) & (c > zero);
-        if (!(up[0] & up[1] & up[2] & up[3])) break;
+        Walk4 val, before;
+        if (!four_improve(one_minus_beta, grid, expectation, resources, l, last, val, before)) break;
         const Walk4 margin = val - before;
         for (std::int32_t k = (l == 1) ? 1 : 0; k < 4; ++k) smallest = std::min(smallest, margin[k]);
         last = val[3];
         taken = l + 3;
     }
-    if (taken > 0) {
-        best = last;
-        policy = grid[taken - 1];
-        carry = taken;
-    }
+    take_walk(last, taken, best, policy, carry, grid);
     smallest_margin = smallest;
     return l;
 }
