@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include "apps/vfi_nolabor/first_state_walk.hpp"
 #include "apps/vfi_nolabor/payoff_tangent.hpp"
 #include "apps/vfi_nolabor/refine_choices_lanes.hpp"
 #include "apps/vfi_nolabor/scaled_payoff.hpp"
 #include "apps/vfi_nolabor/value_sweep_literal.hpp"
-#include "apps/vfi_nolabor/walk_certificate.hpp"
+#include "apps/vfi_nolabor/walk_chain.hpp"
 #include "common/interpolation.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
@@ -77,14 +76,16 @@ typedef std::int64_t WalkMask4 __attribute__((vector_size(32)));
 
 // Candidates l .. l+3 of a walk at tau = 2: their values, those before each
 // (the first's is `last`), and whether all four are feasible and improve.
+// Their payoffs in `pay`.
 __attribute__((always_inline)) inline bool four_improve(double one_minus_beta, const double* grid,
                                                         const double* expectation, double resources, std::int32_t l,
-                                                        double last, Walk4& val, Walk4& before) {
+                                                        double last, Walk4& val, Walk4& before, Walk4& pay) {
     Walk4 g, e;
     std::memcpy(&g, grid + (l - 1), sizeof g);
     std::memcpy(&e, expectation + (l - 1), sizeof e);
     const Walk4 c = resources - g;
-    val = 1.0 / c * one_minus_beta * -1.0 + e;
+    pay = 1.0 / c * one_minus_beta * -1.0;
+    val = pay + e;
     before = Walk4{last, val[0], val[1], val[2]};
     const WalkMask4 up = (val > before) & (c > Walk4{});
     return up[0] & up[1] & up[2] & up[3];
@@ -112,8 +113,8 @@ SOLVER_AVX2_CLONES std::int32_t walk_by_fours(
     double last = best;
     std::int32_t taken = 0;
     for (; l + 3 <= nk; l += 4) {
-        Walk4 val, before;
-        if (!four_improve(one_minus_beta, grid, expectation, resources, l, last, val, before)) break;
+        Walk4 val, before, pay;
+        if (!four_improve(one_minus_beta, grid, expectation, resources, l, last, val, before, pay)) break;
         last = val[3];
         taken = l + 3;
     }
@@ -169,72 +170,65 @@ std::int32_t search_until_no_improvement(const CandidatePayoffs<General>& payoff
     return 0;
 }
 
-// walk_by_fours from the first candidate (the best still the floor) up to
-// candidate `limit` at most, keeping the smallest margin (value minus the one
-// before) of candidates 2 .. the last taken. Returns the first candidate not
-// taken.
-__attribute__((target_clones("avx2", "default"))) std::int32_t walk_by_fours_with_margins(
-    double one_minus_beta, double& best, double& policy, std::int32_t& carry, double& smallest_margin,
-    const double* grid, const double* expectation, double resources, std::int32_t limit) {
+// walk_by_fours that also finds how far its margins hold for the later points
+// of the block (WalkChain): `certified` goes on to the last candidate of each
+// group of four taken whose margins all exceed their allowance, up to the
+// first group where one does not.
+SOLVER_AVX2_CLONES std::int32_t walk_by_fours_certifying(
+    double one_minus_beta, double& best, double& policy, std::int32_t& carry, std::int32_t& certified,
+    const double* grid, const double* expectation, std::int32_t nk, double resources, double largest_expectation,
+    std::int32_t l) {
+    const WalkMask4 magnitude = {INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX};
     double last = best;
-    double smallest = std::numeric_limits<double>::infinity();
     std::int32_t taken = 0;
-    std::int32_t l = 1;
-    for (; l + 3 <= limit; l += 4) {
-        Walk4 val, before;
-        if (!four_improve(one_minus_beta, grid, expectation, resources, l, last, val, before)) break;
-        const Walk4 margin = val - before;
-        for (std::int32_t k = (l == 1) ? 1 : 0; k < 4; ++k) smallest = std::min(smallest, margin[k]);
+    bool certifying = true;
+    for (; l + 3 <= nk; l += 4) {
+        Walk4 val, before, pay;
+        if (!four_improve(one_minus_beta, grid, expectation, resources, l, last, val, before, pay)) break;
+        if (certifying) {
+            const Walk4 allowance =
+                ((Walk4)((WalkMask4)pay & magnitude) + largest_expectation) * 0x1p-44;  // margin_allowance
+            const WalkMask4 sure = (val - before) > allowance;
+            certifying = sure[0] & sure[1] & sure[2] & sure[3];
+            if (certifying) certified = l + 3;
+        }
         last = val[3];
         taken = l + 3;
     }
     take_walk(last, taken, best, policy, carry, grid);
-    smallest_margin = smallest;
     return l;
 }
 
-// The first state's search in a sweep after the first, tau = 2: where the
-// point's certificate still holds, the walk starts past its prefix with the
-// value it would have reached there; otherwise the whole walk, which records
-// a new certificate up to a little before where the last one stopped.
-std::int32_t certified_first_state_walk(const CandidatePayoffs<false>& payoff, PointSearch& ps, const double* grid,
-                                        const double* expectation, std::int32_t nk, double resources,
-                                        WalkCertificates& certificates, std::int32_t i) {
-    WalkCertificate& cert = certificates.points[static_cast<std::size_t>(i - 1)];
-    if (cert.prefix >= 2) {
-        const std::int32_t p = cert.prefix;
-        const double pay = payoff(p, resources - grid[p - 1]);
-        const double margin = certificates.lowered(cert.margin, pay);
-        const double first = payoff(1, resources - grid[0]) + expectation[0];
-        if (margin > 0.0 && first > ps.best) {
-            cert.margin = margin;
-            cert.started_past = true;
-            improve(ps, pay + expectation[p - 1], grid[p - 1], p);
-            const std::int32_t stop = search_until_no_improvement(payoff, ps, grid, expectation, nk, resources, p + 1);
-            cert.last_stop = stop;
-            return stop;
-        }
-    }
-    cert.prefix = 0;
-    cert.started_past = false;
-    std::int32_t l = 1;
-    const std::int32_t limit = std::min(certificate_prefix_limit(cert.last_stop), nk);
-    if (limit >= 8) {
-        double smallest = 0.0;
-        l = walk_by_fours_with_margins(payoff.pay.one_minus_beta, ps.best, ps.policy, ps.carry, smallest, grid,
-                                       expectation, resources, limit);
-        if (l > 1) {
+// search_until_no_improvement (tau = 2) for a point of a block whose state has
+// the chain `chain` from the block's earlier points: when the start lies among
+// the chain's candidates, the walk takes the start and goes on from the
+// chain's last candidate with the value there (the literal walk takes all of
+// them); the chain then holds what this walk adds.
+std::int32_t chained_walk(const CandidatePayoffs<false>& payoff, PointSearch& ps, const double* grid,
+                          const double* expectation, std::int32_t nk, double resources, double largest_expectation,
+                          std::int32_t start, WalkChain& chain) {
+    const double one_minus_beta = payoff.pay.one_minus_beta;
+    std::int32_t l = start;
+    std::int32_t low = start;
+    std::int32_t certified = start;
+    if (chain.low <= start && start < chain.high && resources >= chain.resources) {
+        const double c = resources - grid[start - 1];
+        if (c > 0.0 && payoff(start, c) + expectation[start - 1] > ps.best) {
+            const std::int32_t h = chain.high;
+            const double pay = payoff(h, resources - grid[h - 1]);
+            improve(ps, pay + expectation[h - 1], grid[h - 1], h);
             ps.has_policy = true;
-            if (l > 4 && smallest > 0.0) {
-                // The exact margin is at least the rounded one less its rounding.
-                cert.prefix = l - 1;
-                cert.margin = smallest * (1.0 - 0x1p-50);
-            }
+            l = h + 1;
+            low = chain.low;
+            certified = h;
         }
     }
-    const std::int32_t stop = search_until_no_improvement(payoff, ps, grid, expectation, nk, resources, l);
-    cert.last_stop = stop;
-    return stop;
+    const std::int32_t first = l;
+    l = walk_by_fours_certifying(one_minus_beta, ps.best, ps.policy, ps.carry, certified, grid, expectation, nk,
+                                 resources, largest_expectation, l);
+    if (l > first) ps.has_policy = true;
+    chain = WalkChain{low, certified, resources};
+    return search_until_no_improvement(payoff, ps, grid, expectation, nk, resources, l);
 }
 
 // The rest of the search from candidate l when no refinement is pending. The
@@ -308,7 +302,7 @@ ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std
     work.row_scans.resize(piece_count(static_cast<std::size_t>(nk), sweep_rows_per_piece));
     work.general_payoff = !model.derived.tau_is_two;
     work.first_state = make_first_state_walk(nk, work.general_payoff);
-    if (!work.general_payoff) work.certificates = make_walk_certificates(nk);
+    work.chained_walks = !work.general_payoff && model.derived.one_minus_beta > 0.0;
     return work;
 }
 
@@ -333,6 +327,8 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
         double resources[refine_lanes] = {};
         bool any_trigger = false;
         CandidatePayoffs<General> payoffs[refine_lanes];
+        WalkChain chain;
+        const double largest_expectation = t.largest_expectation[static_cast<std::size_t>(j - 1)];
         for (std::int32_t q = 0; q < count; ++q) {
             payoffs[q].pay = pay;
             if constexpr (General) {
@@ -343,21 +339,19 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
             const std::int32_t start = (j == 1) ? 1 : carry[q];
             ps[q].carry = carry[q];
             if (sweep >= 2) {
+                bool chained = false;
                 if constexpr (!General) {
-                    if (j == 1)
-                        trigger[q] = certified_first_state_walk(payoffs[q], ps[q], grid, expectation, nk, resources[q],
-                                                                work.certificates, i0 + q);
-                    else
-                        trigger[q] =
-                            search_until_no_improvement(payoffs[q], ps[q], grid, expectation, nk, resources[q], start);
-                } else {
+                    if (work.chained_walks) {
+                        trigger[q] = chained_walk(payoffs[q], ps[q], grid, expectation, nk, resources[q],
+                                                  largest_expectation, start, chain);
+                        chained = true;
+                    }
+                }
+                if (!chained)
                     trigger[q] =
                         search_until_no_improvement(payoffs[q], ps[q], grid, expectation, nk, resources[q], start);
-                }
                 any_trigger = any_trigger || trigger[q] > 0;
             } else {
-                if constexpr (!General)
-                    if (j == 1) work.certificates.points[static_cast<std::size_t>(i0 + q - 1)] = WalkCertificate{};
                 search_without_refinement(payoffs[q], ps[q], t, grid, j, resources[q], start);
             }
         }
@@ -409,7 +403,6 @@ void value_sweep_pieces(ValueSweepWork& work, const ShockTerms& terms, std::int3
                                             static_cast<std::int32_t>(r.end));
     });
     set_zero_terms_vanish(t, work.row_scans);
-    if (!work.general_payoff) update_walk_drift(work.certificates, t.expectation_column(1), nk);
     for_each_piece(static_cast<std::size_t>(nz),
                    [&](std::size_t p) { fill_sweep_windows(t, static_cast<std::int32_t>(p) + 1); });
     for_each_piece(blocks, [&](std::size_t b) {

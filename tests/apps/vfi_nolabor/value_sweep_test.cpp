@@ -157,57 +157,33 @@ TEST(ValueSweepNolabor, FastSweepEqualsTheLiteralOneForOtherUtilities) {
     }
 }
 
-// With tau = 2 the first state's walks start past what the certificates kept
-// from earlier sweeps show must still improve. The iteration itself makes the
-// tables (so that the certificates hold and are used), then tables whose
-// neighbouring differences jump, entries that are not finite and a first
-// sweep in between must each be noticed.
-TEST(ValueSweepNolabor, CertifiedWalksEqualTheLiteralOnes) {
-    constexpr std::int32_t nk = 100;
+// The walks of a block's later capital points start past the candidates an
+// earlier point's walk showed must improve for them too (tau = 2). Rises of
+// the value from one candidate to the next of every size, from far below to
+// far above the fall of the payoff there, stop the walks of some points of a
+// block and not those of the points with more resources (whose payoff falls
+// less): each must stop where its literal walk does.
+TEST(ValueSweepNolabor, ChainedWalksEqualTheLiteralOnes) {
+    constexpr std::int32_t nk = 150;
     const std::vector<double> grid = calibrated_grid(nk);
-    ValueSweepWork work = make_value_sweep_work(model, grid.data(), nk, chain().z);
-    Table value = make_table(nk, nz, initial_value_vfi_nolabor);
-    bool started_past = false;
-    const auto iterate = [&](std::int32_t sweep, std::int32_t count) {
-        for (std::int32_t s = sweep; s < sweep + count; ++s) {
-            SCOPED_TRACE(::testing::Message() << "iteration sweep " << s);
-            expect_same_sweep(model, work, s, grid, value);
-            for (const WalkCertificate& c : work.certificates.points) started_past = started_past || c.started_past;
-            Table next = make_table(nk, nz), policy = make_table(nk, nz);
-            value_sweep_nolabor_literal(model, s, value, next, policy, grid.data(), nk, chain().z,
-                                        chain().transition);
-            value = next;
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<std::int32_t> where(2, nk);
+    std::uniform_real_distribution<double> exponent(-9.0, -2.0);
+    // Noise makes the choices of neighbouring points cross, so that a later
+    // point's walk may start below an earlier one's.
+    for (const std::int32_t flats : {3, 12, 40, 100})
+        for (const double noise : {0.0, 1e-5, 1e-4}) {
+        Table value = shaped_values(grid, noise, static_cast<unsigned>(flats));
+        for (std::int32_t f = 0; f < flats; ++f) {
+            const std::int32_t l = where(rng);
+            const double rise = std::pow(10.0, exponent(rng));
+            for (std::int32_t s = 1; s <= nz; ++s) value(l, s) = value(l - 1, s) + rise;
         }
-    };
-    iterate(1, 24);
-    EXPECT_TRUE(started_past) << "no walk started past a certificate";
-
-    Table bent = value;
-    for (std::int32_t s = 1; s <= nz; ++s)
-        for (std::int32_t i = 1; i <= nk; ++i) bent(i, s) += (i % 7 == 0) ? 1e-4 : 0.0;
-    // A bump within the certified prefixes, above everything after it: the
-    // walks must stop just past it, and it is the choice.
-    Table bumped = value;
-    for (std::int32_t s = 1; s <= nz; ++s) bumped(20, s) += 1.0;
-    Table with_holes = value;
-    with_holes(30, 1) = std::numeric_limits<double>::quiet_NaN();
-    with_holes(60, 2) = std::numeric_limits<double>::infinity();
-    struct Case {
-        const char* name;
-        std::int32_t sweep;
-        Table value;
-    };
-    const std::vector<Case> cases = {
-        {"neighbouring differences that jump", 25, bent},  {"back to the iteration", 26, value},
-        {"a bump where the walks were certified", 27, bumped}, {"back to it", 28, value},
-        {"entries that are not finite", 29, with_holes},   {"back again", 30, value},
-        {"a first sweep in between", 1, value},           {"and a later one", 31, value},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        expect_same_sweep(model, work, c.sweep, grid, c.value);
+        for (const std::int32_t sweep : {2, 5}) {
+            SCOPED_TRACE(::testing::Message() << flats << " small rises, noise " << noise << ", sweep " << sweep);
+            expect_same_sweep(sweep, grid, value);
+        }
     }
-    iterate(32, 6);
 }
 
 TEST(ValueSweepNolabor, FirstSweepChoosesGridPointsOnly) {
