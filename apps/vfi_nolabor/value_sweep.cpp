@@ -341,7 +341,11 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
             if (sweep >= 2) {
                 bool chained = false;
                 if constexpr (!General) {
-                    if (work.chained_walks) {
+                    // Only the first state's walks, from the first candidate,
+                    // are long; the others start at the previous state's
+                    // choice and walk a few candidates, less than the chain's
+                    // bookkeeping costs.
+                    if (work.chained_walks && j == 1) {
                         trigger[q] = chained_walk(payoffs[q], ps[q], grid, expectation, nk, resources[q],
                                                   largest_expectation, start, chain);
                         chained = true;
