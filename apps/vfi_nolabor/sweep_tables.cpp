@@ -23,6 +23,7 @@ SweepTables make_sweep_tables(const Model& model, std::int32_t nk) {
     t.levels = 1;
     while (t.levels < 8 && (std::int32_t{1} << (t.levels - 1)) < nk) ++t.levels;
     t.window_max.assign(static_cast<std::size_t>(t.levels) * cells, 0.0);
+    t.largest_expectation.assign(static_cast<std::size_t>(t.nz), HUGE_VAL);
     t.payoff_series = make_payoff_series(payoff_constants(model), model.calibration.tau);
     return t;
 }
@@ -86,7 +87,15 @@ void fill_sweep_windows(SweepTables& t, std::int32_t j) {
     const std::int32_t nk = t.nk;
     double* level0 = t.window_column(0, j);
     const double* e = t.expectation_column(j);
-    for (std::int32_t l = 0; l < nk; ++l) level0[l] = (e[l] == e[l]) ? e[l] : -HUGE_VAL;
+    double largest = 0.0;
+    bool finite = true;
+    for (std::int32_t l = 0; l < nk; ++l) {
+        level0[l] = (e[l] == e[l]) ? e[l] : -HUGE_VAL;
+        finite &= (e[l] - e[l] == 0.0);
+        const double a = std::fabs(e[l]);
+        largest = a > largest ? a : largest;
+    }
+    t.largest_expectation[static_cast<std::size_t>(j - 1)] = finite ? largest : HUGE_VAL;
     for (std::int32_t q = 1; q < t.levels; ++q) {
         const double* below = t.window_column(q - 1, j);
         double* here = t.window_column(q, j);

@@ -38,6 +38,9 @@ struct SweepTables {
     // term with probability exactly 0 then adds a zero, which changes no sum
     // (a sum that starts at +0 is never -0), and can be left out.
     bool zero_terms_vanish = false;
+    // By state: the largest |discounted expectation| of the column, infinite
+    // when an entry is not finite (what bounds the rounding of a value).
+    std::vector<double> largest_expectation;
     // Bounds of the payoff near an anchor, for the refinements (tau other than 2).
     PayoffSeries payoff_series;
 
@@ -66,7 +69,7 @@ void fill_sweep_tables(SweepTables& tables, const Table& value, const double* gr
 // expectation, the table by rows and the slopes, piece by piece (each returns
 // what its rows add to the test of zero terms); then the test from the pieces
 // of all rows; the window maxima of each state once its expectation column is
-// complete.
+// complete (with the column's largest magnitude).
 struct SweepRowsScan {
     bool finite = true;
     double largest_value = 0.0;

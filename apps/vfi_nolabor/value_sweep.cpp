@@ -10,6 +10,7 @@
 #include "apps/vfi_nolabor/refine_choices_lanes.hpp"
 #include "apps/vfi_nolabor/scaled_payoff.hpp"
 #include "apps/vfi_nolabor/value_sweep_literal.hpp"
+#include "apps/vfi_nolabor/walk_chain.hpp"
 #include "common/interpolation.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
@@ -73,6 +74,34 @@ inline void improve_with(PointSearch& ps, double val, double payoff, double k_ne
 typedef double Walk4 __attribute__((vector_size(32)));
 typedef std::int64_t WalkMask4 __attribute__((vector_size(32)));
 
+// Candidates l .. l+3 of a walk at tau = 2: their values, those before each
+// (the first's is `last`), and whether all four are feasible and improve.
+// Their payoffs in `pay`.
+__attribute__((always_inline)) inline bool four_improve(double one_minus_beta, const double* grid,
+                                                        const double* expectation, double resources, std::int32_t l,
+                                                        double last, Walk4& val, Walk4& before, Walk4& pay) {
+    Walk4 g, e;
+    std::memcpy(&g, grid + (l - 1), sizeof g);
+    std::memcpy(&e, expectation + (l - 1), sizeof e);
+    const Walk4 c = resources - g;
+    pay = 1.0 / c * one_minus_beta * -1.0;
+    val = pay + e;
+    before = Walk4{last, val[0], val[1], val[2]};
+    const WalkMask4 up = (val > before) & (c > Walk4{});
+    return up[0] & up[1] & up[2] & up[3];
+}
+
+// The search's state once a walk has taken candidates up to `taken` (if any),
+// the last of them worth `last`.
+inline void take_walk(double last, std::int32_t taken, double& best, double& policy, std::int32_t& carry,
+                      const double* grid) {
+    if (taken > 0) {
+        best = last;
+        policy = grid[taken - 1];
+        carry = taken;
+    }
+}
+
 // With tau = 2, four candidates at a time while all four are feasible and each
 // improves on the one before (the first on the best): the same payoffs and
 // comparisons as one by one, so the same bits. The best, policy and carry-over
@@ -81,26 +110,15 @@ typedef std::int64_t WalkMask4 __attribute__((vector_size(32)));
 SOLVER_AVX2_CLONES std::int32_t walk_by_fours(
     double one_minus_beta, double& best, double& policy, std::int32_t& carry, const double* grid,
     const double* expectation, std::int32_t nk, double resources, std::int32_t l) {
-    const Walk4 zero = Walk4{};
     double last = best;
     std::int32_t taken = 0;
     for (; l + 3 <= nk; l += 4) {
-        Walk4 g, e;
-        std::memcpy(&g, grid + (l - 1), sizeof g);
-        std::memcpy(&e, expectation + (l - 1), sizeof e);
-        const Walk4 c = resources - g;
-        const Walk4 val = 1.0 / c * one_minus_beta * -1.0 + e;
-        const Walk4 before = {last, val[0], val[1], val[2]};
-        const WalkMask4 up = (val > before) & (c > zero);
-        if (!(up[0] & up[1] & up[2] & up[3])) break;
+        Walk4 val, before, pay;
+        if (!four_improve(one_minus_beta, grid, expectation, resources, l, last, val, before, pay)) break;
         last = val[3];
         taken = l + 3;
     }
-    if (taken > 0) {
-        best = last;
-        policy = grid[taken - 1];
-        carry = taken;
-    }
+    take_walk(last, taken, best, policy, carry, grid);
     return l;
 }
 
@@ -150,6 +168,67 @@ std::int32_t search_until_no_improvement(const CandidatePayoffs<General>& payoff
             return l;
     }
     return 0;
+}
+
+// walk_by_fours that also finds how far its margins hold for the later points
+// of the block (WalkChain): `certified` goes on to the last candidate of each
+// group of four taken whose margins all exceed their allowance, up to the
+// first group where one does not.
+SOLVER_AVX2_CLONES std::int32_t walk_by_fours_certifying(
+    double one_minus_beta, double& best, double& policy, std::int32_t& carry, std::int32_t& certified,
+    const double* grid, const double* expectation, std::int32_t nk, double resources, double largest_expectation,
+    std::int32_t l) {
+    const WalkMask4 magnitude = {INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX};
+    double last = best;
+    std::int32_t taken = 0;
+    bool certifying = true;
+    for (; l + 3 <= nk; l += 4) {
+        Walk4 val, before, pay;
+        if (!four_improve(one_minus_beta, grid, expectation, resources, l, last, val, before, pay)) break;
+        if (certifying) {
+            const Walk4 allowance =
+                ((Walk4)((WalkMask4)pay & magnitude) + largest_expectation) * 0x1p-44;  // margin_allowance
+            const WalkMask4 sure = (val - before) > allowance;
+            certifying = sure[0] & sure[1] & sure[2] & sure[3];
+            if (certifying) certified = l + 3;
+        }
+        last = val[3];
+        taken = l + 3;
+    }
+    take_walk(last, taken, best, policy, carry, grid);
+    return l;
+}
+
+// search_until_no_improvement (tau = 2) for a point of a block whose state has
+// the chain `chain` from the block's earlier points: when the start lies among
+// the chain's candidates, the walk takes the start and goes on from the
+// chain's last candidate with the value there (the literal walk takes all of
+// them); the chain then holds what this walk adds.
+std::int32_t chained_walk(const CandidatePayoffs<false>& payoff, PointSearch& ps, const double* grid,
+                          const double* expectation, std::int32_t nk, double resources, double largest_expectation,
+                          std::int32_t start, WalkChain& chain) {
+    const double one_minus_beta = payoff.pay.one_minus_beta;
+    std::int32_t l = start;
+    std::int32_t low = start;
+    std::int32_t certified = start;
+    if (chain.low <= start && start < chain.high && resources >= chain.resources) {
+        const double c = resources - grid[start - 1];
+        if (c > 0.0 && payoff(start, c) + expectation[start - 1] > ps.best) {
+            const std::int32_t h = chain.high;
+            const double pay = payoff(h, resources - grid[h - 1]);
+            improve(ps, pay + expectation[h - 1], grid[h - 1], h);
+            ps.has_policy = true;
+            l = h + 1;
+            low = chain.low;
+            certified = h;
+        }
+    }
+    const std::int32_t first = l;
+    l = walk_by_fours_certifying(one_minus_beta, ps.best, ps.policy, ps.carry, certified, grid, expectation, nk,
+                                 resources, largest_expectation, l);
+    if (l > first) ps.has_policy = true;
+    chain = WalkChain{low, certified, resources};
+    return search_until_no_improvement(payoff, ps, grid, expectation, nk, resources, l);
 }
 
 // The rest of the search from candidate l when no refinement is pending. The
@@ -223,6 +302,7 @@ ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std
     work.row_scans.resize(piece_count(static_cast<std::size_t>(nk), sweep_rows_per_piece));
     work.general_payoff = !model.derived.tau_is_two;
     work.first_state = make_first_state_walk(nk, work.general_payoff);
+    work.chained_walks = !work.general_payoff && model.derived.one_minus_beta > 0.0;
     return work;
 }
 
@@ -247,6 +327,8 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
         double resources[refine_lanes] = {};
         bool any_trigger = false;
         CandidatePayoffs<General> payoffs[refine_lanes];
+        WalkChain chain;
+        const double largest_expectation = t.largest_expectation[static_cast<std::size_t>(j - 1)];
         for (std::int32_t q = 0; q < count; ++q) {
             payoffs[q].pay = pay;
             if constexpr (General) {
@@ -257,7 +339,21 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
             const std::int32_t start = (j == 1) ? 1 : carry[q];
             ps[q].carry = carry[q];
             if (sweep >= 2) {
-                trigger[q] = search_until_no_improvement(payoffs[q], ps[q], grid, expectation, nk, resources[q], start);
+                bool chained = false;
+                if constexpr (!General) {
+                    // Only the first state's walks, from the first candidate,
+                    // are long; the others start at the previous state's
+                    // choice and walk a few candidates, less than the chain's
+                    // bookkeeping costs.
+                    if (work.chained_walks && j == 1) {
+                        trigger[q] = chained_walk(payoffs[q], ps[q], grid, expectation, nk, resources[q],
+                                                  largest_expectation, start, chain);
+                        chained = true;
+                    }
+                }
+                if (!chained)
+                    trigger[q] =
+                        search_until_no_improvement(payoffs[q], ps[q], grid, expectation, nk, resources[q], start);
                 any_trigger = any_trigger || trigger[q] > 0;
             } else {
                 search_without_refinement(payoffs[q], ps[q], t, grid, j, resources[q], start);

@@ -14,7 +14,10 @@
 //   taken: the first state's walks keep theirs (FirstStateWalk), windows are
 //   bounded by tangents (PayoffTangent), refinements compare bounds from a
 //   series (PayoffSeries) and take the exact payoffs only where the bounds
-//   leave a comparison open.
+//   leave a comparison open;
+// - with tau = 2, the first state's walks (from the first candidate) of a
+//   block's later capital points start past the candidates an earlier point's
+//   walk showed must improve for them too (WalkChain).
 // Each block of capital points is independent of the others.
 #pragma once
 
@@ -36,6 +39,7 @@ struct ValueSweepWork {
     std::vector<SweepRowsScan> row_scans;  // one per piece of rows of the tables
     bool general_payoff = false;           // tau is not 2: payoffs are powers or logarithms
     FirstStateWalk first_state;            // with general payoffs: the first state's walks
+    bool chained_walks = false;            // with tau = 2: the first state's walks start past a WalkChain
 };
 
 ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std::int32_t nk,

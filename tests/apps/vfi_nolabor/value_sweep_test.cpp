@@ -157,6 +157,34 @@ TEST(ValueSweepNolabor, FastSweepEqualsTheLiteralOneForOtherUtilities) {
     }
 }
 
+// The first state's walks of a block's later capital points start past the
+// candidates an earlier point's walk showed must improve for them too (tau =
+// 2). Rises of the value from one candidate to the next of every size, from
+// far below to far above the fall of the payoff there, stop the walks of some
+// points of a block and not those of the points with more resources (whose
+// payoff falls less): each must stop where its literal walk does.
+TEST(ValueSweepNolabor, ChainedWalksEqualTheLiteralOnes) {
+    constexpr std::int32_t nk = 150;
+    const std::vector<double> grid = calibrated_grid(nk);
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<std::int32_t> where(2, nk);
+    std::uniform_real_distribution<double> exponent(-9.0, -2.0);
+    // With noise, too, where the choices of neighbouring points cross.
+    for (const std::int32_t flats : {3, 12, 40, 100})
+        for (const double noise : {0.0, 1e-5, 1e-4}) {
+        Table value = shaped_values(grid, noise, static_cast<unsigned>(flats));
+        for (std::int32_t f = 0; f < flats; ++f) {
+            const std::int32_t l = where(rng);
+            const double rise = std::pow(10.0, exponent(rng));
+            for (std::int32_t s = 1; s <= nz; ++s) value(l, s) = value(l - 1, s) + rise;
+        }
+        for (const std::int32_t sweep : {2, 5}) {
+            SCOPED_TRACE(::testing::Message() << flats << " small rises, noise " << noise << ", sweep " << sweep);
+            expect_same_sweep(sweep, grid, value);
+        }
+    }
+}
+
 TEST(ValueSweepNolabor, FirstSweepChoosesGridPointsOnly) {
     const std::vector<double> grid = calibrated_grid(150);
     const Table value = make_table(150, nz, initial_value_vfi_nolabor);
