@@ -111,7 +111,7 @@ while [ $# -gt 0 ]; do
     shift
 done
 [ ${#programs[@]} -gt 0 ] || programs=("${default_programs[@]}")
-[ ${#calibrations[@]} -gt 0 ] || calibrations=(beta=0.95 beta=0.99 alpha=0.3 delta=0.1 rho=0.9,sigma=0.02 theta=0.5
+[ ${#calibrations[@]} -gt 0 ] || calibrations=(beta=0.95 beta=0.99 alpha=0.3 delta=0.1 "rho=0.9,sigma=0.02" theta=0.5
                                                 grid_coverage=0.5 tau=1.5 tau=1 tau=3)
 mkdir -p "$build_root" || exit 1
 build_root=$(cd "$build_root" && pwd)
@@ -137,14 +137,14 @@ calibration_options() {  # calibration
 # (capped: stopped at the cap; converged: ended before it; failed), run_loop
 # (the loop the cap stopped), run_wall and run_cpu.
 capped_run() {  # program calibration iterations
-    local exe options status user system rss
+    local exe options status user system
     exe=$(program_path release "$1")
     mapfile -t options < <(calibration_options "$2")
     rm -rf "$scratch/run" && mkdir -p "$scratch/run"
     precise_run "$scratch/time.txt" "$exe" --set "nk=$nk" --set "nz=$nz" --set seed=1 --set "max_iterations=$3" \
         "${options[@]}" --output-dir "$scratch/run" > "$scratch/console.txt" 2> "$scratch/stderr.txt" < /dev/null
     status=$?
-    read -r run_wall user system rss < "$scratch/time.txt"
+    read -r run_wall user system _ < "$scratch/time.txt"
     run_cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.6f", u + s }')
     run_loop=-
     if [ $status -eq 3 ] && grep -q 'max_iterations reached' "$scratch/stderr.txt"; then
