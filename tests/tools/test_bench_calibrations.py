@@ -9,10 +9,8 @@ Run: /usr/bin/python3 -m unittest discover -s tests/tools -p 'test_bench_cal*.py
 
 import csv
 import os
-import shutil
 import stat
 import sys
-import tempfile
 import textwrap
 import unittest
 
@@ -23,6 +21,7 @@ sys.path.insert(0, HERE)
 
 import calibration_costs  # noqa: E402
 import deadline  # noqa: E402
+import temp_dir_case  # noqa: E402
 
 # The fake program takes a fraction of a second a run; the script runs it a
 # few dozen times.
@@ -30,13 +29,8 @@ SCRIPT_SECONDS = 180
 SCRIPT = os.path.join(TOOLS, "bench_calibrations.sh")
 
 
-class TempDirTest(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="bench_calibrations_test_")
-        self.addCleanup(shutil.rmtree, self.dir)
-
-    def path(self, *parts):
-        return os.path.join(self.dir, *parts)
+class TempDirTest(temp_dir_case.TempDirTest):
+    prefix = "bench_calibrations_test_"
 
 
 class ArgumentTest(TempDirTest):
