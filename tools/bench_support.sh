@@ -1,5 +1,6 @@
 # shellcheck shell=bash
-# What the benchmark scripts (bench_programs.sh, bench_grid_series.sh) share:
+# What the benchmark scripts (bench_programs.sh, bench_grid_series.sh,
+# bench_calibrations.sh) share:
 # the checks of their option values, the build of a preset, where a build keeps
 # a program, the timing of one run and the description of the machine.
 #
@@ -76,6 +77,28 @@ program_path() {  # preset program
     if [ -x "$dir/$2" ]; then echo "$dir/$2"; else echo "$dir/$2/$2"; fi
 }
 
+# precise_run FILE COMMAND...: writes "wall user system max_rss_kb" to FILE, the
+# seconds to the microsecond (python3's monotonic clock and getrusage), and
+# returns the command's exit status; for runs whose differences are the figure.
+precise_run() {
+    python3 -c '
+import os, subprocess, sys, time
+start = time.monotonic()
+try:
+    child = subprocess.Popen(sys.argv[2:])
+except OSError as e:
+    print(f"{sys.argv[2]}: {e.strerror}", file=sys.stderr)
+    sys.exit(127)
+# The child'"'"'s own figures: getrusage(RUSAGE_CHILDREN) would also count what a
+# launcher (a version manager'"'"'s python3) ran before it became this process.
+_, status, usage = os.wait4(child.pid, 0)
+wall = time.monotonic() - start
+with open(sys.argv[1], "w") as f:
+    f.write(f"{wall:.6f} {usage.ru_utime:.6f} {usage.ru_stime:.6f} {usage.ru_maxrss}\n")
+sys.exit(os.waitstatus_to_exitcode(status) if os.WIFEXITED(status) else 128 + os.WTERMSIG(status))
+' "$@"
+}
+
 # timed_run FILE COMMAND...: writes "wall user system max_rss_kb" to FILE and
 # returns the command's exit status; the command runs in the current folder.
 if [ -x /usr/bin/time ]; then
@@ -90,18 +113,7 @@ if [ -x /usr/bin/time ]; then
     }
     timer="/usr/bin/time"
 else
-    timed_run() {
-        python3 -c '
-import resource, subprocess, sys, time
-start = time.monotonic()
-status = subprocess.call(sys.argv[2:])
-wall = time.monotonic() - start
-usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-with open(sys.argv[1], "w") as f:
-    f.write(f"{wall:.3f} {usage.ru_utime:.3f} {usage.ru_stime:.3f} {usage.ru_maxrss}\n")
-sys.exit(status if status >= 0 else 128 - status)
-' "$@"
-    }
+    timed_run() { precise_run "$@"; }
     timer="python3 (getrusage)"
 fi
 

@@ -10,10 +10,8 @@ Run: /usr/bin/python3 -m unittest discover -s tests/tools -p 'test_grid*.py' -v
 import csv
 import json
 import os
-import shutil
 import stat
 import sys
-import tempfile
 import textwrap
 import unittest
 
@@ -23,6 +21,7 @@ sys.path.insert(0, TOOLS)
 sys.path.insert(0, HERE)
 
 import deadline  # noqa: E402
+import temp_dir_case  # noqa: E402
 import grid_series  # noqa: E402
 
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
@@ -32,13 +31,8 @@ SCRIPT_SECONDS = 120
 FIGURE_SECONDS = 120
 
 
-class TempDirTest(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="grid_series_test_")
-        self.addCleanup(shutil.rmtree, self.dir)
-
-    def path(self, *parts):
-        return os.path.join(self.dir, *parts)
+class TempDirTest(temp_dir_case.TempDirTest):
+    prefix = "grid_series_test_"
 
 
 class ArgumentTest(TempDirTest):

@@ -12,7 +12,6 @@ import os
 import shutil
 import stat
 import sys
-import tempfile
 import textwrap
 import time
 import unittest
@@ -28,6 +27,7 @@ import deadline  # noqa: E402
 import result_files  # noqa: E402
 import summarize  # noqa: E402
 import transcript  # noqa: E402
+from temp_dir_case import TempDirTest  # noqa: E402
 from synthetic_results import (  # noqa: E402
     fixed, formatted_stream, records_text, solution_tables, transcript_records, write_records,
     write_solution_folder, write_table)
@@ -41,13 +41,6 @@ FAKE_SECONDS = 60
 FIGURES_SECONDS = 120
 
 
-class TempDirTest(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="tools_test_")
-        self.addCleanup(shutil.rmtree, self.dir)
-
-    def path(self, *parts):
-        return os.path.join(self.dir, *parts)
 
 
 class ResultFileTest(TempDirTest):
