@@ -223,6 +223,8 @@ ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std
     work.row_scans.resize(piece_count(static_cast<std::size_t>(nk), sweep_rows_per_piece));
     work.general_payoff = !model.derived.tau_is_two;
     work.first_state = make_first_state_walk(nk, work.general_payoff);
+    work.refinement_paths = make_refinement_paths(grid, nk, nz, work.general_payoff,
+                                                  static_cast<std::size_t>(model.payoff_memory_mb) << 20);
     return work;
 }
 
@@ -275,7 +277,10 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
                         known_candidate[q] = ps[q].carry;
                         known_payoff[q] = ps[q].carry_payoff;
                     }
-            refine_choices_lanes(t, grid, transition, j, trigger, resources, refined, known_candidate, known_payoff);
+            RefinementRecord record;
+            if constexpr (General) record = work.refinement_paths.record((i0 - 1) / refine_lanes, j);
+            refine_choices_lanes(t, grid, transition, j, trigger, resources, refined, known_candidate, known_payoff,
+                                 record);
             for (std::int32_t q = 0; q < count; ++q) {
                 if (trigger[q] < 1) continue;
                 // The carry-over index stays with the grid search.

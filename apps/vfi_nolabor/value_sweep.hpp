@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "apps/vfi_nolabor/first_state_walk.hpp"
+#include "apps/vfi_nolabor/refinement_paths.hpp"
 #include "apps/vfi_nolabor/sweep_tables.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
@@ -36,6 +37,7 @@ struct ValueSweepWork {
     std::vector<SweepRowsScan> row_scans;  // one per piece of rows of the tables
     bool general_payoff = false;           // tau is not 2: payoffs are powers or logarithms
     FirstStateWalk first_state;            // with general payoffs: the first state's walks
+    RefinementPaths refinement_paths;      // with general payoffs: the last sweep's refinements
 };
 
 ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std::int32_t nk,
