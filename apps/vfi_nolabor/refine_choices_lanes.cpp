@@ -20,6 +20,9 @@ namespace {
 constexpr std::int32_t lanes = refine_lanes;
 static_assert(lanes % 4 == 0);
 constexpr std::int32_t groups = lanes / 4;
+// Lanes off their recorded paths that take exact payoffs rather than the
+// series' bounds in a step.
+constexpr std::int32_t exact_lanes_at_most = 3;
 
 // Four doubles, added and multiplied element by element (two halves where the
 // processor has no four-wide registers: the same operations either way).
@@ -76,10 +79,10 @@ struct LaneState {
     alignas(64) std::int64_t p_exact[lanes];
     alignas(64) double c_p[lanes];
     alignas(64) double sum_p[lanes];
-    // The series' anchor: the starting grid candidate's consumption, its
-    // reciprocal and its payoff.
+    // The series' anchor: the consumption and payoff of the latest point
+    // whose payoff was taken exactly (first the starting grid candidate);
+    // the nearer the trial points, the fewer terms the series needs.
     alignas(64) double anchor_c[lanes];
-    alignas(64) double anchor_inverse[lanes];
     alignas(64) double anchor_payoff[lanes];
     // This step's consumption and bounds of the trial value (tau other than 2).
     alignas(64) double c[lanes];
@@ -176,7 +179,8 @@ __attribute__((always_inline)) inline void bound_trial_values(LaneState& st, con
     Vec4 farthest = zero;
     for (std::int32_t g = 0; g < groups; ++g) {
         const std::int32_t o = 4 * g;
-        t[g] = (load4(st.c + o) - load4(st.anchor_c + o)) * load4(st.anchor_inverse + o);
+        const Vec4 anchor = load4(st.anchor_c + o);
+        t[g] = (load4(st.c + o) - anchor) / anchor;
         const Vec4 size = abs4(t[g]);
         const Mask4 on = load_mask4(st.active + o) & ~load_mask4(st.trial_exact + o);
         // Not-a-number sizes compare false and leave `farthest` as it is.
@@ -240,21 +244,25 @@ __attribute__((always_inline)) inline void general_step(LaneState& st, std::int3
     store4(st.c_p + o, taken ? load4(st.c + o) : load4(st.c_p + o));
     store4(st.sum_p + o, taken ? load4(st.sum + o) : load4(st.sum_p + o));
     store_mask4(st.better + o, better);
+    const Mask4 anchored = on & exact;
+    store4(st.anchor_c + o, anchored ? load4(st.c + o) : load4(st.anchor_c + o));
+    store4(st.anchor_payoff + o, anchored ? load4(st.trial_payoff + o) : load4(st.anchor_payoff + o));
     store_mask4(st.ending + o, on & ~narrow_brackets(st, o, better));
 }
 
 // Step k's trial values of the lanes that follow their record's path; a lane
 // on its path whose payoff was left to the bounds last time takes it exactly
 // now, for the sweeps to come. Every other lane's trial value is left to the
-// bounds. Also each lane's consumption. Returns whether some lane still
-// searching is left to the bounds.
-__attribute__((always_inline)) inline bool recall_trial_values(LaneState& st, const RefinementRecord& record,
+// bounds. Also each lane's consumption. Returns how many lanes still
+// searching are left to the bounds.
+__attribute__((always_inline)) inline std::int32_t recall_trial_values(LaneState& st, const RefinementRecord& record,
                                                                std::int32_t k, const PayoffConstants& pay,
                                                                double beta) {
     const Vec4 zero = Vec4{};
     const Vec4 unknown = zero + std::numeric_limits<double>::quiet_NaN();
     const bool kept = record && k < record.steps;
     Mask4 open = {}, fill = {};
+    // open counts the lanes (each -1), summed over the groups.
     for (std::int32_t g = 0; g < groups; ++g) {
         const std::int32_t o = 4 * g;
         const Vec4 c_raw = load4(st.resources + o) - load4(st.x + o);
@@ -263,7 +271,7 @@ __attribute__((always_inline)) inline bool recall_trial_values(LaneState& st, co
         if (!kept) {
             store_mask4(st.trial_exact + o, Mask4{});
             store4(st.trial_payoff + o, unknown);
-            open |= on;
+            open += on;
             continue;
         }
         const Mask4 hit = on & load_mask4(st.on_path + o);
@@ -274,7 +282,7 @@ __attribute__((always_inline)) inline bool recall_trial_values(LaneState& st, co
         store4(st.v_high + o, hit ? v : load4(st.v_high + o));
         store4(st.trial_payoff + o, hit ? payoff : unknown);
         store_mask4(st.trial_exact + o, hit);
-        open |= on & ~hit;
+        open += on & ~hit;
         fill |= hit & (payoff != payoff);
     }
     if (fill[0] | fill[1] | fill[2] | fill[3]) {
@@ -284,7 +292,7 @@ __attribute__((always_inline)) inline bool recall_trial_values(LaneState& st, co
             st.v_low[q] = st.v_high[q] = st.trial_payoff[q] + beta * st.sum[q];
         }
     }
-    return open[0] | open[1] | open[2] | open[3];
+    return static_cast<std::int32_t>(-(open[0] + open[1] + open[2] + open[3]));
 }
 
 // Step k when every lane still searching follows its record's path and has
@@ -314,6 +322,8 @@ __attribute__((always_inline)) inline bool repeat_step(LaneState& st, const Refi
     for (std::int32_t g = 0; g < groups; ++g) {
         const std::int32_t o = 4 * g;
         const Vec4 payoff = load4(kept + o);
+        const Vec4 c_raw = load4(st.resources + o) - load4(st.x + o);
+        const Vec4 c = (c_raw < Vec4{}) ? (Vec4{} + consumption_floor) : c_raw;
         const Vec4 v = payoff + beta * load4(st.sum + o);
         const Vec4 v_p = load4(st.v_p + o);
         const Mask4 better = v > v_p;
@@ -322,6 +332,8 @@ __attribute__((always_inline)) inline bool repeat_step(LaneState& st, const Refi
         store4(st.v_p + o, v_p_new);
         store4(st.v_p_high + o, v_p_new);
         store4(st.trial_payoff + o, payoff);
+        store4(st.anchor_c + o, on ? c : load4(st.anchor_c + o));
+        store4(st.anchor_payoff + o, on ? payoff : load4(st.anchor_payoff + o));
         store_mask4(st.better + o, better);
         store_mask4(st.ending + o, on & ~narrow_brackets(st, o, better));
     }
@@ -423,7 +435,6 @@ SOLVER_AVX2_CLONES void refine_choices_lanes(
         st.c_p[q] = 1.0;
         st.sum_p[q] = 0.0;
         st.anchor_c[q] = 1.0;
-        st.anchor_inverse[q] = 1.0;
         st.anchor_payoff[q] = 0.0;
         st.x[q] = 0.5;
         st.resources[q] = 1.0;
@@ -465,7 +476,6 @@ SOLVER_AVX2_CLONES void refine_choices_lanes(
         st.p_exact[q] = -1;
         st.c_p[q] = c_m;
         st.anchor_c[q] = c_m;
-        st.anchor_inverse[q] = 1.0 / c_m;
         st.anchor_payoff[q] = payoff_m;
         st.lo[q] = lo;
         st.node1[q] = grid[lo - 1];
@@ -529,8 +539,19 @@ SOLVER_AVX2_CLONES void refine_choices_lanes(
             }
         } else {
             if (!repeat_step(st, record, step, pay, beta)) {
-                const bool bounds_needed = recall_trial_values(st, record, step, pay, beta);
-                if (!bounds_needed) {
+                // A few lanes off their paths take their exact payoffs: that
+                // costs less than the series over all lanes, and the next sweep
+                // finds them kept.
+                const std::int32_t left = recall_trial_values(st, record, step, pay, beta);
+                if (left > 0 && left <= exact_lanes_at_most && series.usable && record) {
+                    for (std::int32_t q = 0; q < lanes; ++q) {
+                        st.in_reach[q] = -1;
+                        if (st.trial_exact[q] || !st.active[q]) continue;
+                        st.trial_payoff[q] = scaled_payoff(pay, st.c[q]);
+                        st.v_low[q] = st.v_high[q] = st.trial_payoff[q] + beta * st.sum[q];
+                        st.trial_exact[q] = -1;
+                    }
+                } else if (left == 0) {
                     for (std::int32_t q = 0; q < lanes; ++q) st.in_reach[q] = -1;
                 } else if (series.usable) {
                     bound_trial_values(st, series, beta);

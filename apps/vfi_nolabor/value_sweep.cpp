@@ -43,17 +43,28 @@ struct CandidatePayoffs {
     PayoffConstants pay;
     FirstStateWalk* walk = nullptr;  // the first state's, with General
     std::int32_t i = 0;
+    CandidatePayoffBand* band = nullptr;  // the other states', with General
+    std::int64_t slot = -1;
 
     double operator()(std::int32_t l, double c) const {
         if constexpr (General) {
             double payoff;
             if (walk && walk->find(i, l, payoff)) return payoff;
+            if (band && band->find(slot, l, payoff)) return payoff;
             payoff = scaled_payoff(pay, c);
             if (walk) walk->offer(i, l, payoff);
+            if (band) band->offer(slot, l, payoff);
             return payoff;
         } else {
             return scaled_payoff(pay, c);
         }
+    }
+    // An upper bound of candidate l's payoff: the kept payoff if there is
+    // one, else the tangent's bound.
+    double upper(std::int32_t l, double c, const PayoffTangent& tangent) const {
+        double payoff;
+        if (band && band->find(slot, l, payoff)) return payoff;
+        return tangent.upper(c);
     }
 };
 
@@ -175,7 +186,7 @@ void search_without_refinement(const CandidatePayoffs<General>& payoff, PointSea
                 tangent = payoff_tangent(payoff.pay, c, payoff(l, c));
                 touching = true;
             }
-            pay = tangent.upper(c);
+            pay = payoff.upper(l, c, tangent);
         } else {
             pay = payoff(l, c);
         }
@@ -223,8 +234,11 @@ ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std
     work.row_scans.resize(piece_count(static_cast<std::size_t>(nk), sweep_rows_per_piece));
     work.general_payoff = !model.derived.tau_is_two;
     work.first_state = make_first_state_walk(nk, work.general_payoff);
-    work.refinement_paths = make_refinement_paths(grid, nk, nz, work.general_payoff,
-                                                  static_cast<std::size_t>(model.payoff_memory_mb) << 20);
+    // Both stores share the budget; the refinements' paths save the most.
+    const std::size_t budget = static_cast<std::size_t>(model.payoff_memory_mb) << 20;
+    work.refinement_paths = make_refinement_paths(grid, nk, nz, work.general_payoff, budget);
+    const std::size_t paths_bytes = work.refinement_paths.kept * refinement_record_bytes(work.refinement_paths.steps);
+    work.candidate_band = make_candidate_payoff_band(nk, nz, work.general_payoff, budget - paths_bytes);
     return work;
 }
 
@@ -257,6 +271,12 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
             }
             resources[q] = work.resources(i0 + q, j);
             const std::int32_t start = (j == 1) ? 1 : carry[q];
+            if constexpr (General) {
+                if (j >= 2 && (payoffs[q].slot = work.candidate_band.slot(i0 + q, j)) >= 0) {
+                    payoffs[q].band = &work.candidate_band;
+                    work.candidate_band.start_at(payoffs[q].slot, start);
+                }
+            }
             ps[q].carry = carry[q];
             if (sweep >= 2) {
                 trigger[q] = search_until_no_improvement(payoffs[q], ps[q], grid, expectation, nk, resources[q], start);
