@@ -171,6 +171,18 @@ __attribute__((always_inline)) inline void exact_best(LaneState& st, std::int32_
 // about each lane's anchor truncated for the reach they need (all groups' terms
 // taken together, so that the sums proceed side by side); a lane beyond the
 // reach is marked out of it.
+// The deepest level whose reach covers `needed` (level 0 if none does): the
+// reaches are 2^-(4 + level), so the level follows from the exponent.
+__attribute__((always_inline)) inline std::int32_t series_level(double needed) {
+    if (!(needed <= PayoffSeries::reach(0))) return 0;
+    if (needed == 0.0) return PayoffSeries::levels - 1;
+    int e = 0;
+    const double m = std::frexp(needed, &e);  // needed = m 2^e, 1/2 <= m < 1
+    // needed <= 2^-(4 + level): level <= -3 - e for a power of two, else -4 - e.
+    const std::int32_t deepest = (m == 0.5) ? -3 - e : -4 - e;
+    return std::clamp(deepest, 0, PayoffSeries::levels - 1);
+}
+
 // Lanes whose trial value is exact already keep it.
 __attribute__((always_inline)) inline void bound_trial_values(LaneState& st, const PayoffSeries& series,
                                                               double beta) {
@@ -189,8 +201,7 @@ __attribute__((always_inline)) inline void bound_trial_values(LaneState& st, con
     // The fewest terms that reach every lane still searching; lanes beyond the
     // first reach are left to the exact payoffs.
     const double reach_needed = std::max(std::max(farthest[0], farthest[1]), std::max(farthest[2], farthest[3]));
-    std::int32_t level = 0;
-    while (level + 1 < PayoffSeries::levels && reach_needed <= PayoffSeries::reach(level + 1)) ++level;
+    const std::int32_t level = series_level(reach_needed);
     const std::int32_t degree = series.degree[level];
     for (std::int32_t g = 0; g < groups; ++g) s[g] = zero + series.coefficient[degree];
     for (std::int32_t k = degree - 1; k >= 0; --k)

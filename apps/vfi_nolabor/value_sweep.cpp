@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "apps/vfi_nolabor/first_state_walk.hpp"
+#include "apps/vfi_nolabor/kept_walk.hpp"
 #include "apps/vfi_nolabor/payoff_tangent.hpp"
 #include "apps/vfi_nolabor/refine_choices_lanes.hpp"
 #include "apps/vfi_nolabor/scaled_payoff.hpp"
@@ -149,6 +150,12 @@ std::int32_t search_until_no_improvement(const CandidatePayoffs<General>& payoff
         const std::int32_t first = l;
         l = walk_by_fours(payoff.pay.one_minus_beta, ps.best, ps.policy, ps.carry, grid, expectation, nk, resources, l);
         if (l > first) ps.has_policy = true;
+    } else if (payoff.walk) {
+        const std::vector<double>& kept = payoff.walk->payoffs[static_cast<std::size_t>(payoff.i - 1)];
+        const std::int32_t first = l;
+        l = walk_kept_by_fours(kept.data(), static_cast<std::int32_t>(kept.size()), ps.best, ps.policy, ps.carry,
+                               ps.carry_payoff, grid, expectation, resources, l);
+        if (l > first) ps.has_policy = ps.has_carry_payoff = true;
     }
     for (; l <= nk; ++l) {
         const double c = resources - grid[l - 1];
