@@ -27,8 +27,7 @@ std::size_t candidate_band_bytes() {
     return sizeof(std::int32_t) + static_cast<std::size_t>(CandidatePayoffBand::width) * sizeof(double);
 }
 
-CandidatePayoffBand make_candidate_payoff_band(std::int32_t nk, std::int32_t nz, bool keeps,
-                                               std::size_t budget_bytes) {
+CandidatePayoffBand make_candidate_payoff_band(std::int32_t nk, std::int32_t nz, bool keeps, std::size_t budget_bytes) {
     CandidatePayoffBand band;
     band.nk = nk;
     if (!keeps || nk < 1 || nz < 2) return band;

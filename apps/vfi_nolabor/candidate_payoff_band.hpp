@@ -30,8 +30,8 @@ struct CandidatePayoffBand {
 
     // The slot of capital point i in state j >= 2, or -1 if it keeps nothing.
     std::int64_t slot(std::int32_t i, std::int32_t j) const {
-        const std::size_t s = static_cast<std::size_t>(j - 2) * static_cast<std::size_t>(nk) +
-                              static_cast<std::size_t>(i - 1);
+        const std::size_t s =
+            static_cast<std::size_t>(j - 2) * static_cast<std::size_t>(nk) + static_cast<std::size_t>(i - 1);
         return s < kept ? static_cast<std::int64_t>(s) : -1;
     }
     // Moves slot s's band to start at candidate l, keeping what it holds there.

@@ -16,10 +16,9 @@ typedef std::int64_t KeptMask4 __attribute__((vector_size(32)));
 
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-SOLVER_AVX2_CLONES std::int32_t walk_kept_by_fours(const double* kept, std::int32_t count, double& best,
-                                                   double& policy, std::int32_t& carry, double& carry_payoff,
-                                                   const double* grid, const double* expectation, double resources,
-                                                   std::int32_t l) {
+SOLVER_AVX2_CLONES std::int32_t walk_kept_by_fours(const double* kept, std::int32_t count, double& best, double& policy,
+                                                   std::int32_t& carry, double& carry_payoff, const double* grid,
+                                                   const double* expectation, double resources, std::int32_t l) {
     const Kept4 zero = Kept4{};
     double last = best;
     std::int32_t taken = 0;

@@ -148,8 +148,8 @@ __attribute__((always_inline)) inline Mask4 narrow_brackets(LaneState& st, std::
     // bracket_search_continues, lane by lane.
     const Vec4 diff = b_new - a_new;
     const Vec4 width = (diff < zero) ? a_new - b_new : diff;
-    const Mask4 goes_on = (width >= tolerance) & (width - width == zero) & (x_new - x_new == zero) &
-                          (x_new != a_new) & (x_new != b_new);
+    const Mask4 goes_on =
+        (width >= tolerance) & (width - width == zero) & (x_new - x_new == zero) & (x_new != a_new) & (x_new != b_new);
     const Mask4 on = load_mask4(st.active + o);
     store4(st.a + o, on ? a_new : a);
     store4(st.b + o, on ? b_new : b);
@@ -184,8 +184,7 @@ __attribute__((always_inline)) inline std::int32_t series_level(double needed) {
 }
 
 // Lanes whose trial value is exact already keep it.
-__attribute__((always_inline)) inline void bound_trial_values(LaneState& st, const PayoffSeries& series,
-                                                              double beta) {
+__attribute__((always_inline)) inline void bound_trial_values(LaneState& st, const PayoffSeries& series, double beta) {
     const Vec4 zero = Vec4{};
     Vec4 t[groups], s[groups];
     Vec4 farthest = zero;
@@ -267,8 +266,8 @@ __attribute__((always_inline)) inline void general_step(LaneState& st, std::int3
 // bounds. Also each lane's consumption. Returns how many lanes still
 // searching are left to the bounds.
 __attribute__((always_inline)) inline std::int32_t recall_trial_values(LaneState& st, const RefinementRecord& record,
-                                                               std::int32_t k, const PayoffConstants& pay,
-                                                               double beta) {
+                                                                       std::int32_t k, const PayoffConstants& pay,
+                                                                       double beta) {
     const Vec4 zero = Vec4{};
     const Vec4 unknown = zero + std::numeric_limits<double>::quiet_NaN();
     const bool kept = record && k < record.steps;
@@ -355,8 +354,7 @@ __attribute__((always_inline)) inline bool repeat_step(LaneState& st, const Refi
 // the kept step fills in its payoff if it was missing; one that departs from
 // the kept path (or has gone past it) keeps this sweep's path from here on.
 // A lane stays on its path while the next step is a kept one.
-__attribute__((always_inline)) inline void record_step(LaneState& st, const RefinementRecord& record,
-                                                       std::int32_t k) {
+__attribute__((always_inline)) inline void record_step(LaneState& st, const RefinementRecord& record, std::int32_t k) {
     if (!record) return;
     if (k >= record.steps) {
         for (std::int32_t q = 0; q < lanes; ++q) st.on_path[q] = 0;
@@ -385,10 +383,10 @@ __attribute__((always_inline)) inline void record_step(LaneState& st, const Refi
 
 }  // namespace
 
-SOLVER_AVX2_CLONES void refine_choices_lanes(
-    const SweepTables& tables, const double* grid, const Matrix& transition, std::int32_t j,
-    const std::int32_t* trigger, const double* resources, RefinedChoice* out, const std::int32_t* known_candidate,
-    const double* known_payoff, const RefinementRecord& record) {
+SOLVER_AVX2_CLONES void refine_choices_lanes(const SweepTables& tables, const double* grid, const Matrix& transition,
+                                             std::int32_t j, const std::int32_t* trigger, const double* resources,
+                                             RefinedChoice* out, const std::int32_t* known_candidate,
+                                             const double* known_payoff, const RefinementRecord& record) {
     const std::int32_t nk = tables.nk;
     const Model& model = *tables.model;
     const std::int32_t nz = tables.nz;

@@ -16,8 +16,8 @@ constexpr auto lanes = static_cast<std::size_t>(refine_lanes);
 }  // namespace
 
 RefinementRecord RefinementPaths::record(std::int32_t b, std::int32_t j) {
-    const std::size_t r = static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(blocks) +
-                          static_cast<std::size_t>(b);
+    const std::size_t r =
+        static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(blocks) + static_cast<std::size_t>(b);
     if (r >= kept) return {};
     return {steps,
             start.data() + r * lanes,

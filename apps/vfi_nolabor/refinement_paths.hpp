@@ -28,12 +28,12 @@ namespace growth::vfi_nolabor {
 // One pair's record: arrays of refine_lanes entries each (payoffs: `steps`
 // rows of them, step by step). A null record keeps nothing.
 struct RefinementRecord {
-    std::int32_t steps = 0;                // steps a refinement may keep
-    std::int32_t* start = nullptr;         // the start index l (0: none yet)
-    std::int32_t* count = nullptr;         // steps kept
-    std::uint64_t* outcomes = nullptr;     // bit k: step k's trial point became the best
-    double* start_payoff = nullptr;        // the payoff of candidate l - 1
-    double* payoffs = nullptr;             // step k's trial payoff at k * refine_lanes + lane
+    std::int32_t steps = 0;             // steps a refinement may keep
+    std::int32_t* start = nullptr;      // the start index l (0: none yet)
+    std::int32_t* count = nullptr;      // steps kept
+    std::uint64_t* outcomes = nullptr;  // bit k: step k's trial point became the best
+    double* start_payoff = nullptr;     // the payoff of candidate l - 1
+    double* payoffs = nullptr;          // step k's trial payoff at k * refine_lanes + lane
 
     explicit operator bool() const { return payoffs != nullptr; }
 };
