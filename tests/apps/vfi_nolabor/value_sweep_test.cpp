@@ -186,8 +186,12 @@ TEST(ValueSweepNolabor, StoresOfOtherUtilitiesStayWithinTheirBudget) {
         EXPECT_LE(used, static_cast<std::size_t>(megabytes) << 20);
         EXPECT_EQ(paths == 0, megabytes == 0);
         EXPECT_EQ(paths < pairs, megabytes < 2);
-        if (megabytes == 0) EXPECT_EQ(band, 0u);
-        if (megabytes == 2) EXPECT_TRUE(band > 0 && band < points);
+        if (megabytes == 0) {
+            EXPECT_EQ(band, 0u);
+        }
+        if (megabytes == 2) {
+            EXPECT_TRUE(band > 0 && band < points);
+        }
         EXPECT_EQ(band == points, megabytes == default_payoff_memory_mb);
     }
     // The default calibration keeps nothing: its payoff is a reciprocal.
