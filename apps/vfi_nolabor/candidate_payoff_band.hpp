@@ -34,6 +34,8 @@ struct CandidatePayoffBand {
             static_cast<std::size_t>(j - 2) * static_cast<std::size_t>(nk) + static_cast<std::size_t>(i - 1);
         return s < kept ? static_cast<std::int64_t>(s) : -1;
     }
+    std::int32_t first_candidate(std::int64_t s) const { return first[static_cast<std::size_t>(s)]; }
+    const double* payoffs_of(std::int64_t s) const { return payoffs.data() + static_cast<std::size_t>(s) * width; }
     // Moves slot s's band to start at candidate l, keeping what it holds there.
     void start_at(std::int64_t s, std::int32_t l);
     // The kept payoff of candidate l at slot s, if any.

@@ -150,12 +150,19 @@ std::int32_t search_until_no_improvement(const CandidatePayoffs<General>& payoff
         const std::int32_t first = l;
         l = walk_by_fours(payoff.pay.one_minus_beta, ps.best, ps.policy, ps.carry, grid, expectation, nk, resources, l);
         if (l > first) ps.has_policy = true;
-    } else if (payoff.walk) {
-        const std::vector<double>& kept = payoff.walk->payoffs[static_cast<std::size_t>(payoff.i - 1)];
-        const std::int32_t first = l;
-        l = walk_kept_by_fours(kept.data(), static_cast<std::int32_t>(kept.size()), ps.best, ps.policy, ps.carry,
-                               ps.carry_payoff, grid, expectation, resources, l);
-        if (l > first) ps.has_policy = ps.has_carry_payoff = true;
+    } else if (payoff.walk || payoff.band) {
+        const std::int32_t from = l;
+        if (payoff.walk) {
+            const std::vector<double>& kept = payoff.walk->payoffs[static_cast<std::size_t>(payoff.i - 1)];
+            l = walk_kept_by_fours(kept.data(), 1, static_cast<std::int32_t>(kept.size()), ps.best, ps.policy,
+                                   ps.carry, ps.carry_payoff, grid, expectation, resources, l);
+        } else {
+            const std::int32_t first = payoff.band->first_candidate(payoff.slot);
+            const std::int32_t last = std::min(first + CandidatePayoffBand::width - 1, nk);
+            l = walk_kept_by_fours(payoff.band->payoffs_of(payoff.slot), first, last, ps.best, ps.policy, ps.carry,
+                                   ps.carry_payoff, grid, expectation, resources, l);
+        }
+        if (l > from) ps.has_policy = ps.has_carry_payoff = true;
     }
     for (; l <= nk; ++l) {
         const double c = resources - grid[l - 1];
