@@ -22,14 +22,9 @@ namespace {
 constexpr std::int32_t nz = calibration.nz;
 constexpr std::int32_t nk = 60;
 
+// The baseline model's chain: the tests change tau only.
 const ShockChain& chain() {
-    static const ShockChain c = [] {
-        ShockChain s = make_shock_chain(nz);
-        compute_shock_chain(s.z, s.transition, s.transition_cdf, calibration.rho, calibration.sigma, nz,
-                            calibration.tauchen_width);
-        return s;
-    }();
-    return c;
+    return testing::baseline_model(ModelVariant::NoLabor).chain;
 }
 
 std::vector<double> calibrated_grid() {
