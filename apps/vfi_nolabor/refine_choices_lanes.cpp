@@ -383,16 +383,24 @@ __attribute__((always_inline)) inline void record_step(LaneState& st, const Refi
 
 }  // namespace
 
-SOLVER_AVX2_CLONES void refine_choices_lanes(const SweepTables& tables, const double* grid, const Matrix& transition,
-                                             std::int32_t j, const std::int32_t* trigger, const double* resources,
-                                             RefinedChoice* out, const std::int32_t* known_candidate,
-                                             const double* known_payoff, const RefinementRecord& record) {
+namespace {
+
+// The refinements for one form of the payoff: the reciprocal (tau = 2) or the
+// general one, each compiled on its own so that neither's loop carries the
+// other's state.
+template <bool TauIsTwo>
+__attribute__((always_inline)) inline void refine_with_payoff(const SweepTables& tables, const double* grid,
+                                                              const Matrix& transition, std::int32_t j,
+                                                              const std::int32_t* trigger, const double* resources,
+                                                              RefinedChoice* out, const std::int32_t* known_candidate,
+                                                              const double* known_payoff,
+                                                              const RefinementRecord& record) {
     const std::int32_t nk = tables.nk;
     const Model& model = *tables.model;
     const std::int32_t nz = tables.nz;
     const double beta = model.calibration.beta;
     const double one_minus_beta = model.derived.one_minus_beta;
-    const bool tau_is_two = model.derived.tau_is_two;
+    constexpr bool tau_is_two = TauIsTwo;
     const PayoffConstants pay = payoff_constants(model);
     const PayoffSeries& series = tables.payoff_series;
     const double* expectation = tables.expectation_column(j);
@@ -532,7 +540,7 @@ SOLVER_AVX2_CLONES void refine_choices_lanes(const SweepTables& tables, const do
 
         const Vec4 floor = Vec4{} + consumption_floor;
         const Vec4 zero = Vec4{};
-        if (tau_is_two) {
+        if constexpr (tau_is_two) {
             for (std::int32_t g = 0; g < groups; ++g) {
                 const std::int32_t o = 4 * g;
                 const Vec4 v_p = load4(st.v_p + o);
@@ -597,6 +605,20 @@ SOLVER_AVX2_CLONES void refine_choices_lanes(const SweepTables& tables, const do
             --running;
         }
     }
+}
+
+}  // namespace
+
+SOLVER_AVX2_CLONES void refine_choices_lanes(const SweepTables& tables, const double* grid, const Matrix& transition,
+                                             std::int32_t j, const std::int32_t* trigger, const double* resources,
+                                             RefinedChoice* out, const std::int32_t* known_candidate,
+                                             const double* known_payoff, const RefinementRecord& record) {
+    if (tables.model->derived.tau_is_two)
+        refine_with_payoff<true>(tables, grid, transition, j, trigger, resources, out, known_candidate, known_payoff,
+                                 record);
+    else
+        refine_with_payoff<false>(tables, grid, transition, j, trigger, resources, out, known_candidate, known_payoff,
+                                  record);
 }
 
 }  // namespace growth::vfi_nolabor
