@@ -11,8 +11,8 @@ constexpr double unit = 0x1p-53;  // the unit roundoff of doubles
 // A bound of the rounding, relative to the payoff, four times the sum of: the
 // power (the C library's is within 0.52 units in the last
 // place) and the two scalings, for the payoff and for the anchor's (2 units
-// each); t (c - c0 is exact, c and c0 being within a factor 2; its product
-// with 1/c0 and that reciprocal: 2 units, times |y t| < 1 in the sum); the
+// each); t (c - c0 is exact, c and c0 being within a factor 2; its quotient
+// by c0: 1 unit, counted as 2, times |y t| < 1 in the sum); the
 // series' evaluation (at most 2 units per term, times the sum of the terms'
 // sizes over the sum's: `spread`); the product or sum with the anchor's.
 double rounding_bound(std::int32_t degree, double spread) {

@@ -24,7 +24,7 @@ struct PayoffSeries {
     static constexpr std::int32_t max_degree = 24;
     // The bounds hold for |t| up to reach(level) = 2^-(4 + level); the nearer
     // the trial points lie to the anchors, the fewer terms they need.
-    static constexpr std::int32_t levels = 4;
+    static constexpr std::int32_t levels = 16;
     static constexpr double reach(std::int32_t level) { return 1.0 / static_cast<double>(16 << level); }
     bool usable = false;  // false: always the exact payoff
     double coefficient[max_degree + 1] = {};

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "apps/vfi_nolabor/payoff_series.hpp"
@@ -19,6 +20,9 @@ namespace {
 constexpr std::int32_t lanes = refine_lanes;
 static_assert(lanes % 4 == 0);
 constexpr std::int32_t groups = lanes / 4;
+// Lanes off their recorded paths that take exact payoffs rather than the
+// series' bounds in a step.
+constexpr std::int32_t exact_lanes_at_most = 3;
 
 // Four doubles, added and multiplied element by element (two halves where the
 // processor has no four-wide registers: the same operations either way).
@@ -75,16 +79,27 @@ struct LaneState {
     alignas(64) std::int64_t p_exact[lanes];
     alignas(64) double c_p[lanes];
     alignas(64) double sum_p[lanes];
-    // The series' anchor: the starting grid candidate's consumption, its
-    // reciprocal and its payoff.
+    // The series' anchor: the consumption and payoff of the latest point
+    // whose payoff was taken exactly (first the starting grid candidate);
+    // the nearer the trial points, the fewer terms the series needs.
     alignas(64) double anchor_c[lanes];
-    alignas(64) double anchor_inverse[lanes];
     alignas(64) double anchor_payoff[lanes];
     // This step's consumption and bounds of the trial value (tau other than 2).
     alignas(64) double c[lanes];
     alignas(64) double v_low[lanes];
     alignas(64) double v_high[lanes];
     alignas(64) std::int64_t in_reach[lanes];
+    // The trial value is the exact one (its payoff taken or recalled), and
+    // that payoff; not a number where bounds alone decide the step.
+    alignas(64) std::int64_t trial_exact[lanes];
+    alignas(64) double trial_payoff[lanes];
+    alignas(64) std::int64_t better[lanes];  // the step's trial point became the best
+    // The lane's refinement has followed its record's path so far, and the
+    // next step is a kept one; the record's outcome bits and steps kept, as
+    // brought up to this sweep.
+    alignas(64) std::int64_t on_path[lanes];
+    alignas(64) std::int64_t path_bits[lanes];
+    alignas(64) std::int64_t path_count[lanes];
     alignas(64) std::int64_t upper[lanes];   // the trial point lies on the upper segment
     alignas(64) std::int64_t active[lanes];  // the lane's search goes on (all bits set)
     alignas(64) std::int64_t ending[lanes];  // the lane's search ended in this step
@@ -133,8 +148,8 @@ __attribute__((always_inline)) inline Mask4 narrow_brackets(LaneState& st, std::
     // bracket_search_continues, lane by lane.
     const Vec4 diff = b_new - a_new;
     const Vec4 width = (diff < zero) ? a_new - b_new : diff;
-    const Mask4 goes_on = (width >= tolerance) & (width - width == zero) & (x_new - x_new == zero) &
-                          (x_new != a_new) & (x_new != b_new);
+    const Mask4 goes_on =
+        (width >= tolerance) & (width - width == zero) & (x_new - x_new == zero) & (x_new != a_new) & (x_new != b_new);
     const Mask4 on = load_mask4(st.active + o);
     store4(st.a + o, on ? a_new : a);
     store4(st.b + o, on ? b_new : b);
@@ -156,27 +171,36 @@ __attribute__((always_inline)) inline void exact_best(LaneState& st, std::int32_
 // about each lane's anchor truncated for the reach they need (all groups' terms
 // taken together, so that the sums proceed side by side); a lane beyond the
 // reach is marked out of it.
-__attribute__((always_inline)) inline void bound_trial_values(LaneState& st, const PayoffSeries& series,
-                                                              double beta) {
+// The deepest level whose reach covers `needed` (level 0 if none does): the
+// reaches are 2^-(4 + level), so the level follows from the exponent.
+__attribute__((always_inline)) inline std::int32_t series_level(double needed) {
+    if (!(needed <= PayoffSeries::reach(0))) return 0;
+    if (needed == 0.0) return PayoffSeries::levels - 1;
+    int e = 0;
+    const double m = std::frexp(needed, &e);  // needed = m 2^e, 1/2 <= m < 1
+    // needed <= 2^-(4 + level): level <= -3 - e for a power of two, else -4 - e.
+    const std::int32_t deepest = (m == 0.5) ? -3 - e : -4 - e;
+    return std::clamp(deepest, 0, PayoffSeries::levels - 1);
+}
+
+// Lanes whose trial value is exact already keep it.
+__attribute__((always_inline)) inline void bound_trial_values(LaneState& st, const PayoffSeries& series, double beta) {
     const Vec4 zero = Vec4{};
     Vec4 t[groups], s[groups];
     Vec4 farthest = zero;
     for (std::int32_t g = 0; g < groups; ++g) {
         const std::int32_t o = 4 * g;
-        const Vec4 c_raw = load4(st.resources + o) - load4(st.x + o);
-        const Vec4 c = (c_raw < zero) ? (zero + consumption_floor) : c_raw;
-        store4(st.c + o, c);
-        t[g] = (c - load4(st.anchor_c + o)) * load4(st.anchor_inverse + o);
+        const Vec4 anchor = load4(st.anchor_c + o);
+        t[g] = (load4(st.c + o) - anchor) / anchor;
         const Vec4 size = abs4(t[g]);
-        const Mask4 on = load_mask4(st.active + o);
+        const Mask4 on = load_mask4(st.active + o) & ~load_mask4(st.trial_exact + o);
         // Not-a-number sizes compare false and leave `farthest` as it is.
         farthest = (on & (size > farthest)) ? size : farthest;
     }
     // The fewest terms that reach every lane still searching; lanes beyond the
     // first reach are left to the exact payoffs.
     const double reach_needed = std::max(std::max(farthest[0], farthest[1]), std::max(farthest[2], farthest[3]));
-    std::int32_t level = 0;
-    while (level + 1 < PayoffSeries::levels && reach_needed <= PayoffSeries::reach(level + 1)) ++level;
+    const std::int32_t level = series_level(reach_needed);
     const std::int32_t degree = series.degree[level];
     for (std::int32_t g = 0; g < groups; ++g) s[g] = zero + series.coefficient[degree];
     for (std::int32_t k = degree - 1; k >= 0; --k)
@@ -186,18 +210,19 @@ __attribute__((always_inline)) inline void bound_trial_values(LaneState& st, con
         const Vec4 approx = load4(st.anchor_payoff + o) * s[g];
         const Vec4 error = series.relative_error[level] * abs4(approx);
         const Vec4 discounted = beta * load4(st.sum + o);
-        store4(st.v_low + o, (approx - error) + discounted);
-        store4(st.v_high + o, (approx + error) + discounted);
-        store_mask4(st.in_reach + o, abs4(t[g]) <= zero + PayoffSeries::reach(level));
+        const Mask4 exact = load_mask4(st.trial_exact + o);
+        store4(st.v_low + o, exact ? load4(st.v_low + o) : (approx - error) + discounted);
+        store4(st.v_high + o, exact ? load4(st.v_high + o) : (approx + error) + discounted);
+        store_mask4(st.in_reach + o, exact | (abs4(t[g]) <= zero + PayoffSeries::reach(level)));
     }
 }
 
 // One step of lanes o..o+3 when tau is not 2, after bound_trial_values: where
 // the bounds of a trial value and those of the best leave the comparison open
-// (or the series does not reach), both are taken exact. values_exact: the
-// trial values are the exact ones already.
+// (or the series does not reach), both are taken exact; trial values known
+// exact already are not taken again.
 __attribute__((always_inline)) inline void general_step(LaneState& st, std::int32_t o, const PayoffConstants& pay,
-                                                        double beta, bool values_exact) {
+                                                        double beta) {
     Vec4 v_low = load4(st.v_low + o), v_high = load4(st.v_high + o);
     const Mask4 in_reach = load_mask4(st.in_reach + o);
     const Mask4 on = load_mask4(st.active + o);
@@ -205,12 +230,16 @@ __attribute__((always_inline)) inline void general_step(LaneState& st, std::int3
     const Mask4 sure_not = in_reach & (v_high <= load4(st.v_p + o));
     const Mask4 open = on & ~(sure_better | sure_not);
     Mask4 better = sure_better;
-    Mask4 exact = values_exact ? on : Mask4{};
+    Mask4 exact = on & load_mask4(st.trial_exact + o);
     if (open[0] | open[1] | open[2] | open[3]) {
         for (std::int32_t r = 0; r < 4; ++r) {
             if (!open[r]) continue;
             const std::int32_t q = o + r;
-            const double v = scaled_payoff(pay, st.c[q]) + beta * st.sum[q];
+            if (!st.trial_exact[q]) {
+                st.trial_payoff[q] = scaled_payoff(pay, st.c[q]);
+                st.v_low[q] = st.trial_payoff[q] + beta * st.sum[q];
+            }
+            const double v = st.v_low[q];
             if (!st.p_exact[q]) exact_best(st, q, pay, beta);
             better[r] = (v > st.v_p[q]) ? -1 : 0;
             v_low[r] = v;
@@ -224,21 +253,154 @@ __attribute__((always_inline)) inline void general_step(LaneState& st, std::int3
     store_mask4(st.p_exact + o, taken ? exact : load_mask4(st.p_exact + o));
     store4(st.c_p + o, taken ? load4(st.c + o) : load4(st.c_p + o));
     store4(st.sum_p + o, taken ? load4(st.sum + o) : load4(st.sum_p + o));
+    store_mask4(st.better + o, better);
+    const Mask4 anchored = on & exact;
+    store4(st.anchor_c + o, anchored ? load4(st.c + o) : load4(st.anchor_c + o));
+    store4(st.anchor_payoff + o, anchored ? load4(st.trial_payoff + o) : load4(st.anchor_payoff + o));
     store_mask4(st.ending + o, on & ~narrow_brackets(st, o, better));
+}
+
+// Step k's trial values of the lanes that follow their record's path; a lane
+// on its path whose payoff was left to the bounds last time takes it exactly
+// now, for the sweeps to come. Every other lane's trial value is left to the
+// bounds. Also each lane's consumption. Returns how many lanes still
+// searching are left to the bounds.
+__attribute__((always_inline)) inline std::int32_t recall_trial_values(LaneState& st, const RefinementRecord& record,
+                                                                       std::int32_t k, const PayoffConstants& pay,
+                                                                       double beta) {
+    const Vec4 zero = Vec4{};
+    const Vec4 unknown = zero + std::numeric_limits<double>::quiet_NaN();
+    const bool kept = record && k < record.steps;
+    Mask4 open = {}, fill = {};
+    // open counts the lanes (each -1), summed over the groups.
+    for (std::int32_t g = 0; g < groups; ++g) {
+        const std::int32_t o = 4 * g;
+        const Vec4 c_raw = load4(st.resources + o) - load4(st.x + o);
+        store4(st.c + o, (c_raw < zero) ? (zero + consumption_floor) : c_raw);
+        const Mask4 on = load_mask4(st.active + o);
+        if (!kept) {
+            store_mask4(st.trial_exact + o, Mask4{});
+            store4(st.trial_payoff + o, unknown);
+            open += on;
+            continue;
+        }
+        const Mask4 hit = on & load_mask4(st.on_path + o);
+        const Vec4 payoff = load4(record.payoffs + k * lanes + o);
+        const Vec4 discounted = beta * load4(st.sum + o);
+        const Vec4 v = payoff + discounted;
+        store4(st.v_low + o, hit ? v : load4(st.v_low + o));
+        store4(st.v_high + o, hit ? v : load4(st.v_high + o));
+        store4(st.trial_payoff + o, hit ? payoff : unknown);
+        store_mask4(st.trial_exact + o, hit);
+        open += on & ~hit;
+        fill |= hit & (payoff != payoff);
+    }
+    if (fill[0] | fill[1] | fill[2] | fill[3]) {
+        for (std::int32_t q = 0; q < lanes; ++q) {
+            if (!st.trial_exact[q] || st.trial_payoff[q] == st.trial_payoff[q]) continue;
+            st.trial_payoff[q] = scaled_payoff(pay, st.c[q]);
+            st.v_low[q] = st.v_high[q] = st.trial_payoff[q] + beta * st.sum[q];
+        }
+    }
+    return static_cast<std::int32_t>(-(open[0] + open[1] + open[2] + open[3]));
+}
+
+// Step k when every lane still searching follows its record's path and has
+// an exact best: the trial payoffs are the kept ones (a missing one is taken
+// now), the comparisons exact, nothing else needed. Returns false, having
+// done nothing, when some lane does not qualify.
+__attribute__((always_inline)) inline bool repeat_step(LaneState& st, const RefinementRecord& record, std::int32_t k,
+                                                       const PayoffConstants& pay, double beta) {
+    if (!record || k >= record.steps) return false;
+    Mask4 other = {}, missing = {};
+    double* kept = record.payoffs + k * lanes;
+    for (std::int32_t g = 0; g < groups; ++g) {
+        const std::int32_t o = 4 * g;
+        const Mask4 on = load_mask4(st.active + o);
+        other |= on & ~(load_mask4(st.on_path + o) & load_mask4(st.p_exact + o));
+        const Vec4 payoff = load4(kept + o);
+        missing |= on & (payoff != payoff);
+    }
+    if (other[0] | other[1] | other[2] | other[3]) return false;
+    if (missing[0] | missing[1] | missing[2] | missing[3]) {
+        for (std::int32_t q = 0; q < lanes; ++q) {
+            if (!st.active[q] || kept[q] == kept[q]) continue;
+            const double c_raw = st.resources[q] - st.x[q];
+            kept[q] = scaled_payoff(pay, c_raw < 0.0 ? consumption_floor : c_raw);
+        }
+    }
+    for (std::int32_t g = 0; g < groups; ++g) {
+        const std::int32_t o = 4 * g;
+        const Vec4 payoff = load4(kept + o);
+        const Vec4 c_raw = load4(st.resources + o) - load4(st.x + o);
+        const Vec4 c = (c_raw < Vec4{}) ? (Vec4{} + consumption_floor) : c_raw;
+        const Vec4 v = payoff + beta * load4(st.sum + o);
+        const Vec4 v_p = load4(st.v_p + o);
+        const Mask4 better = v > v_p;
+        const Mask4 on = load_mask4(st.active + o);
+        const Vec4 v_p_new = on ? (better ? v : v_p) : v_p;
+        store4(st.v_p + o, v_p_new);
+        store4(st.v_p_high + o, v_p_new);
+        store4(st.trial_payoff + o, payoff);
+        store4(st.anchor_c + o, on ? c : load4(st.anchor_c + o));
+        store4(st.anchor_payoff + o, on ? payoff : load4(st.anchor_payoff + o));
+        store_mask4(st.better + o, better);
+        store_mask4(st.ending + o, on & ~narrow_brackets(st, o, better));
+    }
+    return true;
+}
+
+// Step k of every lane still searching into its record: a lane that repeats
+// the kept step fills in its payoff if it was missing; one that departs from
+// the kept path (or has gone past it) keeps this sweep's path from here on.
+// A lane stays on its path while the next step is a kept one.
+__attribute__((always_inline)) inline void record_step(LaneState& st, const RefinementRecord& record, std::int32_t k) {
+    if (!record) return;
+    if (k >= record.steps) {
+        for (std::int32_t q = 0; q < lanes; ++q) st.on_path[q] = 0;
+        return;
+    }
+    const Mask4 bit = Mask4{} + (std::int64_t{1} << k);
+    const Mask4 zero = Mask4{};
+    const Mask4 step = zero + k;
+    for (std::int32_t g = 0; g < groups; ++g) {
+        const std::int32_t o = 4 * g;
+        const Mask4 on = load_mask4(st.active + o);
+        const Mask4 better = load_mask4(st.better + o);
+        const Mask4 bits = load_mask4(st.path_bits + o);
+        const Mask4 kept_better = (bits & bit) != zero;
+        const Mask4 repeats = on & load_mask4(st.on_path + o) & (kept_better == better);
+        const Mask4 departs = on & ~repeats;
+        Vec4 old = load4(record.payoffs + k * lanes + o);
+        store4(record.payoffs + k * lanes + o, on ? load4(st.trial_payoff + o) : old);
+        store_mask4(st.path_bits + o, departs ? ((bits & ~bit) | (better & bit)) : bits);
+        const Mask4 count = load_mask4(st.path_count + o);
+        const Mask4 new_count = departs ? step + 1 : count;
+        store_mask4(st.path_count + o, new_count);
+        store_mask4(st.on_path + o, repeats & (step + 1 < new_count));
+    }
 }
 
 }  // namespace
 
-SOLVER_AVX2_CLONES void refine_choices_lanes(
-    const SweepTables& tables, const double* grid, const Matrix& transition, std::int32_t j,
-    const std::int32_t* trigger, const double* resources, RefinedChoice* out, const std::int32_t* known_candidate,
-    const double* known_payoff) {
+namespace {
+
+// The refinements for one form of the payoff: the reciprocal (tau = 2) or the
+// general one, each compiled on its own so that neither's loop carries the
+// other's state.
+template <bool TauIsTwo>
+__attribute__((always_inline)) inline void refine_with_payoff(const SweepTables& tables, const double* grid,
+                                                              const Matrix& transition, std::int32_t j,
+                                                              const std::int32_t* trigger, const double* resources,
+                                                              RefinedChoice* out, const std::int32_t* known_candidate,
+                                                              const double* known_payoff,
+                                                              const RefinementRecord& record) {
     const std::int32_t nk = tables.nk;
     const Model& model = *tables.model;
     const std::int32_t nz = tables.nz;
     const double beta = model.calibration.beta;
     const double one_minus_beta = model.derived.one_minus_beta;
-    const bool tau_is_two = model.derived.tau_is_two;
+    constexpr bool tau_is_two = TauIsTwo;
     const PayoffConstants pay = payoff_constants(model);
     const PayoffSeries& series = tables.payoff_series;
     const double* expectation = tables.expectation_column(j);
@@ -268,6 +430,7 @@ SOLVER_AVX2_CLONES void refine_choices_lanes(
     st.slope = segment_buffer.data() + (misalignment == 0 ? 0 : (64 - misalignment) / sizeof(double));
     st.lower = st.slope + static_cast<std::size_t>(nz) * lanes;
     std::int32_t running = 0;
+    std::int32_t step = 0;
     for (std::int32_t q = 0; q < lanes; ++q) {
         const std::int32_t l = trigger[q];
         // An idle lane computes on harmless numbers and is never read.
@@ -280,10 +443,15 @@ SOLVER_AVX2_CLONES void refine_choices_lanes(
         st.c[q] = 1.0;
         st.v_low[q] = st.v_high[q] = 0.0;
         st.in_reach[q] = 0;
+        st.trial_exact[q] = 0;
+        st.trial_payoff[q] = 0.0;
+        st.better[q] = 0;
+        st.on_path[q] = 0;
+        st.path_bits[q] = 0;
+        st.path_count[q] = 0;
         st.c_p[q] = 1.0;
         st.sum_p[q] = 0.0;
         st.anchor_c[q] = 1.0;
-        st.anchor_inverse[q] = 1.0;
         st.anchor_payoff[q] = 0.0;
         st.x[q] = 0.5;
         st.resources[q] = 1.0;
@@ -304,13 +472,27 @@ SOLVER_AVX2_CLONES void refine_choices_lanes(
         st.resources[q] = resources[q];
         st.p[q] = grid[m - 1];
         const double c_m = resources[q] - st.p[q];
-        const double payoff_m = (known_candidate && known_candidate[q] == m) ? known_payoff[q] : scaled_payoff(pay, c_m);
+        double payoff_m;
+        if (known_candidate && known_candidate[q] == m) {
+            payoff_m = known_payoff[q];
+        } else if (record && record.start[q] == l && record.start_payoff[q] == record.start_payoff[q]) {
+            payoff_m = record.start_payoff[q];
+        } else {
+            payoff_m = scaled_payoff(pay, c_m);
+        }
+        if (record) {
+            const bool same_start = record.start[q] == l;
+            st.path_count[q] = same_start ? record.count[q] : 0;
+            st.path_bits[q] = static_cast<std::int64_t>(record.outcomes[q]);
+            st.on_path[q] = (st.path_count[q] > 0) ? -1 : 0;
+            record.start[q] = l;
+            record.start_payoff[q] = payoff_m;
+        }
         st.v_p[q] = payoff_m + expectation[m - 1];
         st.v_p_high[q] = st.v_p[q];
         st.p_exact[q] = -1;
         st.c_p[q] = c_m;
         st.anchor_c[q] = c_m;
-        st.anchor_inverse[q] = 1.0 / c_m;
         st.anchor_payoff[q] = payoff_m;
         st.lo[q] = lo;
         st.node1[q] = grid[lo - 1];
@@ -358,7 +540,7 @@ SOLVER_AVX2_CLONES void refine_choices_lanes(
 
         const Vec4 floor = Vec4{} + consumption_floor;
         const Vec4 zero = Vec4{};
-        if (tau_is_two) {
+        if constexpr (tau_is_two) {
             for (std::int32_t g = 0; g < groups; ++g) {
                 const std::int32_t o = 4 * g;
                 const Vec4 v_p = load4(st.v_p + o);
@@ -373,30 +555,70 @@ SOLVER_AVX2_CLONES void refine_choices_lanes(
                 store_mask4(st.ending + o, on & ~narrow_brackets(st, o, better));
             }
         } else {
-            if (series.usable) {
-                bound_trial_values(st, series, beta);
-            } else {
-                // Exact payoffs of every lane still searching, one call after
-                // another (a logarithm costs less than the bounds would save).
-                for (std::int32_t q = 0; q < lanes; ++q) {
-                    const double c_raw = st.resources[q] - st.x[q];
-                    st.c[q] = c_raw < 0.0 ? consumption_floor : c_raw;
-                    const double v = st.active[q] ? scaled_payoff(pay, st.c[q]) + beta * st.sum[q] : 0.0;
-                    st.v_low[q] = st.v_high[q] = v;
-                    st.in_reach[q] = -1;
+            if (!repeat_step(st, record, step, pay, beta)) {
+                // A few lanes off their paths take their exact payoffs: that
+                // costs less than the series over all lanes, and the next sweep
+                // finds them kept.
+                const std::int32_t left = recall_trial_values(st, record, step, pay, beta);
+                if (left > 0 && left <= exact_lanes_at_most && series.usable && record) {
+                    for (std::int32_t q = 0; q < lanes; ++q) {
+                        st.in_reach[q] = -1;
+                        if (st.trial_exact[q] || !st.active[q]) continue;
+                        st.trial_payoff[q] = scaled_payoff(pay, st.c[q]);
+                        st.v_low[q] = st.v_high[q] = st.trial_payoff[q] + beta * st.sum[q];
+                        st.trial_exact[q] = -1;
+                    }
+                } else if (left == 0) {
+                    for (std::int32_t q = 0; q < lanes; ++q) st.in_reach[q] = -1;
+                } else if (series.usable) {
+                    bound_trial_values(st, series, beta);
+                } else {
+                    // Exact payoffs of every lane still searching, one call after
+                    // another (a logarithm costs less than the bounds would save).
+                    for (std::int32_t q = 0; q < lanes; ++q) {
+                        st.in_reach[q] = -1;
+                        if (st.trial_exact[q]) continue;
+                        if (st.active[q]) {
+                            st.trial_payoff[q] = scaled_payoff(pay, st.c[q]);
+                            st.v_low[q] = st.v_high[q] = st.trial_payoff[q] + beta * st.sum[q];
+                            st.trial_exact[q] = -1;
+                        } else {
+                            st.v_low[q] = st.v_high[q] = 0.0;
+                        }
+                    }
                 }
+                for (std::int32_t g = 0; g < groups; ++g) general_step(st, 4 * g, pay, beta);
             }
-            for (std::int32_t g = 0; g < groups; ++g) general_step(st, 4 * g, pay, beta, !series.usable);
+            record_step(st, record, step);
         }
+        ++step;
 
         for (std::int32_t q = 0; q < lanes; ++q) {
             if (!st.ending[q]) continue;
             if (!st.p_exact[q]) exact_best(st, q, pay, beta);
             out[q] = {st.x[q], st.v_p[q]};
+            if (record) {
+                record.count[q] = static_cast<std::int32_t>(st.path_count[q]);
+                record.outcomes[q] = static_cast<std::uint64_t>(st.path_bits[q]);
+            }
             st.active[q] = 0;
             --running;
         }
     }
+}
+
+}  // namespace
+
+SOLVER_AVX2_CLONES void refine_choices_lanes(const SweepTables& tables, const double* grid, const Matrix& transition,
+                                             std::int32_t j, const std::int32_t* trigger, const double* resources,
+                                             RefinedChoice* out, const std::int32_t* known_candidate,
+                                             const double* known_payoff, const RefinementRecord& record) {
+    if (tables.model->derived.tau_is_two)
+        refine_with_payoff<true>(tables, grid, transition, j, trigger, resources, out, known_candidate, known_payoff,
+                                 record);
+    else
+        refine_with_payoff<false>(tables, grid, transition, j, trigger, resources, out, known_candidate, known_payoff,
+                                  record);
 }
 
 }  // namespace growth::vfi_nolabor

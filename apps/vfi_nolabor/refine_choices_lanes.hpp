@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "apps/vfi_nolabor/refine_choice_nolabor.hpp"
+#include "apps/vfi_nolabor/refinement_paths.hpp"
 #include "apps/vfi_nolabor/sweep_tables.hpp"
 #include "common/table.hpp"
 
@@ -23,8 +24,13 @@ inline constexpr std::int32_t refine_lanes = 24;
 // known_candidate and known_payoff, if given, name for each lane a grid
 // candidate whose payoff the caller has (0: none): the refinement starts from
 // candidate trigger - 1, and takes its payoff from there when it is that one.
+// record, if given (tau other than 2 only), is what the same lanes' refinements
+// did in the last sweep: the payoffs of the steps that repeat it are taken from
+// there, and the record is brought up to this sweep's refinements (an idle
+// lane's is left as it was).
 void refine_choices_lanes(const SweepTables& tables, const double* grid, const Matrix& transition, std::int32_t j,
                           const std::int32_t* trigger, const double* resources, RefinedChoice* out,
-                          const std::int32_t* known_candidate = nullptr, const double* known_payoff = nullptr);
+                          const std::int32_t* known_candidate = nullptr, const double* known_payoff = nullptr,
+                          const RefinementRecord& record = {});
 
 }  // namespace growth::vfi_nolabor

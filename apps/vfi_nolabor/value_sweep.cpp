@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "apps/vfi_nolabor/first_state_walk.hpp"
+#include "apps/vfi_nolabor/kept_walk.hpp"
 #include "apps/vfi_nolabor/payoff_tangent.hpp"
 #include "apps/vfi_nolabor/refine_choices_lanes.hpp"
 #include "apps/vfi_nolabor/scaled_payoff.hpp"
@@ -44,17 +45,28 @@ struct CandidatePayoffs {
     PayoffConstants pay;
     FirstStateWalk* walk = nullptr;  // the first state's, with General
     std::int32_t i = 0;
+    CandidatePayoffBand* band = nullptr;  // the other states', with General
+    std::int64_t slot = -1;
 
     double operator()(std::int32_t l, double c) const {
         if constexpr (General) {
             double payoff;
             if (walk && walk->find(i, l, payoff)) return payoff;
+            if (band && band->find(slot, l, payoff)) return payoff;
             payoff = scaled_payoff(pay, c);
             if (walk) walk->offer(i, l, payoff);
+            if (band) band->offer(slot, l, payoff);
             return payoff;
         } else {
             return scaled_payoff(pay, c);
         }
+    }
+    // An upper bound of candidate l's payoff: the kept payoff if there is
+    // one, else the tangent's bound.
+    double upper(std::int32_t l, double c, const PayoffTangent& tangent) const {
+        double payoff;
+        if (band && band->find(slot, l, payoff)) return payoff;
+        return tangent.upper(c);
     }
 };
 
@@ -156,6 +168,19 @@ std::int32_t search_until_no_improvement(const CandidatePayoffs<General>& payoff
         const std::int32_t first = l;
         l = walk_by_fours(payoff.pay.one_minus_beta, ps.best, ps.policy, ps.carry, grid, expectation, nk, resources, l);
         if (l > first) ps.has_policy = true;
+    } else if (payoff.walk || payoff.band) {
+        const std::int32_t from = l;
+        if (payoff.walk) {
+            const std::vector<double>& kept = payoff.walk->payoffs[static_cast<std::size_t>(payoff.i - 1)];
+            l = walk_kept_by_fours(kept.data(), 1, static_cast<std::int32_t>(kept.size()), ps.best, ps.policy,
+                                   ps.carry, ps.carry_payoff, grid, expectation, resources, l);
+        } else {
+            const std::int32_t first = payoff.band->first_candidate(payoff.slot);
+            const std::int32_t last = std::min(first + CandidatePayoffBand::width - 1, nk);
+            l = walk_kept_by_fours(payoff.band->payoffs_of(payoff.slot), first, last, ps.best, ps.policy, ps.carry,
+                                   ps.carry_payoff, grid, expectation, resources, l);
+        }
+        if (l > from) ps.has_policy = ps.has_carry_payoff = true;
     }
     for (; l <= nk; ++l) {
         const double c = resources - grid[l - 1];
@@ -254,7 +279,7 @@ void search_without_refinement(const CandidatePayoffs<General>& payoff, PointSea
                 tangent = payoff_tangent(payoff.pay, c, payoff(l, c));
                 touching = true;
             }
-            pay = tangent.upper(c);
+            pay = payoff.upper(l, c, tangent);
         } else {
             pay = payoff(l, c);
         }
@@ -303,6 +328,11 @@ ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std
     work.general_payoff = !model.derived.tau_is_two;
     work.first_state = make_first_state_walk(nk, work.general_payoff);
     work.chained_walks = !work.general_payoff && model.derived.one_minus_beta > 0.0;
+    // Both stores share the budget; the refinements' paths save the most.
+    const std::size_t budget = static_cast<std::size_t>(model.payoff_memory_mb) << 20;
+    work.refinement_paths = make_refinement_paths(grid, nk, nz, work.general_payoff, budget);
+    const std::size_t paths_bytes = work.refinement_paths.kept * refinement_record_bytes(work.refinement_paths.steps);
+    work.candidate_band = make_candidate_payoff_band(nk, nz, work.general_payoff, budget - paths_bytes);
     return work;
 }
 
@@ -337,6 +367,12 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
             }
             resources[q] = work.resources(i0 + q, j);
             const std::int32_t start = (j == 1) ? 1 : carry[q];
+            if constexpr (General) {
+                if (j >= 2 && (payoffs[q].slot = work.candidate_band.slot(i0 + q, j)) >= 0) {
+                    payoffs[q].band = &work.candidate_band;
+                    work.candidate_band.start_at(payoffs[q].slot, start);
+                }
+            }
             ps[q].carry = carry[q];
             if (sweep >= 2) {
                 bool chained = false;
@@ -371,7 +407,10 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
                         known_candidate[q] = ps[q].carry;
                         known_payoff[q] = ps[q].carry_payoff;
                     }
-            refine_choices_lanes(t, grid, transition, j, trigger, resources, refined, known_candidate, known_payoff);
+            RefinementRecord record;
+            if constexpr (General) record = work.refinement_paths.record((i0 - 1) / refine_lanes, j);
+            refine_choices_lanes(t, grid, transition, j, trigger, resources, refined, known_candidate, known_payoff,
+                                 record);
             for (std::int32_t q = 0; q < count; ++q) {
                 if (trigger[q] < 1) continue;
                 // The carry-over index stays with the grid search.

@@ -24,7 +24,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "apps/vfi_nolabor/candidate_payoff_band.hpp"
 #include "apps/vfi_nolabor/first_state_walk.hpp"
+#include "apps/vfi_nolabor/refinement_paths.hpp"
 #include "apps/vfi_nolabor/sweep_tables.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
@@ -40,6 +42,8 @@ struct ValueSweepWork {
     bool general_payoff = false;           // tau is not 2: payoffs are powers or logarithms
     FirstStateWalk first_state;            // with general payoffs: the first state's walks
     bool chained_walks = false;            // with tau = 2: the first state's walks start past a WalkChain
+    RefinementPaths refinement_paths;      // with general payoffs: the last sweep's refinements
+    CandidatePayoffBand candidate_band;    // with general payoffs: the other states' candidates near the start
 };
 
 ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std::int32_t nk,

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "apps/vfi_nolabor/refine_choices_lanes.hpp"
 #include "apps/vfi_nolabor/value_sweep_literal.hpp"
 #include "common/calibration.hpp"
 #include "common/capital_grid.hpp"
@@ -124,7 +125,10 @@ TEST(ValueSweepNolabor, FastSweepEqualsTheLiteralOne) {
 // first state's record, and real powers only where the bounds leave a
 // comparison open: every decision must still be the literal one. The work is
 // kept from sweep to sweep, as a run keeps it, so that what it records in one
-// sweep serves the next.
+// sweep serves the next: the same table several times (the refinements repeat
+// their paths and take the kept payoffs), then tables that move the paths.
+// Memory budgets (payoff_memory_mb): nothing kept, part of the refinements'
+// records, all of them and part of the candidates' bands, everything.
 TEST(ValueSweepNolabor, FastSweepEqualsTheLiteralOneForOtherUtilities) {
     const std::vector<double> grid = calibrated_grid(150);
     struct Utility {
@@ -135,25 +139,32 @@ TEST(ValueSweepNolabor, FastSweepEqualsTheLiteralOneForOtherUtilities) {
     const Utility utilities[] = {
         {"tau 1.5", 1.5, calibration.beta}, {"log utility", 1.0, calibration.beta},
         {"tau 3", 3.0, calibration.beta},   {"tau 0.5", 0.5, calibration.beta},
-        {"tau 8.5", 8.5, calibration.beta},   {"tau 10 (exact powers only)", 10.0, calibration.beta},
+        {"tau 8.5", 8.5, calibration.beta}, {"tau 10 (exact powers only)", 10.0, calibration.beta},
         {"tau 1.5, beta 0.95", 1.5, 0.95},
     };
     for (const Utility& u : utilities) {
-        const Model m = model_with(u.tau, u.beta);
-        ValueSweepWork work = make_value_sweep_work(m, grid.data(), 150, chain().z);
-        std::int32_t sweep = 1;
-        for (const double noise : {0.0, 0.0, 1e-9, 1e-6, 2e-4}) {
-            for (const unsigned seed : {1u, 2u}) {
-                SCOPED_TRACE(::testing::Message() << u.name << ", noise " << noise << ", sweep " << sweep);
-                expect_same_sweep(m, work, sweep, grid, shaped_values(grid, noise, seed));
-                ++sweep;
+        const bool all_budgets = u.tau == 1.5 && u.beta == calibration.beta;
+        for (const std::int64_t megabytes :
+             {std::int64_t{0}, std::int64_t{1}, std::int64_t{2}, default_payoff_memory_mb}) {
+            if (!all_budgets && megabytes != default_payoff_memory_mb) continue;
+            Model m = model_with(u.tau, u.beta);
+            m.payoff_memory_mb = megabytes;
+            ValueSweepWork work = make_value_sweep_work(m, grid.data(), 150, chain().z);
+            SCOPED_TRACE(::testing::Message() << "payoff_memory_mb " << megabytes);
+            std::int32_t sweep = 1;
+            for (const double noise : {0.0, 0.0, 1e-9, 1e-6, 2e-4}) {
+                for (const unsigned seed : {1u, 2u}) {
+                    SCOPED_TRACE(::testing::Message() << u.name << ", noise " << noise << ", sweep " << sweep);
+                    expect_same_sweep(m, work, sweep, grid, shaped_values(grid, noise, seed));
+                    ++sweep;
+                }
             }
+            Table with_holes = shaped_values(grid, 1e-5, 3);
+            with_holes(40, 1) = std::numeric_limits<double>::quiet_NaN();
+            with_holes(90, 21) = std::numeric_limits<double>::infinity();
+            SCOPED_TRACE(::testing::Message() << u.name << ", entries that are not finite");
+            expect_same_sweep(m, work, sweep, grid, with_holes);
         }
-        Table with_holes = shaped_values(grid, 1e-5, 3);
-        with_holes(40, 1) = std::numeric_limits<double>::quiet_NaN();
-        with_holes(90, 21) = std::numeric_limits<double>::infinity();
-        SCOPED_TRACE(::testing::Message() << u.name << ", entries that are not finite");
-        expect_same_sweep(m, work, sweep, grid, with_holes);
     }
 }
 
@@ -183,6 +194,38 @@ TEST(ValueSweepNolabor, ChainedWalksEqualTheLiteralOnes) {
             expect_same_sweep(sweep, grid, value);
         }
     }
+}
+
+// The budgets above split as intended: 1 MB holds part of the refinements'
+// records (what is left over, part of the bands), 2 MB all of them and part of
+// the bands.
+TEST(ValueSweepNolabor, StoresOfOtherUtilitiesStayWithinTheirBudget) {
+    const std::vector<double> grid = calibrated_grid(150);
+    const std::size_t pairs = static_cast<std::size_t>((150 + refine_lanes - 1) / refine_lanes) * nz;
+    const std::size_t points = std::size_t{150} * (nz - 1);
+    for (const std::int64_t megabytes : {std::int64_t{0}, std::int64_t{1}, std::int64_t{2}, default_payoff_memory_mb}) {
+        SCOPED_TRACE(::testing::Message() << "payoff_memory_mb " << megabytes);
+        Model m = model_with(1.5, calibration.beta);
+        m.payoff_memory_mb = megabytes;
+        const ValueSweepWork work = make_value_sweep_work(m, grid.data(), 150, chain().z);
+        const std::size_t paths = work.refinement_paths.kept, band = work.candidate_band.kept;
+        const std::size_t used =
+            paths * refinement_record_bytes(work.refinement_paths.steps) + band * candidate_band_bytes();
+        EXPECT_LE(used, static_cast<std::size_t>(megabytes) << 20);
+        EXPECT_EQ(paths == 0, megabytes == 0);
+        EXPECT_EQ(paths < pairs, megabytes < 2);
+        if (megabytes == 0) {
+            EXPECT_EQ(band, 0u);
+        }
+        if (megabytes == 2) {
+            EXPECT_TRUE(band > 0 && band < points);
+        }
+        EXPECT_EQ(band == points, megabytes == default_payoff_memory_mb);
+    }
+    // The default calibration keeps nothing: its payoff is a reciprocal.
+    const ValueSweepWork tau_two = make_value_sweep_work(model, grid.data(), 150, chain().z);
+    EXPECT_EQ(tau_two.refinement_paths.kept, 0u);
+    EXPECT_EQ(tau_two.candidate_band.kept, 0u);
 }
 
 TEST(ValueSweepNolabor, FirstSweepChoosesGridPointsOnly) {

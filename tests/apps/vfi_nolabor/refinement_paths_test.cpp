@@ -1,0 +1,216 @@
+#include "apps/vfi_nolabor/refinement_paths.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "apps/vfi_nolabor/candidate_payoff_band.hpp"
+#include "apps/vfi_nolabor/refine_choices_lanes.hpp"
+#include "apps/vfi_nolabor/sweep_tables.hpp"
+#include "common/calibration.hpp"
+#include "common/capital_grid.hpp"
+#include "common/shock_chain.hpp"
+#include "nolabor/resources_nolabor.hpp"
+#include "tests/support/test_model.hpp"
+
+namespace growth::vfi_nolabor {
+namespace {
+
+constexpr std::int32_t nz = calibration.nz;
+constexpr std::int32_t nk = 60;
+
+// The baseline model's chain: the tests change tau only.
+const ShockChain& chain() {
+    return testing::baseline_model(ModelVariant::NoLabor).chain;
+}
+
+std::vector<double> calibrated_grid() {
+    CapitalGrid g;
+    compute_capital_grid(g, calibration.grid_coverage, nk, steady_state_nolabor.k_ss);
+    return g.points;
+}
+
+// A concave value rising with capital, its curvature set by `bend`, so that
+// the refinements' optima move with it.
+Table bent_values(const std::vector<double>& grid, double bend) {
+    Table v = make_table(nk, nz);
+    for (std::int32_t s = 1; s <= nz; ++s)
+        for (std::int32_t i = 1; i <= nk; ++i)
+            v(i, s) =
+                -0.0025 * std::pow(steady_state_nolabor.k_ss / grid[i - 1], bend) * std::exp(-3.0 * chain().z[s - 1]);
+    return v;
+}
+
+Model model_with_tau(double tau) {
+    Calibration c = calibration;
+    c.tau = tau;
+    return build_model(c, ModelVariant::NoLabor);
+}
+
+bool same_bits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The lanes of block 0 in state j (capital points 1..24), each refined at the
+// start index `start[q]`, with `record`; every lane checked against the
+// literal refinement.
+void expect_literal_refinements(const Model& m, const std::vector<double>& grid, const Table& value, std::int32_t j,
+                                const std::int32_t* start, const RefinementRecord& record) {
+    SweepTables tables = make_sweep_tables(m, nk);
+    fill_sweep_tables(tables, value, grid.data(), chain().transition);
+    double resources[refine_lanes];
+    for (std::int32_t q = 0; q < refine_lanes; ++q) resources[q] = resources_nolabor(m, grid[q], chain().z[j - 1]);
+    RefinedChoice out[refine_lanes];
+    refine_choices_lanes(tables, grid.data(), chain().transition, j, start, resources, out, nullptr, nullptr, record);
+    for (std::int32_t q = 0; q < refine_lanes; ++q) {
+        if (start[q] < 1) continue;
+        const RefinedChoice literal = refine_choice_nolabor(m, start[q], j, grid[q], chain().z[j - 1], grid.data(), nk,
+                                                            chain().transition, value);
+        EXPECT_TRUE(same_bits(out[q].k_next, literal.k_next)) << "lane " << q;
+        EXPECT_TRUE(same_bits(out[q].value, literal.value)) << "lane " << q;
+    }
+}
+
+// Refinements that repeat, depart from and restart their recorded paths give
+// the literal results: the same table again (every step repeats), tables whose
+// optima move (paths depart), other start indices, idle lanes (their records
+// are kept for later).
+TEST(RefinementPaths, RefinementsWithRecordsEqualTheLiteralOnes) {
+    const std::vector<double> grid = calibrated_grid();
+    for (const double tau : {1.5, 1.0, 3.0, 0.5}) {
+        SCOPED_TRACE(::testing::Message() << "tau " << tau);
+        const Model m = model_with_tau(tau);
+        RefinementPaths paths = make_refinement_paths(grid.data(), nk, nz, true, std::size_t{1} << 20);
+        const RefinementRecord record = paths.record(0, 21);
+        ASSERT_TRUE(record);
+        std::int32_t start[refine_lanes];
+        for (std::int32_t q = 0; q < refine_lanes; ++q) start[q] = 2 + (q * 7) % (nk - 1);
+        std::int32_t moved[refine_lanes];
+        for (std::int32_t q = 0; q < refine_lanes; ++q) moved[q] = (q % 3 == 0) ? 0 : start[q] + (q % 2 ? 1 : -1);
+        struct Call {
+            const char* name;
+            double bend;
+            const std::int32_t* start;
+        };
+        const Call calls[] = {{"first", 0.4, start},
+                              {"the same table", 0.4, start},
+                              {"once more", 0.4, start},
+                              {"optima moved a little", 0.4000001, start},
+                              {"optima moved more", 0.45, start},
+                              {"other starts, idle lanes", 0.45, moved},
+                              {"the first starts again", 0.45, start}};
+        for (const Call& c : calls) {
+            SCOPED_TRACE(c.name);
+            expect_literal_refinements(m, grid, bent_values(grid, c.bend), 21, c.start, record);
+        }
+        for (std::int32_t q = 0; q < refine_lanes; ++q) {
+            EXPECT_EQ(record.start[q], start[q]);
+            EXPECT_GT(record.count[q], 0);
+            EXPECT_LE(record.count[q], record.steps);
+        }
+    }
+}
+
+// The kept payoffs are what a repeated refinement uses: spoiled, they change
+// its result (so the store is in use); a record whose payoffs are all missing
+// gives the literal results and is filled in again.
+TEST(RefinementPaths, RepeatedRefinementsTakeTheKeptPayoffs) {
+    const std::vector<double> grid = calibrated_grid();
+    const Model m = model_with_tau(1.5);
+    const Table value = bent_values(grid, 0.4);
+    RefinementPaths paths = make_refinement_paths(grid.data(), nk, nz, true, std::size_t{1} << 20);
+    const RefinementRecord record = paths.record(0, 5);
+    std::int32_t start[refine_lanes];
+    for (std::int32_t q = 0; q < refine_lanes; ++q) start[q] = 3 + q;
+    SweepTables tables = make_sweep_tables(m, nk);
+    fill_sweep_tables(tables, value, grid.data(), chain().transition);
+    double resources[refine_lanes];
+    for (std::int32_t q = 0; q < refine_lanes; ++q) resources[q] = resources_nolabor(m, grid[q], chain().z[4]);
+    RefinedChoice first[refine_lanes], again[refine_lanes];
+    for (std::int32_t pass = 0; pass < 3; ++pass)
+        refine_choices_lanes(tables, grid.data(), chain().transition, 5, start, resources, first, nullptr, nullptr,
+                             record);
+    const std::size_t entries = static_cast<std::size_t>(record.steps) * refine_lanes;
+    std::vector<double> kept(record.payoffs, record.payoffs + entries);
+    for (std::size_t e = 0; e < entries; ++e)
+        if (kept[e] == kept[e]) record.payoffs[e] = kept[e] + 1.0;
+    refine_choices_lanes(tables, grid.data(), chain().transition, 5, start, resources, again, nullptr, nullptr, record);
+    bool changed = false;
+    for (std::int32_t q = 0; q < refine_lanes; ++q) changed = changed || !same_bits(again[q].value, first[q].value);
+    EXPECT_TRUE(changed);
+
+    // The spoiled run left its own path; with every payoff missing, the
+    // refinements are the literal ones again, and what they take is kept.
+    std::fill(record.payoffs, record.payoffs + entries, std::numeric_limits<double>::quiet_NaN());
+    for (std::int32_t pass = 0; pass < 2; ++pass) {
+        refine_choices_lanes(tables, grid.data(), chain().transition, 5, start, resources, again, nullptr, nullptr,
+                             record);
+        for (std::int32_t q = 0; q < refine_lanes; ++q) {
+            EXPECT_TRUE(same_bits(again[q].value, first[q].value)) << "lane " << q;
+            EXPECT_TRUE(same_bits(again[q].k_next, first[q].k_next)) << "lane " << q;
+        }
+    }
+    std::size_t known = 0;
+    for (std::size_t e = 0; e < entries; ++e) known += record.payoffs[e] == record.payoffs[e] ? 1 : 0;
+    EXPECT_GT(known, entries / 4);
+}
+
+// Records go to the first pairs of (state, block) the budget holds; the rest
+// keep nothing.
+TEST(RefinementPaths, BudgetBoundsTheRecordsKept) {
+    const std::vector<double> grid = calibrated_grid();
+    const std::int32_t steps = refinement_steps_kept(grid.data(), nk);
+    EXPECT_GT(steps, 10);
+    EXPECT_LE(steps, 64);
+    const std::size_t one = refinement_record_bytes(steps);
+    RefinementPaths none = make_refinement_paths(grid.data(), nk, nz, true, one - 1);
+    EXPECT_FALSE(none.record(0, 1));
+    RefinementPaths three = make_refinement_paths(grid.data(), nk, nz, true, 3 * one);
+    EXPECT_TRUE(three.record(2, 1));
+    EXPECT_FALSE(three.record(0, 2));
+    RefinementPaths off = make_refinement_paths(grid.data(), nk, nz, false, std::size_t{1} << 30);
+    EXPECT_FALSE(off.record(0, 1));
+}
+
+// A band moved to a new start keeps the payoffs it holds there and forgets
+// the others; candidates outside it are neither found nor kept.
+TEST(CandidatePayoffBand, MovesKeepWhatOverlaps) {
+    CandidatePayoffBand band = make_candidate_payoff_band(100, 3, true, std::size_t{1} << 20);
+    ASSERT_EQ(band.kept, 200u);
+    EXPECT_EQ(band.slot(1, 1 + 1), 0);
+    EXPECT_EQ(band.slot(100, 3), 199);
+    const std::int64_t s = band.slot(7, 2);
+    constexpr std::int32_t w = CandidatePayoffBand::width;
+    band.start_at(s, 10);
+    for (std::int32_t l = 10; l < 10 + w; ++l) band.offer(s, l, -1.0 * l);
+    band.offer(s, 10 + w, 5.0);  // outside: not kept
+    double out = 0.0;
+    EXPECT_FALSE(band.find(s, 10 + w, out));
+    EXPECT_FALSE(band.find(s, 9, out));
+    struct Move {
+        std::int32_t first;
+        std::int32_t kept_from, kept_to;  // the candidates still found
+    };
+    const Move moves[] = {{15, 15, 10 + w - 1}, {12, 15, 10 + w - 1}, {12 + w, 0, -1}};
+    for (const Move& mv : moves) {
+        SCOPED_TRACE(::testing::Message() << "start at " << mv.first);
+        band.start_at(s, mv.first);
+        for (std::int32_t l = mv.first; l < mv.first + w; ++l) {
+            const bool expected = l >= mv.kept_from && l <= mv.kept_to;
+            EXPECT_EQ(band.find(s, l, out), expected) << l;
+            if (expected) {
+                EXPECT_EQ(out, -1.0 * l);
+            }
+        }
+    }
+    const CandidatePayoffBand small = make_candidate_payoff_band(100, 3, true, 10 * candidate_band_bytes());
+    EXPECT_EQ(small.slot(10, 2), 9);
+    EXPECT_EQ(small.slot(11, 2), -1);
+    EXPECT_EQ(make_candidate_payoff_band(100, 3, false, std::size_t{1} << 20).kept, 0u);
+}
+
+}  // namespace
+}  // namespace growth::vfi_nolabor
