@@ -62,10 +62,6 @@ source_dir=$(dirname "$tools_dir")
 default_programs=(egm_nolabor vfi_nolabor egm_labor vfi_labor)
 result_files=(Tauchen.txt transition.txt grid_k.txt euler_errors.txt value.txt g_l.txt g_k.txt g_c.txt)
 
-usage() {
-    sed -n '2,/^$/s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
-}
-
 bench_name=bench_grid_series
 # shellcheck source=tools/bench_support.sh
 source "$tools_dir/bench_support.sh"

@@ -56,10 +56,6 @@ build=yes
 build_root=$source_dir/build
 programs=()
 
-usage() {
-    sed -n '2,/^$/s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
-}
-
 bench_name=bench_programs
 # shellcheck source=tools/bench_support.sh
 source "$tools_dir/bench_support.sh"

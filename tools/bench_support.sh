@@ -8,6 +8,10 @@
 # source_dir (the source tree) and build_root (the folder of the builds).
 # shellcheck disable=SC2154,SC2034
 
+usage() {  # the calling script's header comment, its help text
+    sed -n '2,/^$/s/^# \{0,1\}//p' "${BASH_SOURCE[-1]}"
+}
+
 fail_usage() {
     echo "$bench_name: $1" >&2
     exit 2
