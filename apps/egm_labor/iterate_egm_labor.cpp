@@ -10,6 +10,7 @@
 #include "apps/egm_labor/expected_value.hpp"
 #include "apps/egm_labor/largest_change.hpp"
 #include "apps/egm_labor/solve_capital_labor.hpp"
+#include "apps/egm_labor/stage_labor_range.hpp"
 #include "apps/egm_labor/stage_pieces.hpp"
 #include "common/free_form.hpp"
 #include "common/hinted_interpolation.hpp"
@@ -48,6 +49,7 @@ std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& val
         interp_linear_many_hinted(points, g_l.column(j).data(), endo_capital.column(j).data(), nk,
                                   labor.column(j).data());
     });
+    check_stage_labor(labor, endo_capital, points, nk);
     Table previous = value;
     const Matrix4 inverse = cubic_fit_inverse(points, nk);
     const double inner_tolerance = inner_tolerance_factor * sup_norm;
@@ -166,6 +168,7 @@ std::int32_t iterate_egm_labor_literal(const Model& model, TextSink& console, Ta
     for (std::int32_t j = 1; j <= nz; ++j)
         interp_linear_many_scan(points, g_l.column(j).data(), endo_capital.column(j).data(), nk,
                                 labor.column(j).data());
+    check_stage_labor(labor, endo_capital, points, nk);
     Table previous = value;
     const Matrix4 inverse = cubic_fit_inverse(points, nk);
     const double inner_tolerance = inner_tolerance_factor * sup_norm;

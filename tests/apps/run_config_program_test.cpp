@@ -293,5 +293,24 @@ TEST(RunConfig, AStageLoopThatStallsEndsWithStatusThree) {
                                    "(stalled: its distance has not fallen below 5.258");
 }
 
+// At beta 0.5 the steady-state capital is 0.053 and the grid 0.026 wide, far
+// narrower than the unit of capital either side of its target that the
+// inversion of the capital policy searches: the inverted capital lands far
+// beyond the grid, the labor policy extrapolated there is negative, and the
+// endogenous-grid stage cannot go on. The run says so (not "a distance that is
+// not a number"), with status 1 and no solution tables.
+TEST(RunConfig, AStageWhoseLaborLeavesTheUnitIntervalSaysWhy) {
+    TempDir dir;
+    const ProgramRun run = run_with("egm_labor", dir, {"--set", "beta=0.5", "--set", "nk=100", "--set", "nz=5"});
+    EXPECT_EQ(run.exit_status, 1) << run.stderr_text;
+    const std::string& err = run.stderr_text;
+    EXPECT_NE(err.find("the labor policy read at the inverted capital is -0.93"), std::string::npos) << err;
+    EXPECT_NE(err.find("not between 0 and 1 (shock state 3"), std::string::npos) << err;
+    EXPECT_NE(err.find("cannot go on at this calibration"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    for (const std::string name : {"value.txt", "g_k.txt", "g_c.txt", "g_l.txt", "euler_errors.txt"})
+        EXPECT_FALSE(file_exists(dir.file(name))) << name;
+}
+
 }  // namespace
 }  // namespace growth::testing
