@@ -119,6 +119,34 @@ TEST(IterateEgmNolabor, FastIterationEqualsTheLiteralOne) {
     }
 }
 
+// With tau other than 2 the utility is a real power (or, with tau = 1, a
+// logarithm) taken apart from the points' sums; the fast form must still give
+// the literal one's bits. 150 points: one piece a column in the last
+// iteration's points; 520: three, so that the later pieces' rows start past
+// the column's first.
+TEST(IterateEgmNolabor, FastIterationEqualsTheLiteralOneAtOtherTau) {
+    for (const double tau : {1.5, 3.0, 1.0}) {
+        for (const std::int32_t nk : {150, 520}) {
+            SCOPED_TRACE(::testing::Message() << "tau " << tau << ", " << nk << " grid points");
+            Calibration c = calibration;
+            c.tau = tau;
+            if (nk > 200) c.tolerance = 1e-3;
+            const Model m = build_model(c, ModelVariant::NoLabor);
+            const Problem p(nk);
+            const Solution literal = solve(p, nk, iterate_egm_nolabor_literal, m);
+            for (const int threads : testing::one_and_several_threads()) {
+                SCOPED_TRACE(::testing::Message() << threads << " threads");
+                const testing::ThreadsForRegions use(threads);
+                const Solution fast = solve(p, nk, iterate_egm_nolabor, m);
+                EXPECT_TRUE(same_bits(fast.value, literal.value));
+                EXPECT_TRUE(same_bits(fast.g_k, literal.g_k));
+                EXPECT_TRUE(same_bits(fast.g_c, literal.g_c));
+                EXPECT_EQ(fast.console, literal.console);
+            }
+        }
+    }
+}
+
 // A starting table with a step up: the consumption of the rows beside it is
 // small, so that the endogenous resources of every column fall there and the
 // interpolation cannot walk or bisect them. The fast form must still give the
