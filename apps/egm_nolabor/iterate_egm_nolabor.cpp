@@ -104,47 +104,6 @@ void recover_policies(const Model& model, const EndogenousPoints& endo, Table& v
 constexpr std::int32_t point_rows_per_piece = 256;
 constexpr std::int32_t interpolation_rows_per_piece = 512;
 
-// The utility u(c) of n consumptions c into u, where it takes a call: c^(1-tau)
-// with tau other than 2 (u still to be scaled by 1/(1-tau)), log c with tau =
-// 1. The calls in a loop of their own, so that the sums after them vectorize.
-void utility_calls(const Derived& d, const double* c, std::int32_t n, double* u) {
-    if (d.log_utility) {
-        for (std::int32_t q = 0; q < n; ++q) u[q] = std::log(c[q]);
-        return;
-    }
-    const double one_minus_tau = d.one_minus_tau;
-    for (std::int32_t q = 0; q < n; ++q) u[q] = real_power(c[q], one_minus_tau);
-}
-
-// v = u(c) + w and res = c + points over rows [first, last), c[0, last -
-// first): utility_nolabor's operations, term by term. With tau other than 2 the
-// utility's calls go into v first, and the loop over the rows then vectorizes
-// in every case.
-void point_values(const Derived& d, const double* c, const double* w, const double* points, std::int32_t first,
-                  std::int32_t last, double* v, double* res) {
-    // Locals, so that the stores below cannot be taken to change them.
-    const double inv_one_minus_tau = d.inv_one_minus_tau;
-    if (d.tau_is_two) {
-        for (std::int32_t i = first; i < last; ++i) {
-            v[i] = 1.0 / c[i - first] * inv_one_minus_tau + w[i];
-            res[i] = c[i - first] + points[i];
-        }
-        return;
-    }
-    utility_calls(d, c, last - first, v + first);
-    if (d.log_utility) {
-        for (std::int32_t i = first; i < last; ++i) {
-            v[i] = v[i] + w[i];
-            res[i] = c[i - first] + points[i];
-        }
-        return;
-    }
-    for (std::int32_t i = first; i < last; ++i) {
-        v[i] = v[i] * inv_one_minus_tau + w[i];
-        res[i] = c[i - first] + points[i];
-    }
-}
-
 // The endogenous points of rows [first, last) of a column whose continuation
 // value is w: the consumption from the derivative of w into c[0, last -
 // first), the value and the resources into v[first, last) and res[first,
@@ -152,10 +111,12 @@ void point_values(const Derived& d, const double* c, const double* w, const doub
 void endogenous_points_rows(const Model& model, const double* w, const double* points, std::int32_t nk, double h,
                             std::int32_t first, std::int32_t last, double* c, double* v, double* res) {
     const double two_h = 2.0 * h;
-    // A local, so that the stores below cannot be taken to change it.
+    // Locals, so that the stores below cannot be taken to change them.
     const double minus_inv_tau = model.derived.minus_inv_tau;
+    const double inv_one_minus_tau = model.derived.inv_one_minus_tau;
+    const bool tau_is_two = model.derived.tau_is_two;
     const std::int32_t n = last - first;
-    // The differences first and the sums after the powers, so that the loops
+    // The differences first and the rest after the powers, so that the loops
     // without calls vectorize.
     const std::int32_t inner_first = std::max(first, std::int32_t{1});
     const std::int32_t inner_last = std::min(last, nk - 1);
@@ -163,7 +124,11 @@ void endogenous_points_rows(const Model& model, const double* w, const double* p
     if (first == 0) c[0] = (w[1] - w[0]) / h;
     if (last == nk) c[n - 1] = (w[nk - 1] - w[nk - 2]) / h;
     for (std::int32_t q = 0; q < n; ++q) c[q] = real_power(c[q], minus_inv_tau);
-    point_values(model.derived, c, w, points, first, last, v, res);
+    for (std::int32_t i = first; i < last; ++i) {
+        const double ci = c[i - first];
+        v[i] = (tau_is_two ? 1.0 / ci * inv_one_minus_tau : utility_nolabor(model, ci)) + w[i];
+        res[i] = ci + points[i];
+    }
 }
 
 // A thread's rows of one column's endogenous points, kept from piece to piece
