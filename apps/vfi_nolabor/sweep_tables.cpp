@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "apps/vfi_nolabor/rest_slope_bound.hpp"
 #include "apps/vfi_nolabor/scaled_payoff.hpp"
 #include "common/model.hpp"
 #include "nolabor/expectation_over_shocks.hpp"
@@ -24,6 +25,7 @@ SweepTables make_sweep_tables(const Model& model, std::int32_t nk) {
     while (t.levels < 8 && (std::int32_t{1} << (t.levels - 1)) < nk) ++t.levels;
     t.window_max.assign(static_cast<std::size_t>(t.levels) * cells, 0.0);
     t.largest_expectation.assign(static_cast<std::size_t>(t.nz), HUGE_VAL);
+    t.rest_slopes.assign(cells, HUGE_VAL);
     t.payoff_series = make_payoff_series(payoff_constants(model), model.calibration.tau);
     return t;
 }
@@ -109,9 +111,17 @@ void fill_sweep_windows(SweepTables& t, std::int32_t j) {
     }
 }
 
+void fill_sweep_rest_slopes(SweepTables& t, const double* grid, std::int32_t j) {
+    fill_rest_slopes(t.rest_slopes.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(t.nk),
+                     t.expectation_column(j), grid, t.nk);
+}
+
 void fill_sweep_tables(SweepTables& t, const Table& value, const double* grid, const Matrix& transition) {
     set_zero_terms_vanish(t, {fill_sweep_rows(t, value, grid, make_shock_terms(transition), 0, t.nk)});
-    for (std::int32_t j = 1; j <= t.nz; ++j) fill_sweep_windows(t, j);
+    for (std::int32_t j = 1; j <= t.nz; ++j) {
+        fill_sweep_windows(t, j);
+        fill_sweep_rest_slopes(t, grid, j);
+    }
 }
 
 }  // namespace growth::vfi_nolabor

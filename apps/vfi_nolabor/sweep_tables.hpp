@@ -41,6 +41,9 @@ struct SweepTables {
     // By state: the largest |discounted expectation| of the column, infinite
     // when an entry is not finite (what bounds the rounding of a value).
     std::vector<double> largest_expectation;
+    // (l, j) at (j - 1) * nk + (l - 1): a bound of the expectation's slopes
+    // from candidate l to the end of the grid (fill_rest_slopes).
+    std::vector<double> rest_slopes;
     // Bounds of the payoff near an anchor, for the refinements (tau other than 2).
     PayoffSeries payoff_series;
 
@@ -52,6 +55,9 @@ struct SweepTables {
     }
     double* window_column(std::int32_t q, std::int32_t j) {
         return const_cast<double*>(static_cast<const SweepTables&>(*this).window_column(q, j));
+    }
+    const double* rest_slope_column(std::int32_t j) const {
+        return rest_slopes.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nk);
     }
     const double* slope_row(std::int32_t l) const {
         return slopes.data() + static_cast<std::size_t>(l - 1) * static_cast<std::size_t>(nz);
@@ -80,5 +86,8 @@ SweepRowsScan fill_sweep_rows(SweepTables& tables, const Table& value, const dou
                               std::int32_t first, std::int32_t last);
 void set_zero_terms_vanish(SweepTables& tables, const std::vector<SweepRowsScan>& pieces);
 void fill_sweep_windows(SweepTables& tables, std::int32_t j);
+// The bounds of the expectation's slopes of state j (rest_slopes), once its
+// expectation column is complete.
+void fill_sweep_rest_slopes(SweepTables& tables, const double* grid, std::int32_t j);
 
 }  // namespace growth::vfi_nolabor

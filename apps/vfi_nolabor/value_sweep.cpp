@@ -9,6 +9,7 @@
 #include "apps/vfi_nolabor/kept_walk.hpp"
 #include "apps/vfi_nolabor/payoff_tangent.hpp"
 #include "apps/vfi_nolabor/refine_choices_lanes.hpp"
+#include "apps/vfi_nolabor/rest_slope_bound.hpp"
 #include "apps/vfi_nolabor/scaled_payoff.hpp"
 #include "apps/vfi_nolabor/value_sweep_literal.hpp"
 #include "apps/vfi_nolabor/walk_chain.hpp"
@@ -262,11 +263,15 @@ std::int32_t chained_walk(const CandidatePayoffs<false>& payoff, PointSearch& ps
 // largest expectation; windows grow while they are passed over. General: the
 // windows are bounded by the tangent at the last candidate evaluated
 // (PayoffTangent), and only the candidates evaluated take their payoffs.
+// With tau = 2 the search ends at the first candidate from which the payoff
+// falls faster than the expectation can rise to the end of the grid
+// (rest_cannot_improve).
 template <bool General>
 void search_without_refinement(const CandidatePayoffs<General>& payoff, PointSearch& ps, const SweepTables& t,
                                const double* grid, std::int32_t j, double resources, std::int32_t l) {
     const std::int32_t nk = t.nk;
     const double* expectation = t.expectation_column(j);
+    [[maybe_unused]] const double* rest_slopes = t.rest_slope_column(j);
     [[maybe_unused]] PayoffTangent tangent;
     [[maybe_unused]] bool touching = false;
     std::int32_t q = 1;
@@ -282,6 +287,7 @@ void search_without_refinement(const CandidatePayoffs<General>& payoff, PointSea
             pay = payoff.upper(l, c, tangent);
         } else {
             pay = payoff(l, c);
+            if (rest_cannot_improve(pay, c, expectation[l - 1], ps.best, rest_slopes[l - 1])) return;
         }
         while (q > 0 && !(pay + t.window_column(q, j)[l - 1] <= ps.best)) --q;
         if (q > 0) {
@@ -447,7 +453,10 @@ void value_sweep_pieces(ValueSweepWork& work, const ShockTerms& terms, std::int3
     });
     set_zero_terms_vanish(t, work.row_scans);
     for_each_piece(static_cast<std::size_t>(nz),
-                   [&](std::size_t p) { fill_sweep_windows(t, static_cast<std::int32_t>(p) + 1); });
+                   [&](std::size_t p) {
+                       fill_sweep_windows(t, static_cast<std::int32_t>(p) + 1);
+                       fill_sweep_rest_slopes(t, grid, static_cast<std::int32_t>(p) + 1);
+                   });
     for_each_piece(blocks, [&](std::size_t b) {
         const std::int32_t i0 = 1 + static_cast<std::int32_t>(b) * refine_lanes;
         const std::int32_t count = std::min(refine_lanes, nk - i0 + 1);

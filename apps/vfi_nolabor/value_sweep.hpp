@@ -17,7 +17,10 @@
 //   leave a comparison open;
 // - with tau = 2, the first state's walks (from the first candidate) of a
 //   block's later capital points start past the candidates an earlier point's
-//   walk showed must improve for them too (WalkChain).
+//   walk showed must improve for them too (WalkChain);
+// - with tau = 2, the search past the refinement ends where the payoff's
+//   tangent falls faster than the expectation's largest slope to the end of
+//   the grid (rest_cannot_improve).
 // Each block of capital points is independent of the others.
 #pragma once
 

@@ -1,0 +1,48 @@
+// A bound that ends a point's grid search (tau = 2) once no later candidate
+// can beat its best value, taking the payoff's fall into account.
+//
+// With P(l) = -(1-beta)/c(l), c(l) = R - grid(l), the payoff is concave in
+// consumption, so past candidate l it falls at least at the rate of its
+// tangent there, P'(c(l)) = -P(l)/c(l) per unit of grid. The expectation E
+// rises at most at the largest slope of its segments from l to the end of the
+// grid (`rest_slope`, SweepTables::rest_slopes). Where that slope is at most
+// the tangent's, no later candidate is worth more than P(l) + E(l) plus the
+// rounding of the values; if that is at most the best value, neither
+// candidate l nor any later one improves the search, which may end there.
+//
+// The allowances: a computed payoff is within two roundings of the exact one
+// (so under a concave curve (1 - 2^-52) P), and c(l) - c(m) is the grid step
+// within two roundings of c(l); together below 2^-49 of |P(l)|. The values'
+// allowance (2^-44 of |P(l)| + |E(l)|, as margin_allowance) and the slopes'
+// (2^-40, and 2^-1000 for the smallest magnitudes) leave room to spare.
+// Anything not finite fails the comparisons and ends nothing.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace growth::vfi_nolabor {
+
+// `pay` the computed payoff of a candidate with consumption c > 0,
+// `expectation` its expectation, `rest_slope` the bound of the expectation's
+// slopes from it to the end of the grid.
+inline bool rest_cannot_improve(double pay, double c, double expectation, double best, double rest_slope) {
+    const bool falls_faster = rest_slope * c + 0x1p-1000 <= pay * -(1.0 - 0x1p-40);
+    const double bound = (pay + expectation) + 0x1p-44 * (std::fabs(pay) + std::fabs(expectation));
+    return falls_faster && bound <= best;
+}
+
+// An upper bound of the slope (e1 - e0) / (g1 - g0) of a segment with
+// g1 > g0, as computed in doubles; infinite where it is not a number.
+inline double segment_slope_bound(double e0, double e1, double g0, double g1) {
+    const double d = (e1 - e0) / (g1 - g0);
+    const double up = d + 0x1p-40 * std::fabs(d) + 0x1p-1000;
+    return (up == up) ? up : HUGE_VAL;
+}
+
+// rest[l - 1] for l = 1..nk: the largest segment_slope_bound of the segments
+// from candidate l to nk (-infinity at nk, which has none). The grid must be
+// increasing.
+void fill_rest_slopes(double* rest, const double* expectation, const double* grid, std::int32_t nk);
+
+}  // namespace growth::vfi_nolabor
