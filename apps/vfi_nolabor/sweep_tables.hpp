@@ -42,7 +42,8 @@ struct SweepTables {
     // when an entry is not finite (what bounds the rounding of a value).
     std::vector<double> largest_expectation;
     // (l, j) at (j - 1) * nk + (l - 1): a bound of the expectation's slopes
-    // from candidate l to the end of the grid (fill_rest_slopes).
+    // from candidate l to the end of the grid (fill_rest_slopes); the sweeps
+    // fill it with tau = 2 only, where the search uses it.
     std::vector<double> rest_slopes;
     // Bounds of the payoff near an anchor, for the refinements (tau other than 2).
     PayoffSeries payoff_series;

@@ -455,7 +455,7 @@ void value_sweep_pieces(ValueSweepWork& work, const ShockTerms& terms, std::int3
     for_each_piece(static_cast<std::size_t>(nz),
                    [&](std::size_t p) {
                        fill_sweep_windows(t, static_cast<std::int32_t>(p) + 1);
-                       fill_sweep_rest_slopes(t, grid, static_cast<std::int32_t>(p) + 1);
+                       if (!work.general_payoff) fill_sweep_rest_slopes(t, grid, static_cast<std::int32_t>(p) + 1);
                    });
     for_each_piece(blocks, [&](std::size_t b) {
         const std::int32_t i0 = 1 + static_cast<std::int32_t>(b) * refine_lanes;
