@@ -41,26 +41,13 @@ void interp_linear_many_walk(const double* x, const double* y, const double* t, 
     walk_rows(x, y, t, n, 0, 0, n, out);
 }
 
-std::int32_t first_node_at_or_above(const double* x, std::int32_t n, double t, std::int32_t hint) {
-    const bool hint_holds = hint >= 0 && hint <= n && (hint == n || !(x[hint] < t)) && (hint == 0 || x[hint - 1] < t);
-    if (hint_holds) return hint;
-    return static_cast<std::int32_t>(std::lower_bound(x, x + n, t) - x);
-}
-
 void interp_linear_rows(const double* x, const double* y, const double* t, std::int32_t n, bool increasing,
                         bool ascending, std::int32_t first, std::int32_t last, double* out) {
-    std::int32_t start = 0;
-    interp_linear_rows_from(x, y, t, n, increasing, ascending, first, last, start, out);
-}
-
-void interp_linear_rows_from(const double* x, const double* y, const double* t, std::int32_t n, bool increasing,
-                             bool ascending, std::int32_t first, std::int32_t last, std::int32_t& start,
-                             double* out) {
     if (first >= last) return;
     if (increasing && ascending) {
         // Where the walk from the first query would stand at query `first`.
-        start = first_node_at_or_above(x, n, t[first], start);
-        walk_rows(x, y, t, n, start, first, last, out);
+        const auto k = static_cast<std::int32_t>(std::lower_bound(x, x + n, t[first]) - x);
+        walk_rows(x, y, t, n, k, first, last, out);
     } else if (increasing) {
         for (std::int32_t q = first; q < last; ++q) out[q] = interp_linear_increasing(x, y, t[q], n);
     } else {

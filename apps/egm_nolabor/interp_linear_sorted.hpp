@@ -27,17 +27,4 @@ bool queries_ascending(const double* t, std::int32_t n);
 void interp_linear_rows(const double* x, const double* y, const double* t, std::int32_t n, bool increasing,
                         bool ascending, std::int32_t first, std::int32_t last, double* out);
 
-// interp_linear_rows for a caller that interpolates the same queries again
-// and again on nodes that move little: `start` guesses where the walk begins
-// (the first node at or above t[first]) and is left there when the walk is
-// used. A wrong guess costs a bisection and changes no result.
-void interp_linear_rows_from(const double* x, const double* y, const double* t, std::int32_t n, bool increasing,
-                             bool ascending, std::int32_t first, std::int32_t last, std::int32_t& start,
-                             double* out);
-
-// std::lower_bound(x, x + n, t) - x for finite, strictly increasing nodes and
-// a query that is not a number: `hint` when it is that index (checked against
-// its neighbours), else by bisection.
-std::int32_t first_node_at_or_above(const double* x, std::int32_t n, double t, std::int32_t hint);
-
 }  // namespace growth::egm_nolabor

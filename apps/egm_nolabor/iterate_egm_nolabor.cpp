@@ -131,12 +131,36 @@ void endogenous_points_rows(const Model& model, const double* w, const double* p
     }
 }
 
-// A thread's consumption of the rows of a piece of endogenous points: only
-// their value and resources are kept.
-double* consumption_scratch(std::int32_t rows) {
-    thread_local std::vector<double> scratch;
-    if (scratch.size() < static_cast<std::size_t>(rows)) scratch.resize(static_cast<std::size_t>(rows));
-    return scratch.data();
+// A thread's rows of one column's endogenous points, kept from piece to piece
+// so that they stay in its cache.
+struct ColumnScratch {
+    std::vector<double> consumption;
+    std::vector<double> value;
+    std::vector<double> resources;
+};
+
+ColumnScratch& column_scratch(std::int32_t nk) {
+    thread_local ColumnScratch scratch;
+    const auto rows = static_cast<std::size_t>(nk);
+    if (scratch.value.size() < rows) {
+        scratch.consumption.resize(rows);
+        scratch.value.resize(rows);
+        scratch.resources.resize(rows);
+    }
+    return scratch;
+}
+
+// Column j of the value on the grid from its continuation value w: the
+// column's endogenous points, then their value interpolated at the resources
+// y of the grid points into out. One column a piece, so that the
+// interpolation reads the points while they are in the cache of the thread
+// that computed them.
+void value_on_grid_column(const Model& model, const double* w, const double* points, std::int32_t nk, double h,
+                          const double* y, bool y_ascending, double* out) {
+    ColumnScratch& s = column_scratch(nk);
+    endogenous_points_rows(model, w, points, nk, h, 0, nk, s.consumption.data(), s.value.data(), s.resources.data());
+    const bool increasing = nodes_increasing(s.resources.data(), nk);
+    interp_linear_rows(s.resources.data(), s.value.data(), y, nk, increasing, y_ascending, 0, nk, out);
 }
 
 // Rows per piece of the expectation: at least four pieces for every thread,
@@ -300,23 +324,16 @@ void iterate_egm_nolabor(const Model& model, TextSink& console, Table& value, Ta
     for (std::int32_t j = 1; j <= nz; ++j) y_ascending[j - 1] = queries_ascending(y.column(j).data(), nk);
 
     // Two phases an iteration, each a for_each_piece call whose pieces the
-    // threads take as they become free: the endogenous points, in pieces of a
-    // column's rows that balance the threads whatever the number of columns;
-    // rows of the value on the grid in every column and of their expectation,
-    // so that the value on the grid is read by the thread that wrote it while
-    // it is in its cache. Between them the calling thread puts together
-    // whether each column's points increase; after the second it combines
-    // the rows' changes into the distance (not a number if any is, else the
-    // largest, in any order), counts, reports and checks the iteration.
+    // threads take as they become free: the value on the grid of one column,
+    // its endogenous points kept in the thread's cache for its interpolation;
+    // rows of the expectation (they need the rows' value in every column),
+    // with their largest change. The calling thread then combines the changes
+    // into the distance (not a number if any is, else the largest, in any
+    // order), counts, reports and checks the iteration.
     const ColumnPieces point_pieces(nk, point_rows_per_piece);
-    std::vector<std::uint8_t> piece_increasing(point_pieces.count(nz));
-    std::vector<std::uint8_t> column_increasing(static_cast<std::size_t>(nz));
     const std::size_t expectation_rows = expectation_rows_per_piece_for(nk);
     const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), expectation_rows);
     std::vector<double> distance_parts(row_pieces);
-    // Where each row piece's walk began in each column the last time: the
-    // points move little from one iteration to the next.
-    std::vector<std::int32_t> walk_starts(row_pieces * static_cast<std::size_t>(nz), 0);
     const ShockTerms terms = make_shock_terms(transition);
 
     LoopGuard guard("endogenous-grid iteration", model.max_iterations, model.calibration.tolerance, model.loop_record);
@@ -324,27 +341,16 @@ void iterate_egm_nolabor(const Model& model, TextSink& console, Table& value, Ta
     std::int32_t counter = 0;
     while (egm_iteration_continues(model, distance, counter)) {
         if (counter > 0) guard.after_iteration(counter, distance, {&value});
-        for_each_piece(point_pieces.count(nz), [&](std::size_t p) {
-            const auto [j, first, last] = point_pieces[p];
-            double* resources = endo.resources.column(j).data();
-            endogenous_points_rows(model, value.column(j).data(), points, nk, h, first, last,
-                                   consumption_scratch(last - first), endo.value.column(j).data(), resources);
-            piece_increasing[p] = nodes_increasing_rows(resources, first, last);
+        for_each_piece(static_cast<std::size_t>(nz), [&](std::size_t p) {
+            const auto j = static_cast<std::int32_t>(p) + 1;
+            value_on_grid_column(model, value.column(j).data(), points, nk, h, y.column(j).data(), y_ascending[j - 1],
+                                 value_on_grid.column(j).data());
         });
-        for (std::int32_t j = 1; j <= nz; ++j)
-            column_increasing[j - 1] =
-                point_pieces.column_increasing(endo.resources.column(j).data(), j, piece_increasing);
-        // The value on the grid, then the new continuation value and its
-        // distance, rows at a time.
+        // The new continuation value and its distance, rows at a time.
         for_each_piece(row_pieces, [&](std::size_t p) {
             const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows, p);
             const auto first = static_cast<std::int32_t>(rows.begin);
             const auto last = static_cast<std::int32_t>(rows.end);
-            std::int32_t* starts = &walk_starts[p * static_cast<std::size_t>(nz)];
-            for (std::int32_t j = 1; j <= nz; ++j)
-                interp_linear_rows_from(endo.resources.column(j).data(), endo.value.column(j).data(),
-                                        y.column(j).data(), nk, column_increasing[j - 1] != 0, y_ascending[j - 1],
-                                        first, last, starts[j - 1], value_on_grid.column(j).data());
             distance_parts[p] =
                 expectation_over_shocks_rows_change(value_on_grid, terms, beta, new_w, value, first, last);
         });

@@ -36,26 +36,7 @@ void expect_scan_results(const std::vector<double>& x, const std::vector<double>
                 << name << ": queries " << first << " to " << last;
             EXPECT_TRUE(std::all_of(rows.begin(), rows.begin() + first, [](double v) { return v == -1.0; })) << name;
             EXPECT_TRUE(std::all_of(rows.begin() + last, rows.end(), [](double v) { return v == -1.0; })) << name;
-            // The same bits from any guess of where the walk begins, right
-            // or wrong, below the nodes or past them.
-            for (const std::int32_t guess : {0, first, n / 2, n - 1, n, -1, n + 3}) {
-                std::vector<double> guessed(x.size(), -1.0);
-                std::int32_t start = guess;
-                interp_linear_rows_from(x.data(), y.data(), t.data(), n, increasing, ascending, first, last, start,
-                                        guessed.data());
-                EXPECT_EQ(std::memcmp(guessed.data(), rows.data(), guessed.size() * sizeof(double)), 0)
-                    << name << ": queries " << first << " to " << last << " from node " << guess;
-            }
         }
-}
-
-TEST(InterpLinearManySorted, FirstNodeAtOrAboveFromAnyHint) {
-    const std::vector<double> x = {-2.0, 0.5, 1.0, 1.0 + 1e-15, 3.0, 8.0};
-    const auto n = static_cast<std::int32_t>(x.size());
-    for (const double t : {-inf, -5.0, -2.0, 0.0, 1.0, 1.0 + 1e-16, 1.0 + 1e-15, 2.0, 8.0, 9.0, inf})
-        for (std::int32_t hint = -2; hint <= n + 2; ++hint)
-            EXPECT_EQ(first_node_at_or_above(x.data(), n, t, hint), std::lower_bound(x.begin(), x.end(), t) - x.begin())
-                << "query " << t << " from node " << hint;
 }
 
 TEST(InterpLinearManySorted, SameResultsAsTheScan) {
