@@ -149,6 +149,15 @@ void for_each_piece(std::size_t n, const Body& body) {
 #endif
 }
 
+// The calling thread's number among the threads that run for_each_piece
+// calls, from 0 to max_team_threads() - 1: 0 on the calling thread, outside
+// any call and in the single-threaded build.
+#ifdef SOLVER_OPENMP
+int piece_thread();
+#else
+inline int piece_thread() { return 0; }
+#endif
+
 // A child process made by fork has only the thread that called fork: its
 // parallel regions and for_each_piece calls must not wait for the parent's
 // other threads (for_each_piece runs on the calling thread alone when the
