@@ -139,7 +139,8 @@ void run_pieces(std::size_t n, PieceCall piece);
 // sanitizer does not see oneTBB's synchronization). A piece that throws ends
 // the call: pieces not yet begun are not run, and its exception is rethrown
 // here once the pieces that were running have ended, as the loop of the
-// single-threaded build would throw it.
+// single-threaded build would throw it. A piece may call for_each_piece in
+// turn: threads without a piece of the outer call take the inner pieces.
 template <class Body>
 void for_each_piece(std::size_t n, const Body& body) {
 #ifdef SOLVER_OPENMP
