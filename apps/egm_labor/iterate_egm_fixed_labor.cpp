@@ -169,11 +169,13 @@ std::int32_t iterate_egm_fixed_labor(const Model& model, TextSink& console, Tabl
             if (!finishes_last(finished_pieces[static_cast<std::size_t>(j - 1)], columns.per_column, iteration))
                 return;
             const bool increasing = columns.column_increasing(er, j, piece_increasing);
+            const double* ev = endo_value.column(j).data();
+            const double* targets = resources.column(j).data();
+            double* out = value_on_grid.column(j).data();
             for_each_piece(interpolation_parts, [&](std::size_t q) {
                 const PieceRange rows = piece_range(static_cast<std::size_t>(nk), interpolation_rows, q);
-                interp_linear_rows_hinted(er, endo_value.column(j).data(), resources.column(j).data(), nk, increasing,
-                                          static_cast<std::int32_t>(rows.begin), static_cast<std::int32_t>(rows.end),
-                                          value_on_grid.column(j).data());
+                interp_linear_rows_hinted(er, ev, targets, nk, increasing, static_cast<std::int32_t>(rows.begin),
+                                          static_cast<std::int32_t>(rows.end), out);
             });
         });
         for_each_piece(row_pieces, [&](std::size_t p) {
