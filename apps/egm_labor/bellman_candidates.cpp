@@ -45,9 +45,10 @@ BellmanCandidates make_bellman_candidates(std::int32_t nk, std::int32_t nz, std:
 
 void release_bellman_candidates(BellmanCandidates& store) {
     // One piece for each thread number: piece p frees the records whose owner
-    // is p (modulo the count), so that the pieces free blocks of different
-    // heaps and do not wait for each other's locks. Only the vectors are
-    // freed: every piece reads every state's owner, so none may write it here.
+    // is p (modulo the count), blocks of one heap where the thread kept its
+    // number through the steps, so that the pieces seldom wait for each
+    // other's heap locks. Only the vectors are freed: every piece reads every
+    // state's owner, so none may write it here.
     const auto threads = static_cast<std::size_t>(max_team_threads());
     for_each_piece(threads, [&](std::size_t p) {
         for (AscentRecord& state : store.states) {

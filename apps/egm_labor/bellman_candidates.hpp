@@ -37,7 +37,7 @@ struct AscentRecord {
     std::vector<float> drop;
     // Number (piece_thread) of the thread that allocated the vector: the C
     // library gives each thread a heap of its own, and blocks of one heap are
-    // freed under its lock alone.
+    // freed under its lock alone (release_bellman_candidates).
     std::int32_t owner = 0;
 };
 
