@@ -79,6 +79,16 @@ void run_pieces_in_region(std::size_t n, PieceCall piece, int threads) {
 
 }  // namespace
 
+int piece_thread() {
+#ifdef SOLVER_PIECES_TBB
+    // The thread's slot in the arena it runs in; a thread in no arena has none.
+    const int slot = oneapi::tbb::this_task_arena::current_thread_index();
+    return slot < 0 ? 0 : slot;
+#else
+    return omp_get_thread_num();
+#endif
+}
+
 void run_pieces(std::size_t n, PieceCall piece) {
     const int threads = max_team_threads();
     // One thread (a child after fork among them) or one piece: on the calling

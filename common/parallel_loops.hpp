@@ -139,7 +139,8 @@ void run_pieces(std::size_t n, PieceCall piece);
 // sanitizer does not see oneTBB's synchronization). A piece that throws ends
 // the call: pieces not yet begun are not run, and its exception is rethrown
 // here once the pieces that were running have ended, as the loop of the
-// single-threaded build would throw it.
+// single-threaded build would throw it. A piece may call for_each_piece in
+// turn: threads without a piece of the outer call take the inner pieces.
 template <class Body>
 void for_each_piece(std::size_t n, const Body& body) {
 #ifdef SOLVER_OPENMP
@@ -148,6 +149,15 @@ void for_each_piece(std::size_t n, const Body& body) {
     for (std::size_t p = 0; p < n; ++p) body(p);
 #endif
 }
+
+// The calling thread's number among the threads that run for_each_piece
+// calls, from 0 to max_team_threads() - 1: 0 on the calling thread, outside
+// any call and in the single-threaded build.
+#ifdef SOLVER_OPENMP
+int piece_thread();
+#else
+inline int piece_thread() { return 0; }
+#endif
 
 // A child process made by fork has only the thread that called fork: its
 // parallel regions and for_each_piece calls must not wait for the parent's

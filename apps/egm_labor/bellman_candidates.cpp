@@ -44,17 +44,18 @@ BellmanCandidates make_bellman_candidates(std::int32_t nk, std::int32_t nz, std:
 }
 
 void release_bellman_candidates(BellmanCandidates& store) {
-    SOLVER_OMP(omp parallel)
-    {
-        const int size = team_threads();
-        const int rank = team_rank();
-        // Only the vectors are freed: every thread reads every state's owner,
-        // so no thread may write it here.
+    // One piece for each thread number: piece p frees the records whose owner
+    // is p (modulo the count), blocks of one heap where the thread kept its
+    // number through the steps, so that the pieces seldom wait for each
+    // other's heap locks. Only the vectors are freed: every piece reads every
+    // state's owner, so none may write it here.
+    const auto threads = static_cast<std::size_t>(max_team_threads());
+    for_each_piece(threads, [&](std::size_t p) {
         for (AscentRecord& state : store.states) {
-            if (state.owner % size != rank) continue;
+            if (static_cast<std::size_t>(state.owner) % threads != p) continue;
             state.drop = std::vector<float>();
         }
-    }
+    });
     store.states = {};
     store.held_bytes = 0;
 }
@@ -95,7 +96,7 @@ void AscentRecorder::keep(BellmanCandidates& store, AscentRecord& state) {
     if (record_.last <= record_.first) return;
     record_.drop.shrink_to_fit();
     if (!take_budget(store, record_.drop.capacity() * sizeof(float))) return;
-    record_.owner = team_rank();
+    record_.owner = piece_thread();
     state = std::move(record_);
 }
 

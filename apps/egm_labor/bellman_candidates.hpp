@@ -35,9 +35,9 @@ struct AscentRecord {
     // b - first/record_block: at least payoff(m-1) - payoff(m) for each m of the
     // block in the run, rounded up to single precision.
     std::vector<float> drop;
-    // Team rank of the thread that allocated the vector: the C library gives
-    // each thread a heap of its own, and a thread frees blocks of its own heap
-    // without waiting for another thread's lock.
+    // Number (piece_thread) of the thread that allocated the vector: the C
+    // library gives each thread a heap of its own, and blocks of one heap are
+    // freed under its lock alone (release_bellman_candidates).
     std::int32_t owner = 0;
 };
 
@@ -57,8 +57,8 @@ struct BellmanCandidates {
 BellmanCandidates make_bellman_candidates(std::int32_t nk, std::int32_t nz,
                                           std::int64_t budget_mb = default_payoff_memory_mb);
 
-// Empties the store. In the OpenMP build the threads share the work, each
-// freeing the records whose owner it is (owner modulo the team's size).
+// Empties the store. In the OpenMP build the threads share the work, one
+// piece for the records of each owner (modulo the thread count).
 void release_bellman_candidates(BellmanCandidates& store);
 
 // Makes the store belong to this grid and these states: a store filled for

@@ -22,6 +22,10 @@ namespace {
 
 // Grid points up to which no refinement is made.
 constexpr std::int32_t refine_min_points = 20;
+// Capital points of a piece of the scan: each point's 41 states cost some
+// tenths of a millisecond at nk = 10,000, and neighbouring points' records lie
+// side by side.
+constexpr std::size_t scan_points_per_piece = 4;
 
 // The choice a state ends with: the last strict improvement of the scan, or the
 // refinement if it was adopted after that.
@@ -67,9 +71,10 @@ void finish_step(const Model& model, TextSink& console, Table& value, Table& g_k
     write_free_form(console, {"sup_norm ", sup_norm, "labor_change", labor_change});
 }
 
-// finish_step with every table loop split over threads: the changes from
-// pieces of cells (largest_change.hpp), the copies and the consumption cell by
-// cell. The changes are taken before the copies overwrite the tables.
+// finish_step with every table loop split over threads (for_each_piece): the
+// changes from pieces of cells (largest_change.hpp), combined on the calling
+// thread, then the copies and the consumption cell by cell. The changes are
+// taken before the copies overwrite the tables.
 void finish_step_parallel(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l,
                           double& sup_norm, const Table& new_value, const Table& new_capital, const Table& new_labor,
                           const double* points, std::int32_t nk, const std::vector<double>& z) {
@@ -77,45 +82,35 @@ void finish_step_parallel(const Model& model, TextSink& console, Table& value, T
     const std::size_t pieces = piece_count(cells, cells_per_piece);
     std::vector<double> value_parts(pieces);
     std::vector<double> labor_parts(pieces);
-    double labor_change = 0.0;
-    SOLVER_OMP(omp parallel)
-    {
-        SOLVER_OMP(omp for schedule(static))
-        for (std::size_t p = 0; p < pieces; ++p) {
-            const PieceRange r = piece_range(cells, cells_per_piece, p);
-            value_parts[p] = largest_change_part(new_value, value, r.begin, r.end);
-            labor_parts[p] = largest_change_part(new_labor, g_l, r.begin, r.end);
-        }
-        SOLVER_OMP(omp single)
-        {
-            sup_norm = combine_largest_change(new_value, value, value_parts);
-            labor_change = combine_largest_change(new_labor, g_l, labor_parts);
-        }
-        SOLVER_OMP(omp for schedule(dynamic))
-        for (std::size_t p = 0; p < pieces; ++p) {
-            const PieceRange r = piece_range(cells, cells_per_piece, p);
-            for_each_column_piece(nk, r.begin, r.end, [&](std::int32_t j, std::int32_t first, std::int32_t last) {
-                const double e = std::exp(z[j - 1]);
-                const double* nv = new_value.column(j).data();
-                const double* nl = new_labor.column(j).data();
-                const double* nc = new_capital.column(j).data();
-                double* v = value.column(j).data();
-                double* l = g_l.column(j).data();
-                double* kk = g_k.column(j).data();
-                double* c = g_c.column(j).data();
-                for (std::int32_t i = first; i < last; ++i) {
-                    const double k = points[i];
-                    v[i] = nv[i];
-                    l[i] = nl[i];
-                    kk[i] = nc[i];
-                    c[i] =
-                        model.derived.one_minus_delta * k +
-                        real_power(l[i], model.derived.one_minus_alpha) * real_power(k, model.calibration.alpha) * e -
-                        kk[i];
-                }
-            });
-        }
-    }
+    for_each_piece(pieces, [&](std::size_t p) {
+        const PieceRange r = piece_range(cells, cells_per_piece, p);
+        value_parts[p] = largest_change_part(new_value, value, r.begin, r.end);
+        labor_parts[p] = largest_change_part(new_labor, g_l, r.begin, r.end);
+    });
+    sup_norm = combine_largest_change(new_value, value, value_parts);
+    const double labor_change = combine_largest_change(new_labor, g_l, labor_parts);
+    for_each_piece(pieces, [&](std::size_t p) {
+        const PieceRange r = piece_range(cells, cells_per_piece, p);
+        for_each_column_piece(nk, r.begin, r.end, [&](std::int32_t j, std::int32_t first, std::int32_t last) {
+            const double e = std::exp(z[j - 1]);
+            const double* nv = new_value.column(j).data();
+            const double* nl = new_labor.column(j).data();
+            const double* nc = new_capital.column(j).data();
+            double* v = value.column(j).data();
+            double* l = g_l.column(j).data();
+            double* kk = g_k.column(j).data();
+            double* c = g_c.column(j).data();
+            for (std::int32_t i = first; i < last; ++i) {
+                const double k = points[i];
+                v[i] = nv[i];
+                l[i] = nl[i];
+                kk[i] = nc[i];
+                c[i] = model.derived.one_minus_delta * k +
+                       real_power(l[i], model.derived.one_minus_alpha) * real_power(k, model.calibration.alpha) * e -
+                       kk[i];
+            }
+        });
+    });
     blank_record(console);
     write_free_form(console, {"sup_norm ", sup_norm, "labor_change", labor_change});
 }
@@ -267,34 +262,35 @@ void bellman_step_labor(const Model& model, TextSink& console, Table& value, Tab
     // sum over s of P(j, s) * value(m, s) for every candidate m and state j.
     Table expected = make_table(nk, nz);
     const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), rows_per_piece);
-    SOLVER_OMP(omp parallel for schedule(dynamic))
-    for (std::size_t p = 0; p < row_pieces; ++p) {
+    for_each_piece(row_pieces, [&](std::size_t p) {
         const PieceRange r = piece_range(static_cast<std::size_t>(nk), rows_per_piece, p);
         expected_value_rows(value, transition, expected, static_cast<std::int32_t>(r.begin),
                             static_cast<std::int32_t>(r.end));
-    }
+    });
     bind_bellman_candidates(candidates, points, nk, z);
     ContinuationBlocks blocks = make_continuation_blocks(nk, nz);
-    SOLVER_OMP(omp parallel for schedule(static))
-    for (std::int32_t j = 1; j <= nz; ++j) fill_continuation_blocks(blocks, expected, j);
+    for_each_piece(static_cast<std::size_t>(nz), [&](std::size_t c) {
+        fill_continuation_blocks(blocks, expected, static_cast<std::int32_t>(c) + 1);
+    });
 
 #ifdef SOLVER_OPENMP
-    // Each capital point on its own; the rare point that needs the carry-over of
-    // the one before is scanned again afterwards, in order, with it.
+    // Each capital point on its own, in pieces of a few points; the rare point
+    // that needs the carry-over of the one before is scanned again afterwards,
+    // in order, with it. A scan that runs out of memory for new candidates'
+    // payoffs ends the call (for_each_piece).
     std::vector<std::int32_t> carry_out(static_cast<std::size_t>(nk), 0);
     std::vector<char> finished(static_cast<std::size_t>(nk), 0);
-    // The scans store new candidates' payoffs and can run out of memory.
-    LoopFailure failure;
-#pragma omp parallel for schedule(dynamic, 4)
-    for (std::int32_t i = 1; i <= nk; ++i) {
-        run_keeping_failure(failure, [&] {
+    const std::size_t point_pieces = piece_count(static_cast<std::size_t>(nk), scan_points_per_piece);
+    for_each_piece(point_pieces, [&](std::size_t p) {
+        const PieceRange r = piece_range(static_cast<std::size_t>(nk), scan_points_per_piece, p);
+        for (std::size_t q = r.begin; q < r.end; ++q) {
+            const auto i = static_cast<std::int32_t>(q) + 1;
             std::int32_t carry = 0;
-            finished[i - 1] = scan_capital_point(model, i, carry, value, expected, blocks, points, nk, z, transition,
-                                                 candidates, new_value, new_capital, new_labor);
-            carry_out[i - 1] = carry;
-        });
-    }
-    rethrow_loop_failure(failure);
+            finished[q] = scan_capital_point(model, i, carry, value, expected, blocks, points, nk, z, transition,
+                                             candidates, new_value, new_capital, new_labor);
+            carry_out[q] = carry;
+        }
+    });
     for (std::int32_t i = 1; i <= nk; ++i) {
         if (finished[i - 1]) continue;
         std::int32_t carry = (i == 1) ? 1 : carry_out[i - 2];

@@ -78,28 +78,26 @@ void invert_capital_policy_table(Table& endo_capital, const double* points, cons
     const std::size_t cells = endo_capital.data.size();
     const std::size_t pieces = piece_count(cells, inversion_cells_per_piece);
     if (!nodes_increasing(points, nk)) {
-        SOLVER_OMP(omp parallel for schedule(dynamic))
-        for (std::size_t p = 0; p < pieces; ++p) {
+        for_each_piece(pieces, [&](std::size_t p) {
             const PieceRange r = piece_range(cells, inversion_cells_per_piece, p);
             for_each_column_piece(nk, r.begin, r.end, [&](std::int32_t j, std::int32_t first, std::int32_t last) {
                 for (std::int32_t i = first; i < last; ++i)
                     invert_capital_policy(endo_capital(i + 1, j), points[i], points, g_k.column(j).data(), nk);
             });
-        }
+        });
         return;
     }
     // Every cell is independent of the others, so the table is filled column by
     // column, which lets the segment hint follow the targets up the grid; each
     // piece of a column starts its own hint.
-    SOLVER_OMP(omp parallel for schedule(dynamic))
-    for (std::size_t p = 0; p < pieces; ++p) {
+    for_each_piece(pieces, [&](std::size_t p) {
         const PieceRange r = piece_range(cells, inversion_cells_per_piece, p);
         for_each_column_piece(nk, r.begin, r.end, [&](std::int32_t j, std::int32_t first, std::int32_t last) {
             HintedPolicy policy{points, g_k.column(j).data(), nk};
             double* out = endo_capital.column(j).data();
             for (std::int32_t i = first; i < last; ++i) out[i] = section_search(points[i], policy);
         });
-    }
+    });
 }
 
 }  // namespace growth::egm_labor

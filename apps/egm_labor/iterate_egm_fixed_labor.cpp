@@ -23,6 +23,9 @@ namespace growth::egm_labor {
 namespace {
 
 constexpr std::int32_t report_every = 100;
+// Rows of a part of a column's interpolation back to the grid: some ten
+// microseconds of segment searches, far more than a part's hand-out.
+constexpr std::size_t interpolation_rows = 2048;
 
 // The finite-difference slope of column w at 0-based point i: one-sided at the
 // ends (divided by h), central inside (divided by 2h).
@@ -125,13 +128,21 @@ std::int32_t iterate_egm_fixed_labor(const Model& model, TextSink& console, Tabl
     // Two phases an iteration, each a for_each_piece call whose pieces the
     // threads take as they become free: the endogenous points of one column's
     // rows, the piece that finishes a column last going on with the column's
-    // value interpolated back (it needs all the column's points); then rows of
+    // value interpolated back (it needs all the column's points; a segment is
+    // found from anywhere, so parts of the rows give the bits of the whole
+    // column's interpolation); then rows of
     // the expectation (they need the rows' value in every column), whose
     // pieces leave the largest change of their rows, which the calling thread
     // combines into the distance (largest_change.hpp) before it counts,
     // checks and reports the iteration.
     const StageColumnPieces columns = stage_column_pieces(nk, nz);
     const std::size_t point_pieces = columns.count;
+    // The column's interpolation, which waits for all of the column's points,
+    // is cut into parts of interpolation_rows rows, a call of for_each_piece
+    // inside the piece: threads that have no piece left take parts of it, so
+    // that a column finished near the end of the phase does not hold the
+    // others up for a whole column's interpolation.
+    const std::size_t interpolation_parts = piece_count(static_cast<std::size_t>(nk), interpolation_rows);
     const std::size_t expectation_rows = stage_expectation_rows(nk);
     const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), expectation_rows);
     // Whether a piece's endogenous resources are finite and increasing, and
@@ -157,9 +168,15 @@ std::int32_t iterate_egm_fixed_labor(const Model& model, TextSink& console, Tabl
             piece_increasing[p] = nodes_increasing_rows(er, first, last);
             if (!finishes_last(finished_pieces[static_cast<std::size_t>(j - 1)], columns.per_column, iteration))
                 return;
-            interp_linear_rows_hinted(er, endo_value.column(j).data(), resources.column(j).data(), nk,
-                                      columns.column_increasing(er, j, piece_increasing), 0, nk,
-                                      value_on_grid.column(j).data());
+            const bool increasing = columns.column_increasing(er, j, piece_increasing);
+            const double* ev = endo_value.column(j).data();
+            const double* targets = resources.column(j).data();
+            double* out = value_on_grid.column(j).data();
+            for_each_piece(interpolation_parts, [&](std::size_t q) {
+                const PieceRange rows = piece_range(static_cast<std::size_t>(nk), interpolation_rows, q);
+                interp_linear_rows_hinted(er, ev, targets, nk, increasing, static_cast<std::int32_t>(rows.begin),
+                                          static_cast<std::int32_t>(rows.end), out);
+            });
         });
         for_each_piece(row_pieces, [&](std::size_t p) {
             const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows, p);

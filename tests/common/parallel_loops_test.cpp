@@ -153,6 +153,57 @@ TEST(ForEachPiece, TheLastPieceOfAResultSeesAllItsPieces) {
     }
 }
 
+// A piece may call for_each_piece in turn, as the last piece of a result does
+// for the result's own parts: every inner piece of every call runs once, the
+// outer call ends after all of them, and no call waits forever, also with more
+// threads than processors.
+TEST(ForEachPiece, APieceCanCallItInTurn) {
+    constexpr std::size_t results = 9;
+    constexpr std::size_t pieces = 4;
+    constexpr std::size_t parts = 6;
+    constexpr std::size_t rounds = 20;
+    for (const int threads : piece_thread_counts()) {
+        SCOPED_TRACE(threads);
+        testing::ThreadsForRegions guard(threads);
+        std::vector<std::atomic<std::size_t>> finished(results);
+        std::vector<std::atomic<int>> part_runs(results * parts);
+        std::vector<std::size_t> written(results * parts, 0);
+        for (std::size_t round = 0; round < rounds; ++round) {
+            for_each_piece(results * pieces, [&](std::size_t p) {
+                const std::size_t result = p / pieces;
+                if (!finishes_last(finished[result], pieces, round)) return;
+                for_each_piece(parts, [&](std::size_t q) {
+                    part_runs[result * parts + q].fetch_add(1, std::memory_order_relaxed);
+                    written[result * parts + q] = round + 1;
+                });
+            });
+            for (std::size_t q = 0; q < results * parts; ++q) ASSERT_EQ(written[q], round + 1) << "part " << q;
+        }
+        for (std::size_t q = 0; q < results * parts; ++q)
+            EXPECT_EQ(part_runs[q].load(), static_cast<int>(rounds)) << "part " << q;
+    }
+}
+
+// Every piece's thread number is one of the call's threads, in outer and inner
+// calls; the calling thread outside any call is number 0.
+TEST(ForEachPiece, PieceThreadNumbersAreBelowTheThreadCount) {
+    for (const int threads : piece_thread_counts()) {
+        SCOPED_TRACE(threads);
+        testing::ThreadsForRegions guard(threads);
+        std::atomic<int> outside{0};
+        for_each_piece(200, [&](std::size_t) {
+            const int outer = piece_thread();
+            if (outer < 0 || outer >= max_team_threads()) outside.fetch_add(1);
+            for_each_piece(3, [&](std::size_t) {
+                const int inner = piece_thread();
+                if (inner < 0 || inner >= max_team_threads()) outside.fetch_add(1);
+            });
+        });
+        EXPECT_EQ(outside.load(), 0);
+        EXPECT_EQ(piece_thread(), 0);
+    }
+}
+
 // Ends the test program if the test does not finish within its time: a call
 // that waits forever must fail the test, not stall the run.
 class Watchdog {
