@@ -347,8 +347,11 @@ void iterate_value_labor(const Model& model, TextSink& console, Table& value, Ta
     // that point alone, so which thread runs a group changes no bit; groups go
     // to the threads as they come free, so that a thread the system holds back
     // (or a stretch of the grid whose refinements cost more) does not hold back
-    // the others. A piece that fails ends its call, whose failure leaves the
-    // iteration.
+    // the others. They go from the top of the grid down: in the early sweeps
+    // the groups of large capital cost up to fifteen times those of small
+    // capital (longer searches, more candidates solved), and taken last they
+    // left threads waiting for them at the sweep's end. A piece that fails
+    // ends its call, whose failure leaves the iteration.
     LoopGuard guard("value iteration", model.max_iterations, model.calibration.tolerance, model.loop_record);
     ScratchPool scratches(nz);
     const std::size_t change_pieces = change_parts.value.size();
@@ -357,8 +360,8 @@ void iterate_value_labor(const Model& model, TextSink& console, Table& value, Ta
     for (std::int32_t sweep = 1;; ++sweep) {
         const Context ctx{model,        grid,         nk, grid[nk - 1] - grid[0], candidates, expectations,
                           trial_memory, sweep >= 2 && nk > refine_min_points};
-        for_each_piece(static_cast<std::size_t>(groups), [&](std::size_t g) {
-            const std::int32_t first = 1 + static_cast<std::int32_t>(g) * points_per_group;
+        for_each_piece_in_order(static_cast<std::size_t>(groups), [&](std::size_t g) {
+            const std::int32_t first = 1 + (groups - 1 - static_cast<std::int32_t>(g)) * points_per_group;
             const ScratchPool::Lease scratch = scratches.take();
             sweep_capital_points(ctx, first, std::min(first + points_per_group - 1, nk), labor_memory, new_value,
                                  new_capital, new_labor, *scratch);
