@@ -208,6 +208,22 @@ double grid_labor(const Model& model, GridLaborMemory& memory, const CandidatePa
 // Capital points per group of sweep_capital_points.
 constexpr std::int32_t points_per_group = 4;
 
+// Groups per stretch of the grid whose groups the sweep hands out one after
+// another upward, the stretches from the top of the grid down: 64 capital
+// points, whose memories are read in storage order (group by group from the
+// top down, the sweeps at 10,000 points took 3 % longer on one thread).
+constexpr std::int32_t groups_per_stretch = 16;
+
+// The 0-based group of the sweep's piece g of `groups`: the stretches from the
+// top down (the top one may be short), each stretch's groups upward.
+std::int32_t group_of_piece(std::int32_t groups, std::int32_t g) {
+    const std::int32_t stretches = (groups + groups_per_stretch - 1) / groups_per_stretch;
+    const std::int32_t top_first = (stretches - 1) * groups_per_stretch;
+    if (g < groups - top_first) return top_first + g;
+    const std::int32_t below = g - (groups - top_first);
+    return (stretches - 2 - below / groups_per_stretch) * groups_per_stretch + below % groups_per_stretch;
+}
+
 // What a group's searches keep until the group's deferred refinements are
 // done; one per thread.
 struct GroupScratch {
@@ -347,11 +363,12 @@ void iterate_value_labor(const Model& model, TextSink& console, Table& value, Ta
     // that point alone, so which thread runs a group changes no bit; groups go
     // to the threads as they come free, so that a thread the system holds back
     // (or a stretch of the grid whose refinements cost more) does not hold back
-    // the others. They go from the top of the grid down: in the early sweeps
-    // the groups of large capital cost up to fifteen times those of small
-    // capital (longer searches, more candidates solved), and taken last they
-    // left threads waiting for them at the sweep's end. A piece that fails
-    // ends its call, whose failure leaves the iteration.
+    // the others. They go in stretches from the top of the grid down
+    // (group_of_piece): in the early sweeps the groups of large capital cost
+    // up to fifteen times those of small capital (longer searches, more
+    // candidates solved), and taken last they left threads waiting for them
+    // at the sweep's end. A piece that fails ends its call, whose failure
+    // leaves the iteration.
     LoopGuard guard("value iteration", model.max_iterations, model.calibration.tolerance, model.loop_record);
     ScratchPool scratches(nz);
     const std::size_t change_pieces = change_parts.value.size();
@@ -361,7 +378,7 @@ void iterate_value_labor(const Model& model, TextSink& console, Table& value, Ta
         const Context ctx{model,        grid,         nk, grid[nk - 1] - grid[0], candidates, expectations,
                           trial_memory, sweep >= 2 && nk > refine_min_points};
         for_each_piece_in_order(static_cast<std::size_t>(groups), [&](std::size_t g) {
-            const std::int32_t first = 1 + (groups - 1 - static_cast<std::int32_t>(g)) * points_per_group;
+            const std::int32_t first = 1 + group_of_piece(groups, static_cast<std::int32_t>(g)) * points_per_group;
             const ScratchPool::Lease scratch = scratches.take();
             sweep_capital_points(ctx, first, std::min(first + points_per_group - 1, nk), labor_memory, new_value,
                                  new_capital, new_labor, *scratch);
