@@ -13,7 +13,6 @@
 #include <oneapi/tbb/partitioner.h>
 #include <oneapi/tbb/task_arena.h>
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #endif
@@ -67,30 +66,6 @@ void run_pieces_in_arena(std::size_t n, PieceCall piece, int threads) {
     });
 }
 
-// The pieces in increasing order, one at a time from a shared counter, to
-// each of the arena's threads as it comes free (a thread that never comes
-// finds the counter at its end). The first failing piece stops the hand-out;
-// what it threw is rethrown once the running pieces have ended.
-void run_pieces_in_order_in_arena(std::size_t n, PieceCall piece, int threads) {
-    using Range = oneapi::tbb::blocked_range<std::size_t>;
-    const std::shared_ptr<PieceArena> pieces = piece_arena(threads);
-    std::atomic<std::size_t> next{0};
-    LoopFailure failure;
-    pieces->arena.execute([&] {
-        oneapi::tbb::parallel_for(
-            Range(0, static_cast<std::size_t>(threads), 1),
-            [&](const Range&) {
-                while (!failure.failed.load(std::memory_order_relaxed)) {
-                    const std::size_t p = next.fetch_add(1, std::memory_order_relaxed);
-                    if (p >= n) break;
-                    run_keeping_failure(failure, [&] { piece(p); });
-                }
-            },
-            oneapi::tbb::simple_partitioner());
-    });
-    rethrow_loop_failure(failure);
-}
-
 #else
 
 void run_pieces_in_region(std::size_t n, PieceCall piece, int threads) {
@@ -115,20 +90,6 @@ void run_pieces(std::size_t n, PieceCall piece) {
 #ifdef SOLVER_PIECES_TBB
     run_pieces_in_arena(n, piece, threads);
 #else
-    run_pieces_in_region(n, piece, threads);
-#endif
-}
-
-void run_pieces_in_order(std::size_t n, PieceCall piece) {
-    const int threads = max_team_threads();
-    if (threads <= 1 || n <= 1) {
-        for (std::size_t p = 0; p < n; ++p) piece(p);
-        return;
-    }
-#ifdef SOLVER_PIECES_TBB
-    run_pieces_in_order_in_arena(n, piece, threads);
-#else
-    // OpenMP's dynamic loop hands its iterations out in increasing order.
     run_pieces_in_region(n, piece, threads);
 #endif
 }

@@ -128,10 +128,8 @@ struct PieceCall {
     void operator()(std::size_t p) const { call(body, p); }
 };
 
-// for_each_piece and for_each_piece_in_order of the OpenMP build
-// (common/for_each_piece.cpp).
+// for_each_piece of the OpenMP build (common/for_each_piece.cpp).
 void run_pieces(std::size_t n, PieceCall piece);
-void run_pieces_in_order(std::size_t n, PieceCall piece);
 
 // Calls body(p) once for every piece p of [0, n) and returns once all have
 // ended; what they wrote is then visible to the caller. The OpenMP build
@@ -146,18 +144,6 @@ template <class Body>
 void for_each_piece(std::size_t n, const Body& body) {
 #ifdef SOLVER_OPENMP
     run_pieces(n, PieceCall{[](const void* b, std::size_t p) { (*static_cast<const Body*>(b))(p); }, &body});
-#else
-    for (std::size_t p = 0; p < n; ++p) body(p);
-#endif
-}
-
-// As for_each_piece, but the pieces begin in increasing order of p, each given
-// to whichever thread comes free: a call whose costly pieces come first ends
-// with cheap ones, so that no thread waits long for the last piece of another.
-template <class Body>
-void for_each_piece_in_order(std::size_t n, const Body& body) {
-#ifdef SOLVER_OPENMP
-    run_pieces_in_order(n, PieceCall{[](const void* b, std::size_t p) { (*static_cast<const Body*>(b))(p); }, &body});
 #else
     for (std::size_t p = 0; p < n; ++p) body(p);
 #endif

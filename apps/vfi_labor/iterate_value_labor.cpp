@@ -208,28 +208,6 @@ double grid_labor(const Model& model, GridLaborMemory& memory, const CandidatePa
 // Capital points per group of sweep_capital_points.
 constexpr std::int32_t points_per_group = 4;
 
-// Pieces of the sweep's searches per thread: each a run of consecutive groups,
-// so that a thread reads the points' memories upward and the groups that
-// share cache lines of the tables run on one thread.
-constexpr std::int32_t pieces_per_thread = 8;
-
-// Consecutive groups of `groups` per piece of a sweep on `threads` threads.
-std::int32_t groups_per_piece(std::int32_t groups, int threads) {
-    return std::max<std::int32_t>(1, groups / (pieces_per_thread * std::max(threads, 1)));
-}
-
-// The 0-based groups [first, last) of the sweep's piece g of `pieces`, runs of
-// `per_piece` groups: the pieces from the top of the grid down (the top one
-// may be short).
-struct GroupRun {
-    std::int32_t first;
-    std::int32_t last;
-};
-GroupRun groups_of_piece(std::int32_t groups, std::int32_t per_piece, std::int32_t pieces, std::int32_t g) {
-    const std::int32_t run = pieces - 1 - g;
-    return {run * per_piece, std::min((run + 1) * per_piece, groups)};
-}
-
 // What a group's searches keep until the group's deferred refinements are
 // done; one per thread.
 struct GroupScratch {
@@ -358,8 +336,6 @@ void iterate_value_labor(const Model& model, TextSink& console, Table& value, Ta
                                  std::vector<double>(static_cast<std::size_t>(nk) * nz, 0.0)};
     ChangeParts change_parts = make_change_parts(new_value.data.size());
     const std::int32_t groups = (nk + points_per_group - 1) / points_per_group;
-    const std::int32_t per_piece = groups_per_piece(groups, max_team_threads());
-    const std::int32_t search_pieces = (groups + per_piece - 1) / per_piece;
     SweepChange last_change{};
 
     // Each sweep is two for_each_piece calls: the searches of the groups of
@@ -371,12 +347,8 @@ void iterate_value_labor(const Model& model, TextSink& console, Table& value, Ta
     // that point alone, so which thread runs a group changes no bit; groups go
     // to the threads as they come free, so that a thread the system holds back
     // (or a stretch of the grid whose refinements cost more) does not hold back
-    // the others. The pieces, runs of groups, go from the top of the grid
-    // down (groups_of_piece): in the early sweeps the groups of large capital
-    // cost up to fifteen times those of small capital (longer searches, more
-    // candidates solved), and taken last they left threads waiting for them
-    // at the sweep's end. A piece that fails ends its call, whose failure
-    // leaves the iteration.
+    // the others. A piece that fails ends its call, whose failure leaves the
+    // iteration.
     LoopGuard guard("value iteration", model.max_iterations, model.calibration.tolerance, model.loop_record);
     ScratchPool scratches(nz);
     const std::size_t change_pieces = change_parts.value.size();
@@ -385,14 +357,11 @@ void iterate_value_labor(const Model& model, TextSink& console, Table& value, Ta
     for (std::int32_t sweep = 1;; ++sweep) {
         const Context ctx{model,        grid,         nk, grid[nk - 1] - grid[0], candidates, expectations,
                           trial_memory, sweep >= 2 && nk > refine_min_points};
-        for_each_piece_in_order(static_cast<std::size_t>(search_pieces), [&](std::size_t g) {
-            const GroupRun run = groups_of_piece(groups, per_piece, search_pieces, static_cast<std::int32_t>(g));
+        for_each_piece(static_cast<std::size_t>(groups), [&](std::size_t g) {
+            const std::int32_t first = 1 + static_cast<std::int32_t>(g) * points_per_group;
             const ScratchPool::Lease scratch = scratches.take();
-            for (std::int32_t group = run.first; group < run.last; ++group) {
-                const std::int32_t first = 1 + group * points_per_group;
-                sweep_capital_points(ctx, first, std::min(first + points_per_group - 1, nk), labor_memory, new_value,
-                                     new_capital, new_labor, *scratch);
-            }
+            sweep_capital_points(ctx, first, std::min(first + points_per_group - 1, nk), labor_memory, new_value,
+                                 new_capital, new_labor, *scratch);
         });
         // The expectations' pieces first: they are the longest.
         for_each_piece(expectation_count + change_pieces, [&](std::size_t p) {

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -90,87 +89,37 @@ std::vector<int> piece_thread_counts() {
     return counts;
 }
 
-// The two hand-outs of pieces, which the tests below hold to the same
-// contract.
-struct PieceLoop {
-    const char* name;
-    void (*run)(std::size_t n, const std::function<void(std::size_t)>& body);
-};
-const std::vector<PieceLoop>& piece_loops() {
-    static const std::vector<PieceLoop> loops = {
-        {"for_each_piece",
-         [](std::size_t n, const std::function<void(std::size_t)>& body) { for_each_piece(n, body); }},
-        {"for_each_piece_in_order",
-         [](std::size_t n, const std::function<void(std::size_t)>& body) { for_each_piece_in_order(n, body); }},
-    };
-    return loops;
-}
-
 // Calls of different sizes, one after another: every piece runs exactly once
 // in each, and what the pieces of one call wrote is there for the next.
 TEST(ForEachPiece, RunsEveryPieceOnceAndEndsAfterAllOfThem) {
-    for (const PieceLoop& loop : piece_loops())
-        for (const int threads : piece_thread_counts()) {
-            SCOPED_TRACE(std::string(loop.name) + ", " + std::to_string(threads) + " threads");
-            testing::ThreadsForRegions guard(threads);
-            for (const std::size_t n :
-                 {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{37}, std::size_t{1000}}) {
-                std::vector<std::atomic<int>> runs(n);
-                std::vector<std::size_t> written(n, 0);
-                for (std::size_t round = 1; round <= 20; ++round) {
-                    loop.run(n, [&](std::size_t p) {
-                        runs[p].fetch_add(1, std::memory_order_relaxed);
-                        written[p] = round;
-                    });
-                    for (std::size_t p = 0; p < n; ++p) ASSERT_EQ(written[p], round) << "piece " << p << " of " << n;
-                }
-                for (std::size_t p = 0; p < n; ++p) ASSERT_EQ(runs[p].load(), 20) << "piece " << p << " of " << n;
+    for (const int threads : piece_thread_counts()) {
+        SCOPED_TRACE(threads);
+        testing::ThreadsForRegions guard(threads);
+        for (const std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{37}, std::size_t{1000}}) {
+            std::vector<std::atomic<int>> runs(n);
+            std::vector<std::size_t> written(n, 0);
+            for (std::size_t round = 1; round <= 20; ++round) {
+                for_each_piece(n, [&](std::size_t p) {
+                    runs[p].fetch_add(1, std::memory_order_relaxed);
+                    written[p] = round;
+                });
+                for (std::size_t p = 0; p < n; ++p) ASSERT_EQ(written[p], round) << "piece " << p << " of " << n;
             }
+            for (std::size_t p = 0; p < n; ++p) ASSERT_EQ(runs[p].load(), 20) << "piece " << p << " of " << n;
         }
+    }
 }
 
 // A child made by fork has no other threads: with a count of one, every piece
 // runs on the calling thread.
 TEST(ForEachPiece, OneThreadRunsEveryPieceOnTheCallingThread) {
     testing::ThreadsForRegions guard(1);
-    for (const PieceLoop& loop : piece_loops()) {
-        SCOPED_TRACE(loop.name);
-        const std::thread::id caller = std::this_thread::get_id();
-        std::atomic<int> elsewhere{0};
-        loop.run(500, [&](std::size_t) {
-            if (std::this_thread::get_id() != caller) elsewhere.fetch_add(1);
-        });
-        EXPECT_EQ(elsewhere.load(), 0);
-    }
-}
-
-// The ordered hand-out on one thread runs its pieces one after another from
-// the first; on several, a piece is never handed out before a lower one, so
-// once piece p has begun every lower piece has begun or will be the next
-// thing its thread does: when the call ends, none is missing (checked above),
-// and the last piece to be handed out is the highest.
-TEST(ForEachPiece, InOrderHandsThePiecesOutFromTheFirst) {
-    constexpr std::size_t pieces = 300;
-    for (const int threads : piece_thread_counts()) {
-        SCOPED_TRACE(threads);
-        testing::ThreadsForRegions guard(threads);
-        std::mutex mutex;
-        std::vector<std::size_t> begun;
-        for_each_piece_in_order(pieces, [&](std::size_t p) {
-            const std::lock_guard lock(mutex);
-            begun.push_back(p);
-        });
-        ASSERT_EQ(begun.size(), pieces);
-        if (threads == 1) {
-            for (std::size_t k = 0; k < pieces; ++k) EXPECT_EQ(begun[k], k);
-        } else {
-            // A thread holds at most one piece it was handed and has not yet
-            // begun: the k-th piece to begin is at most threads - 1 places
-            // from its index.
-            for (std::size_t k = 0; k < pieces; ++k)
-                EXPECT_LT(begun[k], k + static_cast<std::size_t>(threads)) << "place " << k;
-        }
-    }
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> elsewhere{0};
+    for_each_piece(500, [&](std::size_t) {
+        if (std::this_thread::get_id() != caller) elsewhere.fetch_add(1);
+    });
+    EXPECT_EQ(elsewhere.load(), 0);
 }
 
 // Results of several pieces each, call after call: exactly one piece of each
@@ -245,52 +194,53 @@ TEST(ForEachPiece, AFailingPieceEndsTheCallWithItsException) {
     };
     constexpr std::size_t pieces = 64;
     const std::vector<Case> cases = {
-        {"the first piece", 0, 0},         {"a middle piece", 33, 0},  {"a middle piece, late", 33, 3000},
-        {"the last piece", pieces - 1, 0}, {"every piece", pieces, 0},
+        {"the first piece", 0, 0},
+        {"a middle piece", 33, 0},
+        {"a middle piece, late", 33, 3000},
+        {"the last piece", pieces - 1, 0},
+        {"every piece", pieces, 0},
     };
     const Watchdog watchdog(std::chrono::seconds(120));
-    for (const PieceLoop& loop : piece_loops())
-        for (const Case& c : cases) {
-            for (const int threads : piece_thread_counts()) {
-                for (int repeat = 0; repeat < 10; ++repeat) {
-                    SCOPED_TRACE(std::string(loop.name) + ": " + c.name + ", " + std::to_string(threads) + " threads");
-                    testing::ThreadsForRegions guard(threads);
-                    try {
-                        loop.run(pieces, [&](std::size_t p) {
-                            if (c.failing != pieces && p != c.failing) return;
-                            if (c.delay_us > 0) std::this_thread::sleep_for(std::chrono::microseconds(c.delay_us));
-                            throw std::runtime_error("failure in " + std::string(c.name));
-                        });
-                        ADD_FAILURE() << "no failure reached the caller";
-                    } catch (const std::runtime_error& e) {
-                        EXPECT_EQ(std::string(e.what()), "failure in " + std::string(c.name));
-                    }
-                    std::atomic<std::size_t> ran{0};
-                    loop.run(pieces, [&](std::size_t) { ran.fetch_add(1); });
-                    EXPECT_EQ(ran.load(), pieces);
+    for (const Case& c : cases) {
+        for (const int threads : piece_thread_counts()) {
+            for (int repeat = 0; repeat < 10; ++repeat) {
+                SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) + " threads");
+                testing::ThreadsForRegions guard(threads);
+                try {
+                    for_each_piece(pieces, [&](std::size_t p) {
+                        if (c.failing != pieces && p != c.failing) return;
+                        if (c.delay_us > 0) std::this_thread::sleep_for(std::chrono::microseconds(c.delay_us));
+                        throw std::runtime_error("failure in " + std::string(c.name));
+                    });
+                    ADD_FAILURE() << "no failure reached the caller";
+                } catch (const std::runtime_error& e) {
+                    EXPECT_EQ(std::string(e.what()), "failure in " + std::string(c.name));
                 }
+                std::atomic<std::size_t> ran{0};
+                for_each_piece(pieces, [&](std::size_t) { ran.fetch_add(1); });
+                EXPECT_EQ(ran.load(), pieces);
             }
         }
+    }
 }
 
 // Once a piece has failed, the call begins no more pieces: of a call whose
 // pieces take a second in all, far less than half runs.
 TEST(ForEachPiece, AFailedCallBeginsNoMorePieces) {
     constexpr std::size_t pieces = 20000;
-    for (const PieceLoop& loop : piece_loops())
-        for (const int threads : testing::one_and_several_threads()) {
-            SCOPED_TRACE(std::string(loop.name) + ", " + std::to_string(threads) + " threads");
-            testing::ThreadsForRegions guard(threads);
-            std::atomic<std::size_t> ran{0};
-            EXPECT_THROW(loop.run(pieces,
-                                  [&](std::size_t p) {
-                                      if (p == 0) throw std::bad_alloc();
-                                      ran.fetch_add(1);
-                                      std::this_thread::sleep_for(std::chrono::microseconds(50));
-                                  }),
-                         std::bad_alloc);
-            EXPECT_LT(ran.load(), pieces / 4);
-        }
+    for (const int threads : testing::one_and_several_threads()) {
+        SCOPED_TRACE(threads);
+        testing::ThreadsForRegions guard(threads);
+        std::atomic<std::size_t> ran{0};
+        EXPECT_THROW(for_each_piece(pieces,
+                                    [&](std::size_t p) {
+                                        if (p == 0) throw std::bad_alloc();
+                                        ran.fetch_add(1);
+                                        std::this_thread::sleep_for(std::chrono::microseconds(50));
+                                    }),
+                     std::bad_alloc);
+        EXPECT_LT(ran.load(), pieces / 4);
+    }
 }
 
 }  // namespace
