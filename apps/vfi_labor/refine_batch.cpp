@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "common/model.hpp"
+#include "common/parallel_loops.hpp"
 #include "common/refinement_bracket.hpp"
 #include "labor/period_payoff.hpp"
 
@@ -14,6 +15,9 @@ namespace growth::vfi_labor {
 namespace {
 
 constexpr std::int32_t lanes = labor_lanes;
+
+// Trials a piece of make_trial_memory empties: a few hundred kilobytes.
+constexpr std::size_t empty_trials_per_piece = std::size_t{1} << 14;
 
 struct Lane {
     std::int32_t request = -1;  // -1: idle
@@ -49,7 +53,7 @@ void start_lane(Lane& lane, std::int32_t r, const RefineRequest& q, const double
     lane.transition_row = e.transition_rows.data() + static_cast<std::size_t>(q.j - 1) * e.nz;
     // The point's remembered trials are read step by step from now on.
     const char* remembered =
-        reinterpret_cast<const char*>(memory.trials.data() + static_cast<std::size_t>(q.point) * remembered_trials);
+        reinterpret_cast<const char*>(memory.trials.get() + static_cast<std::size_t>(q.point) * remembered_trials);
     for (std::size_t byte = 0; byte < remembered_trials * sizeof(RememberedTrial); byte += 64)
         __builtin_prefetch(remembered + byte);
 }
@@ -152,7 +156,14 @@ bool advance_lane(Lane& l, double v) {
 
 TrialMemory make_trial_memory(std::int32_t points) {
     const std::size_t size = static_cast<std::size_t>(points) * remembered_trials;
-    return TrialMemory{std::vector<RememberedTrial>(size, {std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0})};
+    TrialMemory memory{std::make_unique_for_overwrite<RememberedTrial[]>(size)};
+    RememberedTrial* trials = memory.trials.get();
+    for_each_piece(piece_count(size, empty_trials_per_piece), [&](std::size_t p) {
+        const PieceRange r = piece_range(size, empty_trials_per_piece, p);
+        std::fill(trials + r.begin, trials + r.end,
+                  RememberedTrial{std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0});
+    });
+    return memory;
 }
 
 void refine_batch(const Model& model, const RefineRequest* requests, std::int32_t count, RefinedChoiceLabor* out,

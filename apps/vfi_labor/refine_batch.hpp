@@ -9,6 +9,7 @@
 #include "common/model.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "apps/vfi_labor/candidate_payoffs.hpp"
@@ -27,9 +28,12 @@ struct RememberedTrial {
 };
 
 struct TrialMemory {
-    std::vector<RememberedTrial> trials;  // [point * remembered_trials + step]
+    std::unique_ptr<RememberedTrial[]> trials;  // [point * remembered_trials + step]
 };
 
+// Every trial empty. The memory (394 MB at 10,000 capital points and 41 shocks)
+// is first written by all threads at once: written by one, its pages alone
+// took a tenth of a second while the other threads waited.
 TrialMemory make_trial_memory(std::int32_t points);
 
 struct RefineRequest {
