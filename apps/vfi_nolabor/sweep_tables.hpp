@@ -43,7 +43,7 @@ struct SweepTables {
     std::vector<double> largest_expectation;
     // (l, j) at (j - 1) * nk + (l - 1): a bound of the expectation's slopes
     // from candidate l to the end of the grid (fill_rest_slopes); the sweeps
-    // fill it with tau = 2 only, where the search uses it.
+    // fill it where the search uses it (rest_bound_applies).
     std::vector<double> rest_slopes;
     // Bounds of the payoff near an anchor, for the refinements (tau other than 2).
     PayoffSeries payoff_series;

@@ -263,9 +263,9 @@ std::int32_t chained_walk(const CandidatePayoffs<false>& payoff, PointSearch& ps
 // largest expectation; windows grow while they are passed over. General: the
 // windows are bounded by the tangent at the last candidate evaluated
 // (PayoffTangent), and only the candidates evaluated take their payoffs.
-// With tau = 2 the search ends at the first candidate from which the payoff
-// falls faster than the expectation can rise to the end of the grid
-// (rest_cannot_improve).
+// The search ends at the first candidate from which the payoff falls faster
+// than the expectation can rise to the end of the grid (rest_cannot_improve;
+// General: by that tangent's slope, where rest_bound_applies).
 template <bool General>
 void search_without_refinement(const CandidatePayoffs<General>& payoff, PointSearch& ps, const SweepTables& t,
                                const double* grid, std::int32_t j, double resources, std::int32_t l) {
@@ -274,6 +274,7 @@ void search_without_refinement(const CandidatePayoffs<General>& payoff, PointSea
     [[maybe_unused]] const double* rest_slopes = t.rest_slope_column(j);
     [[maybe_unused]] PayoffTangent tangent;
     [[maybe_unused]] bool touching = false;
+    [[maybe_unused]] const bool rest_bound = General && rest_bound_applies(payoff.pay);
     std::int32_t q = 1;
     while (l <= nk) {
         const double c = resources - grid[l - 1];
@@ -285,6 +286,8 @@ void search_without_refinement(const CandidatePayoffs<General>& payoff, PointSea
                 touching = true;
             }
             pay = payoff.upper(l, c, tangent);
+            if (rest_bound && rest_cannot_improve(tangent, pay, c, expectation[l - 1], ps.best, rest_slopes[l - 1]))
+                return;
         } else {
             pay = payoff(l, c);
             if (rest_cannot_improve(pay, c, expectation[l - 1], ps.best, rest_slopes[l - 1])) return;
@@ -332,6 +335,7 @@ ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std
     work.grid_increasing = nodes_increasing(grid, nk);
     work.row_scans.resize(piece_count(static_cast<std::size_t>(nk), sweep_rows_per_piece));
     work.general_payoff = !model.derived.tau_is_two;
+    work.rest_bound = rest_bound_applies(payoff_constants(model));
     work.first_state = make_first_state_walk(nk, work.general_payoff);
     work.chained_walks = !work.general_payoff && model.derived.one_minus_beta > 0.0;
     // Both stores share the budget; the refinements' paths save the most.
@@ -455,7 +459,7 @@ void value_sweep_pieces(ValueSweepWork& work, const ShockTerms& terms, std::int3
     for_each_piece(static_cast<std::size_t>(nz),
                    [&](std::size_t p) {
                        fill_sweep_windows(t, static_cast<std::int32_t>(p) + 1);
-                       if (!work.general_payoff) fill_sweep_rest_slopes(t, grid, static_cast<std::int32_t>(p) + 1);
+                       if (work.rest_bound) fill_sweep_rest_slopes(t, grid, static_cast<std::int32_t>(p) + 1);
                    });
     for_each_piece(blocks, [&](std::size_t b) {
         const std::int32_t i0 = 1 + static_cast<std::int32_t>(b) * refine_lanes;

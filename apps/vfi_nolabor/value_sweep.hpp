@@ -43,6 +43,7 @@ struct ValueSweepWork {
     bool grid_increasing = false;  // else every sweep is the literal one
     std::vector<SweepRowsScan> row_scans;  // one per piece of rows of the tables
     bool general_payoff = false;           // tau is not 2: payoffs are powers or logarithms
+    bool rest_bound = false;               // the searches may end on the slope bound (rest_bound_applies)
     FirstStateWalk first_state;            // with general payoffs: the first state's walks
     bool chained_walks = false;            // with tau = 2: the first state's walks start past a WalkChain
     RefinementPaths refinement_paths;      // with general payoffs: the last sweep's refinements
