@@ -31,8 +31,8 @@
 // payoff at l (the tangent's, or the computed payoff within 2^-50 of itself)
 // is above phi(f(c(l))); the same 2^-44 allowance, now of |P| + |E| + the
 // slope times c(l), covers the rest, and 2^-1000 the absolute roundings of
-// payoffs near underflow. The tangent's slope and payoff must be at least
-// 2^-900 (their roundings then relative); else the test ends nothing.
+// payoffs near underflow. The tangent's slope and payoff must be finite and at
+// least 2^-900 (their roundings then relative); else the test ends nothing.
 #pragma once
 
 #include <cmath>
@@ -63,7 +63,10 @@ inline bool rest_bound_applies(const PayoffConstants& p) {
 // one at the last candidate evaluated (at l or before it).
 inline bool rest_cannot_improve(const PayoffTangent& tangent, double upper, double c, double expectation, double best,
                                 double rest_slope) {
-    const bool sizable = tangent.slope >= 0x1p-900 && std::fabs(tangent.payoff) >= 0x1p-900;
+    const double largest = 0x1.fffffffffffffp+1023;
+    const double magnitude = std::fabs(tangent.payoff);
+    const bool sizable = tangent.slope >= 0x1p-900 && tangent.slope <= largest && magnitude >= 0x1p-900 &&
+                         magnitude <= largest;
     const bool falls_faster = rest_slope + 0x1p-1000 <= tangent.slope * (1.0 - 0x1p-40);
     const double bound = (upper + expectation) +
                          0x1p-44 * ((std::fabs(upper) + std::fabs(expectation)) + tangent.slope * c) + 0x1p-1000;
