@@ -251,14 +251,17 @@ std::string format_fixed_printf(double value, int width, int decimals) {
         return std::string(width - word.size(), ' ') + word;
     }
     const int length = std::snprintf(nullptr, 0, "%.*f", decimals, std::fabs(value));
-    std::string digits(static_cast<std::size_t>(length) + 1, '\0');
-    std::snprintf(digits.data(), digits.size(), "%.*f", decimals, std::fabs(value));
-    digits.resize(static_cast<std::size_t>(length));
-    if (decimals == 0) digits += '.';
-    std::string text = (std::signbit(value) ? "-" : "") + digits;
-    if (text.size() > static_cast<std::size_t>(width) && decimals > 0 && digits.compare(0, 2, "0.") == 0) {
-        text = (std::signbit(value) ? "-" : "") + digits.substr(1);
-    }
+    // A conversion the C library refuses fills the field as one too narrow does.
+    if (length < 1) return std::string(width, '*');
+    // The sign, then the digits written in place after it.
+    const std::size_t sign = std::signbit(value) ? 1 : 0;
+    const auto digits = static_cast<std::size_t>(length);
+    std::string text(sign + digits + 1, '-');
+    std::snprintf(text.data() + sign, digits + 1, "%.*f", decimals, std::fabs(value));
+    text.resize(sign + digits);
+    if (decimals == 0) text += '.';
+    if (text.size() > static_cast<std::size_t>(width) && decimals > 0 && text.compare(sign, 2, "0.") == 0)
+        text.erase(sign, 1);
     if (text.size() > static_cast<std::size_t>(width)) return std::string(width, '*');
     return std::string(width - text.size(), ' ') + text;
 }
