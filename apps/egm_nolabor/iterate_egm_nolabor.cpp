@@ -96,6 +96,16 @@ void recover_policies(const Model& model, const EndogenousPoints& endo, Table& v
 constexpr std::int32_t point_rows_per_piece = 256;
 constexpr std::int32_t interpolation_rows_per_piece = 512;
 
+// Whether none of the n slopes is 0, infinite, negative or not a number: then
+// utility_at_slope is its product at every point. Kept free of branches so
+// that it vectorizes.
+bool slopes_positive_finite(const double* slope, std::int32_t n) {
+    bool other = false;
+    for (std::int32_t q = 0; q < n; ++q)
+        other |= !(slope[q] > 0.0) | !(slope[q] < std::numeric_limits<double>::infinity());
+    return !other;
+}
+
 // The endogenous points of rows [first, last) of a column whose continuation
 // value is w: the consumption from the derivative of w into c[0, last -
 // first), the value and the resources into v[first, last) and res[first,
@@ -107,6 +117,7 @@ void endogenous_points_rows(const Model& model, const double* w, const double* p
     const double minus_inv_tau = model.derived.minus_inv_tau;
     const double inv_one_minus_tau = model.derived.inv_one_minus_tau;
     const bool tau_is_two = model.derived.tau_is_two;
+    const bool log_utility = model.derived.log_utility;
     const std::int32_t n = last - first;
     // The differences first (into v, which keeps them until the utility
     // has used them) and the rest after the powers, so that the loops without
@@ -121,6 +132,16 @@ void endogenous_points_rows(const Model& model, const double* w, const double* p
         for (std::int32_t i = first; i < last; ++i) {
             const double ci = c[i - first];
             v[i] = 1.0 / ci * inv_one_minus_tau + w[i];
+            res[i] = ci + points[i];
+        }
+        return;
+    }
+    // utility_at_slope's product where every slope takes it, in a loop
+    // without calls.
+    if (!log_utility && slopes_positive_finite(v + first, n)) {
+        for (std::int32_t i = first; i < last; ++i) {
+            const double ci = c[i - first];
+            v[i] = ci * v[i] * inv_one_minus_tau + w[i];
             res[i] = ci + points[i];
         }
         return;
