@@ -21,7 +21,9 @@ Model model_with_tau(double tau) {
 }
 
 // The consumption an endogenous point takes from its slope.
-double consumption(const Model& m, double slope) { return std::pow(slope, m.derived.minus_inv_tau); }
+double consumption(const Model& m, double slope) {
+    return std::pow(slope, m.derived.minus_inv_tau);
+}
 
 bool same_value(double a, double b) {
     return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
@@ -69,7 +71,7 @@ TEST(UtilityAtSlope, SlopesThatAreNotPositiveAndFiniteTakeThePower) {
         {"infinite, tau 0.5", 0.5, inf, 0.0},
         {"falling, tau 1.5", 1.5, -0.5, nan},
         {"falling, -1/tau even", 0.5, -0.25, 8.0},  // c = 16; the product: -8
-        {"falling, -1/tau odd", 0.2, -0.5, nan},     // c = -32; the product: 20
+        {"falling, -1/tau odd", 0.2, -0.5, nan},    // c = -32; the product: 20
         {"not a number", 3.0, nan, nan},
     };
     for (const Case& k : cases) {
