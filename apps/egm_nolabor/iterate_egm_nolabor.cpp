@@ -9,6 +9,7 @@
 
 #include "apps/egm_nolabor/interp_linear_sorted.hpp"
 #include "apps/egm_nolabor/solve_capital_nolabor.hpp"
+#include "apps/egm_nolabor/utility_nolabor.hpp"
 #include "common/free_form.hpp"
 #include "common/interpolation.hpp"
 #include "common/loop_guard.hpp"
@@ -22,15 +23,6 @@
 namespace growth::egm_nolabor {
 
 namespace {
-
-// u(c): with tau = 2 the integer power c^(1-tau) = c^-1 times 1/(1-tau); log c
-// with tau = 1; else c^(1-tau)/(1-tau).
-inline double utility_nolabor(const Model& model, double c) {
-    const Derived& d = model.derived;
-    if (d.tau_is_two) return 1.0 / c * d.inv_one_minus_tau;
-    if (d.log_utility) return std::log(c);
-    return real_power(c, d.one_minus_tau) * d.inv_one_minus_tau;
-}
 
 // What the recovery after convergence needs from the last iteration.
 struct EndogenousPoints {
@@ -104,6 +96,16 @@ void recover_policies(const Model& model, const EndogenousPoints& endo, Table& v
 constexpr std::int32_t point_rows_per_piece = 256;
 constexpr std::int32_t interpolation_rows_per_piece = 512;
 
+// Whether none of the n slopes is 0, infinite, negative or not a number: then
+// utility_at_slope is its product at every point. Kept free of branches so
+// that it vectorizes.
+bool slopes_positive_finite(const double* slope, std::int32_t n) {
+    bool other = false;
+    for (std::int32_t q = 0; q < n; ++q)
+        other |= !(slope[q] > 0.0) | !(slope[q] < std::numeric_limits<double>::infinity());
+    return !other;
+}
+
 // The endogenous points of rows [first, last) of a column whose continuation
 // value is w: the consumption from the derivative of w into c[0, last -
 // first), the value and the resources into v[first, last) and res[first,
@@ -115,18 +117,38 @@ void endogenous_points_rows(const Model& model, const double* w, const double* p
     const double minus_inv_tau = model.derived.minus_inv_tau;
     const double inv_one_minus_tau = model.derived.inv_one_minus_tau;
     const bool tau_is_two = model.derived.tau_is_two;
+    const bool log_utility = model.derived.log_utility;
     const std::int32_t n = last - first;
-    // The differences first and the rest after the powers, so that the loops
-    // without calls vectorize.
+    // The differences first (into v, which keeps them until the utility
+    // has used them) and the rest after the powers, so that the loops without
+    // calls vectorize.
     const std::int32_t inner_first = std::max(first, std::int32_t{1});
     const std::int32_t inner_last = std::min(last, nk - 1);
-    for (std::int32_t i = inner_first; i < inner_last; ++i) c[i - first] = (w[i + 1] - w[i - 1]) / two_h;
-    if (first == 0) c[0] = (w[1] - w[0]) / h;
-    if (last == nk) c[n - 1] = (w[nk - 1] - w[nk - 2]) / h;
-    for (std::int32_t q = 0; q < n; ++q) c[q] = real_power(c[q], minus_inv_tau);
+    for (std::int32_t i = inner_first; i < inner_last; ++i) v[i] = (w[i + 1] - w[i - 1]) / two_h;
+    if (first == 0) v[0] = (w[1] - w[0]) / h;
+    if (last == nk) v[nk - 1] = (w[nk - 1] - w[nk - 2]) / h;
+    for (std::int32_t q = 0; q < n; ++q) c[q] = real_power(v[first + q], minus_inv_tau);
+    if (tau_is_two) {
+        for (std::int32_t i = first; i < last; ++i) {
+            const double ci = c[i - first];
+            v[i] = 1.0 / ci * inv_one_minus_tau + w[i];
+            res[i] = ci + points[i];
+        }
+        return;
+    }
+    // utility_at_slope's product where every slope takes it, in a loop
+    // without calls.
+    if (!log_utility && slopes_positive_finite(v + first, n)) {
+        for (std::int32_t i = first; i < last; ++i) {
+            const double ci = c[i - first];
+            v[i] = ci * v[i] * inv_one_minus_tau + w[i];
+            res[i] = ci + points[i];
+        }
+        return;
+    }
     for (std::int32_t i = first; i < last; ++i) {
         const double ci = c[i - first];
-        v[i] = (tau_is_two ? 1.0 / ci * inv_one_minus_tau : utility_nolabor(model, ci)) + w[i];
+        v[i] = utility_at_slope(model, ci, v[i]) + w[i];
         res[i] = ci + points[i];
     }
 }
@@ -284,8 +306,10 @@ void iterate_egm_nolabor_literal(const Model& model, TextSink& console, Table& v
         for (std::int32_t i = 1; i <= nk; ++i)
             for (std::int32_t j = 1; j <= nz; ++j) {
                 endo.consumption(i, j) = std::pow(derivative(i, j), model.derived.minus_inv_tau);
-                // u(c): the integer power c^(1-tau) = c^-1 times 1/(1-tau).
-                endo.value(i, j) = utility_nolabor(model, endo.consumption(i, j)) + w(i, j);
+                // u(c): with tau = 2 the integer power c^(1-tau) = c^-1 times
+                // 1/(1-tau); with other tau but 1, c times the slope it inverts
+                // (c^-tau), one power a point.
+                endo.value(i, j) = utility_at_slope(model, endo.consumption(i, j), derivative(i, j)) + w(i, j);
                 endo.resources(i, j) = endo.consumption(i, j) + points[i - 1];
             }
         for (std::int32_t j = 1; j <= nz; ++j)

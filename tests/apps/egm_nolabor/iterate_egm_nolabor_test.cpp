@@ -182,6 +182,55 @@ TEST(IterateEgmNolabor, ResourcesOutOfOrderGiveTheLiteralBits) {
     }
 }
 
+// A starting table with a flat stretch, at tau other than 2: the slope of its
+// inner rows is 0, their consumption infinite and their utility the power's
+// limit (0 with tau above 1, an infinity below), not infinity times 0; with
+// tau 0.5 (-1/tau even) a falling stretch too, whose consumption is a number
+// and whose utility keeps the power's sign. The fast form takes the points'
+// utility apart from its product loop there and must give the literal one's
+// bits, whether the first iteration stops at its limit or at a distance that
+// is not a number (with tau 3 the interpolation beside the stretch gives one
+// row none; the product would give two).
+TEST(IterateEgmNolabor, FlatAndFallingStretchesAtOtherTauGiveTheLiteralBits) {
+    const std::int32_t nk = 60;
+    const Problem p(nk);
+    struct Case {
+        double tau;
+        bool falling;
+    };
+    for (const Case k : {Case{1.5, false}, Case{3.0, false}, Case{0.5, false}, Case{0.5, true}}) {
+        SCOPED_TRACE(::testing::Message() << "tau " << k.tau << (k.falling ? ", falling" : ", flat"));
+        Calibration c = calibration;
+        c.tau = k.tau;
+        Model m = build_model(c, ModelVariant::NoLabor);
+        m.max_iterations = 1;
+        Table start = starting_values(nk);
+        for (std::int32_t i = 31; i <= 40; ++i)
+            for (std::int32_t j = 1; j <= nz; ++j) start(i, j) = k.falling ? start(60 - i, j) : start(30, j);
+        const auto first_iteration = [&](auto solver) {
+            Solution s{start, make_table(nk, nz), make_table(nk, nz), {}};
+            TextSink console = memory_sink(s.console);
+            try {
+                solver(m, console, s.value, s.g_k, s.g_c, p.grid, nk, p.chain.z, p.chain.transition);
+                ADD_FAILURE() << "no stop";
+            } catch (const NotConverged&) {
+                s.console = "stopped";
+            } catch (const SolverDiverged&) {
+                s.console = "diverged";
+            }
+            return s;
+        };
+        const Solution literal = first_iteration(iterate_egm_nolabor_literal);
+        for (const int threads : testing::one_and_several_threads()) {
+            SCOPED_TRACE(::testing::Message() << threads << " threads");
+            const testing::ThreadsForRegions use(threads);
+            const Solution fast = first_iteration(iterate_egm_nolabor);
+            EXPECT_TRUE(same_bits(fast.value, literal.value));
+            EXPECT_EQ(fast.console, literal.console);
+        }
+    }
+}
+
 TEST(IterateEgmNolabor, StopsAtADistanceEqualToTheTolerance) {
     const double tolerance = calibration.tolerance;
     struct Case {
