@@ -34,6 +34,13 @@ struct FirstStateWalk {
     }
 };
 
+// Asks for the first lines of point i's kept payoffs, which its walk reads
+// first (only timing changes).
+inline void prefetch_first_lines(const FirstStateWalk& w, std::int32_t i) {
+    const std::vector<double>& p = w.payoffs[static_cast<std::size_t>(i - 1)];
+    for (std::size_t e = 0; e < 32 && e < p.size(); e += 8) __builtin_prefetch(p.data() + e);
+}
+
 // For nk points; keeps nothing when `keeps` is false.
 FirstStateWalk make_first_state_walk(std::int32_t nk, bool keeps);
 

@@ -2,6 +2,7 @@
 
 #include "common/avx2_clones.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace growth::vfi_nolabor {
@@ -11,6 +12,8 @@ namespace {
 // Four doubles, operated on element by element; only inside the walk.
 typedef double Kept4 __attribute__((vector_size(32)));
 typedef std::int64_t KeptMask4 __attribute__((vector_size(32)));
+
+constexpr std::int32_t prefetch_ahead = 64;  // payoffs: eight cache lines
 
 }  // namespace
 
@@ -25,6 +28,11 @@ SOLVER_AVX2_CLONES std::int32_t walk_kept_by_fours(const double* kept, std::int3
     std::int32_t taken = 0;
     if (l < first) return l;
     for (; l + 3 <= last; l += 4) {
+        // The first state's kept payoffs, some 4 kB a point, are read once a
+        // sweep and come from memory: the load of each group waited for its
+        // line. Asked for eight lines ahead (never past the last kept one),
+        // they arrive in time.
+        __builtin_prefetch(kept + std::min(l - first + prefetch_ahead, last - first));
         Kept4 g, e, p;
         std::memcpy(&g, grid + (l - 1), sizeof g);
         std::memcpy(&e, expectation + (l - 1), sizeof e);

@@ -374,6 +374,8 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
             if constexpr (General) {
                 payoffs[q].walk = (j == 1) ? &work.first_state : nullptr;
                 payoffs[q].i = i0 + q;
+                // The next point's kept walk starts from memory too.
+                if (j == 1 && q + 1 < count) prefetch_first_lines(work.first_state, i0 + q + 1);
             }
             resources[q] = work.resources(i0 + q, j);
             const std::int32_t start = (j == 1) ? 1 : carry[q];
