@@ -185,7 +185,7 @@ TEST(SolveLabor, CalibrationsStartNearTheirLaborAndEndWhereAStartAtPointThreeDoe
         {"high capital, good shock", 1.25 * ks, 1.25 * ks, 0.067},
         {"saving", 1.05 * ks, ks, 0.0},
         {"dissaving, good shock", 0.95 * ks, ks, 0.03},
-        {"grid's corner", 1.25 * ks, 0.75 * ks, -0.067},
+        {"saving at low capital, bad shock", 0.8 * ks, 0.75 * ks, -0.067},
     };
     alarm(20);
     EXPECT_GT(moved.labor_start.labor, 0.3);
