@@ -66,9 +66,11 @@ LaborStart labor_start_of(const Calibration& c, const Derived& d) {
     if (!baseline_economy(c)) {
         const double l_ss = steady_state_of(c, ModelVariant::WithLabor).l_ss;
         l = baseline_labor_start * (l_ss / steady_state_labor.l_ss);
-        // A start outside the stop bounds would end the solve at its first
-        // step; one that is not a number (a steady state without meaning,
-        // which meaningless_model refuses) takes the lower bound.
+        // Kept within the bounds the iteration keeps its iterates in, so that
+        // it is a valid first iterate (at 0 or below its powers are not
+        // finite, at 1 or above leisure is not positive). One that is not a
+        // number (a steady state without meaning, which meaningless_model
+        // refuses) takes the lower bound.
         if (!(l > labor_stop_low)) l = labor_stop_low;
         if (l > labor_stop_high) l = labor_stop_high;
     }
