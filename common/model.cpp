@@ -8,8 +8,8 @@ namespace growth {
 
 namespace {
 
-// The labor solver's starting point (labor/labor_choice.cpp).
-constexpr double labor_start = 0.3;
+// The labor solve's start at the baseline (see LaborStart).
+constexpr double baseline_labor_start = 0.3;
 
 // Whether the parameters the steady state depends on are the baseline's, bit for bit.
 bool baseline_economy(const Calibration& c) {
@@ -56,12 +56,26 @@ Derived derive_constants(const Calibration& c) {
     d.labor_c1 = c.theta * (1.0 - c.alpha) / (1.0 - c.theta);
     d.labor_c2 = -c.alpha * c.theta * (1.0 - c.alpha) / (1.0 - c.theta);
     d.minus_inv_tau = -1.0 / c.tau;
-    d.labor_start_output = real_power(labor_start, d.one_minus_alpha);
-    d.labor_start_marginal = real_power(labor_start, d.minus_alpha);
-    d.labor_start_slope = real_power(labor_start, d.minus_one_minus_alpha);
     d.tau_is_two = c.tau == 2.0;
     d.log_utility = c.tau == 1.0;
     return d;
+}
+
+LaborStart labor_start_of(const Calibration& c, const Derived& d) {
+    double l = baseline_labor_start;
+    if (!baseline_economy(c)) {
+        const double l_ss = steady_state_of(c, ModelVariant::WithLabor).l_ss;
+        l = baseline_labor_start * (l_ss / steady_state_labor.l_ss);
+        // Kept within the bounds the iteration keeps its iterates in, so that
+        // it is a valid first iterate (at 0 or below its powers are not
+        // finite, at 1 or above leisure is not positive). One that is not a
+        // number (a steady state without meaning, which meaningless_model
+        // refuses) takes the lower bound.
+        if (!(l > labor_stop_low)) l = labor_stop_low;
+        if (l > labor_stop_high) l = labor_stop_high;
+    }
+    return LaborStart{l, real_power(l, d.one_minus_alpha), real_power(l, d.minus_alpha),
+                      real_power(l, d.minus_one_minus_alpha)};
 }
 
 SteadyState steady_state_of(const Calibration& c, ModelVariant variant) {
@@ -105,6 +119,7 @@ Model build_model(const Calibration& c, ModelVariant variant) {
     Model model{};
     model.calibration = c;
     model.derived = derive_constants(c);
+    model.labor_start = labor_start_of(c, model.derived);
     model.variant = variant;
     model.steady_state = steady_state_of(c, variant);
     model.start = starting_values_of(c, model.derived, variant, model.steady_state);

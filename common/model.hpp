@@ -36,16 +36,28 @@ struct Derived {
     double labor_c1;
     double labor_c2;
     double minus_inv_tau;
-    // Powers of the labor solver's starting point 0.3: l^(1-alpha), l^(-alpha),
-    // l^(-1-alpha), the same in every call.
-    double labor_start_output;
-    double labor_start_marginal;
-    double labor_start_slope;
     // Which form the utility takes: tau = 2 keeps the forms specialised for it
     // (powers -1 as reciprocals), tau = 1 is log utility, any other tau the
     // general powers.
     bool tau_is_two;
     bool log_utility;
+};
+
+// The bounds the labor solver's iteration stops on: single-precision numbers
+// widened, as the calibration's are (labor/labor_choice.cpp).
+inline constexpr double labor_stop_low = double(0.01f);
+inline constexpr double labor_stop_high = double(0.95f);
+
+// Where every Newton solve of the labor condition starts, and the powers of it
+// its first step needs (the same in every call). The start tracks where the
+// calibration's labor lies: 0.3 scaled by the steady-state labor over the
+// baseline's, so that a calibration with more or less labor does not pay extra
+// Newton steps to get there. At the baseline the scale is 1 and the start 0.3.
+struct LaborStart {
+    double labor;     // l0
+    double output;    // l0^(1-alpha)
+    double marginal;  // l0^(-alpha)
+    double slope;     // l0^(-1-alpha)
 };
 
 // Every cell's starting value, one constant per program (see the drivers).
@@ -64,6 +76,7 @@ inline constexpr std::int64_t max_payoff_memory_mb = 1048576;
 struct Model {
     Calibration calibration;
     Derived derived;
+    LaborStart labor_start;
     ModelVariant variant;
     SteadyState steady_state;
     StartingValues start;
@@ -101,6 +114,10 @@ StartingValues derived_starting_values(const Calibration& calibration, const Der
 // The tabled constants at the baseline's parameters, else the derived ones.
 StartingValues starting_values_of(const Calibration& calibration, const Derived& derived, ModelVariant variant,
                                   const SteadyState& steady_state);
+// The labor solve's start for a calibration: exactly 0.3 at the baseline's
+// parameters; otherwise 0.3 l_ss / l_ss(baseline), with l_ss the labor model's
+// steady state (steady_state_of), kept within [labor_stop_low, labor_stop_high].
+LaborStart labor_start_of(const Calibration& calibration, const Derived& derived);
 // Computes everything; writes and prints nothing.
 Model build_model(const Calibration& calibration, ModelVariant variant);
 Policies make_policies(const Model& model);

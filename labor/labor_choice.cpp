@@ -9,13 +9,12 @@ namespace growth {
 
 namespace {
 
-// The iteration stops on the single-precision bounds; the result is clipped to
-// the double ones (clip_labor). An iterate in (0.949999988079071, 0.95] ends the
+// The iteration stops on the single-precision bounds (labor_stop_low,
+// labor_stop_high, which the start lies within); the result is clipped to the
+// double ones (clip_labor). An iterate in (0.949999988079071, 0.95] ends the
 // loop and is returned unclipped.
-constexpr double stop_low = double(0.01f);
-constexpr double stop_high = double(0.95f);
-// Every call starts here; reusing an earlier solution would change the result.
-constexpr double labor_start = 0.3;
+constexpr double stop_low = labor_stop_low;
+constexpr double stop_high = labor_stop_high;
 
 // The three powers of l one Newton step needs.
 struct LaborPowers {
@@ -29,10 +28,11 @@ LaborPowers labor_powers(const Model& model, double l) {
                        real_power(l, model.derived.minus_one_minus_alpha)};
 }
 
-// Those of the starting labor are the same in every call.
+// Every call starts at the model's start (common/model.hpp, LaborStart), whose
+// powers are the same in every call; reusing an earlier solution instead would
+// make the result depend on the order of the calls.
 LaborPowers start_powers(const Model& model) {
-    return LaborPowers{model.derived.labor_start_output, model.derived.labor_start_marginal,
-                       model.derived.labor_start_slope};
+    return LaborPowers{model.labor_start.output, model.labor_start.marginal, model.labor_start.slope};
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ LaborCondition labor_condition(const Model& model, double k, double z) {
 }
 
 double solve_labor(const Model& model, double k_next, const LaborCondition& q) {
-    double l = labor_start;
+    double l = model.labor_start.labor;
     LaborPowers w = start_powers(model);
     const double newton_tolerance = model.calibration.newton_tolerance;
     double t;
@@ -86,7 +86,7 @@ void solve_labor_many(const Model& model, const double* k_next, const LaborCondi
     LaborPowers w[labor_lanes];
     bool active[labor_lanes];
     for (int r = 0; r < count; ++r) {
-        l[r] = labor_start;
+        l[r] = model.labor_start.labor;
         w[r] = start_powers(model);
         active[r] = true;
     }

@@ -15,9 +15,8 @@ constexpr double infeasible = std::numeric_limits<double>::quiet_NaN();
 
 // The labor solver stops on the single-precision bounds and clips to the
 // double ones; a result strictly between 0.01 and the upper stopping bound
-// can only come from its convergence test.
+// (labor_stop_high, common/model.hpp) can only come from its convergence test.
 constexpr double labor_low = 0.01;
-constexpr double labor_stop_high = double(0.95f);
 
 // candidate_payoff once the labor is known, from the terms of (k, z) the labor
 // condition holds: exp(z) k^alpha and (1-delta) k are the same products.

@@ -47,9 +47,6 @@ TEST(Model, BaselineDerivedConstantsHaveTheTabledBits) {
         {"labor C1", d.labor_c1, derived::labor_c1},
         {"labor C2", d.labor_c2, derived::labor_c2},
         {"-1/tau", d.minus_inv_tau, derived::minus_inv_tau},
-        {"0.3^(1-alpha)", d.labor_start_output, std::pow(0.3, derived::one_minus_alpha)},
-        {"0.3^(-alpha)", d.labor_start_marginal, std::pow(0.3, derived::minus_alpha)},
-        {"0.3^(-1-alpha)", d.labor_start_slope, std::pow(0.3, derived::minus_one_minus_alpha)},
     };
     for (const auto& c : cases) EXPECT_EQ(bits(c.built), bits(c.tabled)) << c.name;
 }
@@ -113,6 +110,85 @@ TEST(Model, AnotherCalibrationTakesTheClosedForms) {
     EXPECT_EQ(m.chain.z.size(), 15u);
     EXPECT_EQ(make_policies(m).g_l.data.size(), 0u);
     EXPECT_EQ(make_policies(build_model(c, ModelVariant::WithLabor)).g_l.data.size(), 300u * 15u);
+}
+
+// The labor solve starts at 0.3, with the powers it always had, wherever the
+// parameters of the steady state are the baseline's (tau and the shock chain
+// do not move it): the default run's bits depend on it.
+TEST(Model, BaselineEconomyStartsTheLaborSolveAtPointThree) {
+    Calibration tau = calibration;
+    tau.tau = 1.5;
+    Calibration shocks = calibration;
+    shocks.rho = 0.9;
+    shocks.sigma = 0.02;
+    shocks.grid_coverage = 0.5;
+    const struct {
+        const char* name;
+        Calibration calibration;
+        ModelVariant variant;
+    } economies[] = {
+        {"baseline, labor", calibration, ModelVariant::WithLabor},
+        {"baseline, no labor", calibration, ModelVariant::NoLabor},
+        {"tau 1.5", tau, ModelVariant::WithLabor},
+        {"rho, sigma, grid coverage", shocks, ModelVariant::WithLabor},
+    };
+    for (const auto& e : economies) {
+        Calibration small = e.calibration;
+        small.nk = 20;
+        const LaborStart s = build_model(small, e.variant).labor_start;
+        const struct {
+            const char* name;
+            double built;
+            double tabled;
+        } cases[] = {
+            {"0.3", s.labor, 0.3},
+            {"0.3^(1-alpha)", s.output, std::pow(0.3, derived::one_minus_alpha)},
+            {"0.3^(-alpha)", s.marginal, std::pow(0.3, derived::minus_alpha)},
+            {"0.3^(-1-alpha)", s.slope, std::pow(0.3, derived::minus_one_minus_alpha)},
+        };
+        for (const auto& c : cases) EXPECT_EQ(bits(c.built), bits(c.tabled)) << e.name << ": " << c.name;
+    }
+}
+
+// Elsewhere the start is 0.3 scaled by the steady-state labor over the
+// baseline's, kept within the solver's stop bounds, and its powers are those
+// of the start actually taken.
+TEST(Model, LaborStartFollowsTheSteadyStateLaborWithinTheStopBounds) {
+    const auto with_theta = [](double theta) {
+        Calibration c = calibration;
+        c.theta = theta;
+        c.nk = 20;
+        return c;
+    };
+    const auto scaled = [&](double theta) {
+        return 0.3 * (closed_form_steady_state(with_theta(theta), ModelVariant::WithLabor).l_ss / steady_state_labor.l_ss);
+    };
+    const struct {
+        const char* name;
+        double theta;
+        double start;
+    } cases[] = {
+        {"theta 0.5", 0.5, scaled(0.5)},
+        {"theta 0.2", 0.2, scaled(0.2)},
+        {"theta 0.999: above the upper bound", 0.999, labor_stop_high},
+        {"theta 0.01: below the lower bound", 0.01, labor_stop_low},
+    };
+    for (const auto& c : cases) {
+        const Model m = build_model(with_theta(c.theta), ModelVariant::WithLabor);
+        const LaborStart& s = m.labor_start;
+        EXPECT_EQ(s.labor, c.start) << c.name;
+        EXPECT_EQ(s.output, std::pow(s.labor, m.derived.one_minus_alpha)) << c.name;
+        EXPECT_EQ(s.marginal, std::pow(s.labor, m.derived.minus_alpha)) << c.name;
+        EXPECT_EQ(s.slope, std::pow(s.labor, m.derived.minus_one_minus_alpha)) << c.name;
+        // The programs without labor carry the same start, and never read it.
+        EXPECT_EQ(build_model(with_theta(c.theta), ModelVariant::NoLabor).labor_start.labor, s.labor) << c.name;
+    }
+    // Between 0.3 and the steady state: toward where the labor lies.
+    const double l_ss = closed_form_steady_state(with_theta(0.5), ModelVariant::WithLabor).l_ss;
+    EXPECT_GT(scaled(0.5), 0.3);
+    EXPECT_LT(scaled(0.5), l_ss);
+    EXPECT_GT(scaled(0.999), labor_stop_high);
+    EXPECT_LT(scaled(0.01), labor_stop_low);
 }
 
 }  // namespace

@@ -146,5 +146,65 @@ TEST(SolveLabor, ManyProblemsAtOnceGiveEachProblemsOwnResult) {
     alarm(0);
 }
 
+// The Newton steps from l0 to the stop on the labor condition
+// F(l) = (1-l) h l^-alpha + k' - exp(z) k^alpha l^(1-alpha) - (1-delta) k,
+// written from the condition, for counting only.
+int newton_steps(const Model& m, double l0, double k_next, double k, double z) {
+    const double alpha = m.calibration.alpha;
+    const double scale = std::exp(z) * std::pow(k, alpha);
+    const double h = m.derived.labor_c1 * scale;
+    double l = l0;
+    for (int steps = 1; steps < 100; ++steps) {
+        const double residual = (1.0 - l) * h * std::pow(l, -alpha) + k_next - scale * std::pow(l, 1.0 - alpha) -
+                                m.derived.one_minus_delta * k;
+        const double slope = -h * std::pow(l, -alpha) - alpha * h * (1.0 - l) * std::pow(l, -alpha - 1.0) -
+                             (1.0 - alpha) * scale * std::pow(l, -alpha);
+        const double t = l - residual / slope;
+        if (t < double(0.01f) || t > double(0.95f) || std::fabs(t - l) < m.calibration.newton_tolerance) return steps;
+        l = t;
+    }
+    return 100;
+}
+
+// At theta 0.5 the steady-state labor is 0.448: the model's start lies nearer
+// to it than 0.3 does, ends at the same labor within the Newton tolerance and
+// gets there in fewer steps on average.
+TEST(SolveLabor, CalibrationsStartNearTheirLaborAndEndWhereAStartAtPointThreeDoes) {
+    Calibration c = calibration;
+    c.theta = 0.5;
+    c.nk = 20;
+    const Model moved = build_model(c, ModelVariant::WithLabor);
+    Model fixed = moved;
+    fixed.labor_start = LaborStart{0.3, std::pow(0.3, moved.derived.one_minus_alpha),
+                                   std::pow(0.3, moved.derived.minus_alpha),
+                                   std::pow(0.3, moved.derived.minus_one_minus_alpha)};
+    const double ks = moved.steady_state.k_ss;
+    const LaborCase cases[] = {
+        {"steady state", ks, ks, 0.0},
+        {"low capital, bad shock", 0.75 * ks, 0.75 * ks, -0.067},
+        {"high capital, good shock", 1.25 * ks, 1.25 * ks, 0.067},
+        {"saving", 1.05 * ks, ks, 0.0},
+        {"dissaving, good shock", 0.95 * ks, ks, 0.03},
+        {"saving at low capital, bad shock", 0.8 * ks, 0.75 * ks, -0.067},
+    };
+    alarm(20);
+    EXPECT_GT(moved.labor_start.labor, 0.3);
+    EXPECT_LT(moved.labor_start.labor, moved.steady_state.l_ss);
+    EXPECT_NEAR(solve_labor(moved, ks, ks, 0.0), moved.steady_state.l_ss, 1e-9);
+    int steps_moved = 0;
+    int steps_fixed = 0;
+    for (const LaborCase& k : cases) {
+        const double from_start = solve_labor(moved, k.k_next, k.k, k.z);
+        const double from_fixed = solve_labor(fixed, k.k_next, k.k, k.z);
+        EXPECT_GT(from_start, 0.01) << k.name;
+        EXPECT_LT(from_start, 0.95) << k.name;
+        EXPECT_NEAR(from_start, from_fixed, c.newton_tolerance) << k.name;
+        steps_moved += newton_steps(moved, moved.labor_start.labor, k.k_next, k.k, k.z);
+        steps_fixed += newton_steps(moved, 0.3, k.k_next, k.k, k.z);
+    }
+    EXPECT_LE(steps_moved, steps_fixed);
+    alarm(0);
+}
+
 }  // namespace
 }  // namespace growth
