@@ -121,6 +121,22 @@ else
     timer="python3 (getrusage)"
 fi
 
+# The source tree the builds under $build_root were configured from (a build
+# root of another worktree measures that tree's programs); this tree if none
+# says.
+measured_tree() {
+    local cache home
+    for cache in "$build_root"/*/CMakeCache.txt; do
+        [ -f "$cache" ] || continue
+        home=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$cache" | head -n 1)
+        if [ -n "$home" ] && [ -d "$home" ]; then
+            (cd "$home" && pwd)
+            return
+        fi
+    done
+    echo "$source_dir"
+}
+
 # "key: value" lines: when, on what, from which tree, how busy.
 machine_report() {
     local cores
@@ -130,6 +146,8 @@ machine_report() {
     echo "memory:    $(awk '/^MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo 2>/dev/null)"
     echo "system:    $(uname -sr)"
     echo "compiler:  $(c++ --version 2>/dev/null | head -n 1)"
-    echo "commit:    $(cd "$source_dir" && git rev-parse --short HEAD 2>/dev/null)$(cd "$source_dir" && git diff --quiet HEAD 2>/dev/null || echo ' (with uncommitted changes)')"
+    local tree
+    tree=$(measured_tree)
+    echo "commit:    $(cd "$tree" && git rev-parse --short HEAD 2>/dev/null)$(cd "$tree" && git diff --quiet HEAD 2>/dev/null || echo ' (with uncommitted changes)')$([ "$tree" = "$source_dir" ] || echo " (of $tree, the tree the measured builds were configured from)")"
     echo "load:      $(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null) (1, 5, 15 min)"
 }

@@ -67,6 +67,36 @@ class ArgumentTest(TempDirTest):
             self.assertIn(option, run.stdout)
 
 
+class MachineReportTest(TempDirTest):
+    """The commit line names the tree the measured builds come from, which is
+    not the script's own when --build-root points at another worktree's."""
+
+    def commit_line(self, source_dir, build_root):
+        support = os.path.join(TOOLS, "bench_support.sh")
+        script = f'bench_name=t; source_dir="{source_dir}"; build_root="{build_root}"; source "{support}"; machine_report'
+        run = deadline.run(["bash", "-c", script], SCRIPT_SECONDS)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        return next(line for line in run.stdout.splitlines() if line.startswith("commit:"))
+
+    def test_commit_of_the_tree_the_builds_were_configured_from(self):
+        other = self.path("other tree")
+        os.makedirs(os.path.join(other, "build", "release"))
+        with open(os.path.join(other, "build", "release", "CMakeCache.txt"), "w") as cache:
+            cache.write(f"CMAKE_HOME_DIRECTORY:INTERNAL={other}\n")
+        own = os.path.dirname(TOOLS)
+        cases = [
+            (os.path.join(other, "build"), f"(of {other}, the tree the measured builds were configured from)"),
+            (self.path("no builds"), None),
+        ]
+        for build_root, note in cases:
+            with self.subTest(build_root=build_root):
+                line = self.commit_line(own, build_root)
+                if note is None:
+                    self.assertNotIn("the tree the measured builds", line)
+                else:
+                    self.assertTrue(line.endswith(note), line)
+
+
 def four_runs(program, calibration, split, round_, cal, default, loop="value iteration", status="capped"):
     """The four runs of a round: cal and default are ((wall, cpu) at N, (wall, cpu) at 2N)."""
     runs = []
