@@ -158,9 +158,10 @@ TEST(IterateEgmNolabor, FastIterationEqualsTheLiteralOneAtOtherTau) {
 TEST(IterateEgmNolabor, ResourcesOutOfOrderGiveTheLiteralBits) {
     struct Case {
         std::int32_t nk;
-        std::int32_t step;  // the first row raised
+        std::int32_t step;        // the first row raised
+        std::int32_t iterations;  // before the distance is not a number
     };
-    for (const Case& c : {Case{60, 30}, Case{520, 200}, Case{520, 131}, Case{520, 261}, Case{520, 500}}) {
+    for (const Case& c : {Case{60, 30, 2}, Case{520, 200, 1}, Case{520, 131, 1}, Case{520, 261, 1}, Case{520, 500, 1}}) {
         SCOPED_TRACE(::testing::Message() << c.nk << " grid points, step at row " << c.step);
         const std::int32_t nk = c.nk;
         const Problem p(nk);
@@ -176,7 +177,7 @@ TEST(IterateEgmNolabor, ResourcesOutOfOrderGiveTheLiteralBits) {
         ASSERT_GT(resources(c.step - 2), resources(c.step - 1));
 
         Model capped = model;
-        capped.max_iterations = 2;  // the third one's distance is not a number
+        capped.max_iterations = c.iterations;
         const auto stopped_value = [&](auto solver) {
             Solution s{start, make_table(nk, nz), make_table(nk, nz), {}};
             TextSink console = memory_sink(s.console);
