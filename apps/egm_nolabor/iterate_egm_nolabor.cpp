@@ -185,6 +185,112 @@ void value_on_grid_column(const Model& model, const double* w, const double* poi
     interp_linear_rows(s.resources.data(), s.value.data(), y, nk, increasing, y_ascending, 0, nk, out);
 }
 
+// The pieces of rows of one column on more than one thread, so that the
+// columns' work divides evenly among the threads (41 whole columns take three
+// turns of 15 threads, the last with four threads idle). Piece q of a column
+// owns its nodes [first, last) and the queries that fall on them: those above
+// the resources of node first - 1 and at most those of node last - 1, the
+// thresholds that every piece of the column computes alike. So a piece needs
+// its own rows' endogenous points and two beyond, and the pieces' queries
+// never overlap.
+struct SplitColumn {
+    std::int32_t nk;
+    std::int32_t pieces;  // per column
+    std::int32_t rows;    // nodes per piece, the last piece fewer
+
+    SplitColumn(std::int32_t rows_in_column, std::int32_t per_column)
+        : nk(rows_in_column), pieces(per_column), rows((rows_in_column + per_column - 1) / per_column) {}
+    std::int32_t first(std::int32_t q) const { return std::min(nk, q * rows); }
+    std::int32_t last(std::int32_t q) const { return std::min(nk, (q + 1) * rows); }
+};
+
+// Pieces per column on this many threads: one on a single thread; else as
+// many as give pieces of at least 128 rows, up to four (164 pieces at 41
+// columns, eleven each on 15 threads). A piece costs its own rows' work and
+// a few points more.
+std::int32_t split_pieces_per_column(std::int32_t nk, int threads) {
+    if (threads <= 1) return 1;
+    return std::clamp(nk / 128, 1, 4);
+}
+
+// The resources of endogenous point i alone, into res[i] (and its value into
+// v[i]): the bits of the whole column's computation.
+void endogenous_point(const Model& model, const double* w, const double* points, std::int32_t nk, double h,
+                      std::int32_t i, double* v, double* res) {
+    double c = 0.0;
+    endogenous_points_rows(model, w, points, nk, h, i, i + 1, &c, v, res);
+}
+
+// The walk of interp_linear_rows over the queries [first, last), for queries
+// above node lo + 1 (any, if lo is 0) and at most node hi - 2 (any, if hi is
+// n), the nodes known only in [lo, hi): the same values. False, leaving the
+// rest of the queries, where the literal scan's choice needs a node below lo
+// (a run of equal distances, from rounding). The choice of
+// nearest_node_increasing, written out to see where it searches.
+bool walk_known_nodes(const double* x, const double* y, const double* t, std::int32_t n, std::int32_t lo,
+                      std::int32_t hi, std::int32_t first, std::int32_t last, double* out) {
+    if (first >= last) return true;
+    auto k = static_cast<std::int32_t>(std::lower_bound(x + lo, x + hi, t[first]) - x);
+    for (std::int32_t q = first; q < last; ++q) {
+        const double tq = t[q];
+        while (k < hi && x[k] < tq) ++k;
+        std::int32_t b = 0;
+        if (k > 0) {
+            const double d_left = std::fabs(x[k - 1] - tq);
+            if (k < n && std::fabs(x[k] - tq) < d_left)
+                b = k;
+            else if (k == 1 || std::fabs(x[k - 2] - tq) > d_left)
+                b = k - 1;
+            else if (lo == 0)
+                b = nearest_node_increasing(x, tq, k, n);
+            else
+                return false;
+        }
+        out[q] = interp_on_segment(x, y, tq, segment_beside_node(x, tq, b, n));
+    }
+    return true;
+}
+
+// Piece q of column j's value on the grid (see SplitColumn), from the
+// column's continuation value w and its resources y on the grid, ascending.
+// False where the piece cannot give the bits of value_on_grid_column (nodes
+// not increasing, or the scan needs nodes the piece does not have); then it
+// has written nothing outside its own queries and the column must be done
+// whole.
+bool value_on_grid_piece(const Model& model, const double* w, const double* points, std::int32_t nk, double h,
+                         const double* y, const SplitColumn& split, std::int32_t q, double* out) {
+    ColumnScratch& s = column_scratch(nk);
+    double* v = s.value.data();
+    double* x = s.resources.data();
+    const std::int32_t first = split.first(q);
+    const std::int32_t last = split.last(q);
+    // The thresholds between pieces: the resources of node first - 1 of each
+    // piece but the first, strictly increasing, or the pieces' queries could
+    // overlap.
+    double below = -std::numeric_limits<double>::infinity();
+    double above = std::numeric_limits<double>::infinity();
+    double previous = -std::numeric_limits<double>::infinity();
+    for (std::int32_t r = 1; r < split.pieces; ++r) {
+        const std::int32_t node = split.first(r) - 1;
+        if (node < 0 || node >= nk - 1) return false;
+        endogenous_point(model, w, points, nk, h, node, v, x);
+        const double threshold = x[node];
+        if (!(threshold > previous) || !std::isfinite(threshold)) return false;
+        previous = threshold;
+        if (r == q) below = threshold;
+        if (r == q + 1) above = threshold;
+    }
+    const std::int32_t lo = std::max(first - 2, std::int32_t{0});
+    const std::int32_t hi = std::min(last + 1, nk);
+    endogenous_points_rows(model, w, points, nk, h, lo, hi, s.consumption.data(), v, x);
+    if (!nodes_increasing_rows(x, lo, hi)) return false;
+    const auto query_first =
+        q == 0 ? std::int32_t{0} : static_cast<std::int32_t>(std::upper_bound(y, y + nk, below) - y);
+    const auto query_last =
+        q + 1 == split.pieces ? nk : static_cast<std::int32_t>(std::upper_bound(y, y + nk, above) - y);
+    return walk_known_nodes(x, v, y, nk, lo, hi, query_first, query_last, out);
+}
+
 // Rows per piece of the expectation: at least four pieces for every thread,
 // so that they balance, and as many rows as that allows up to 128, so that a
 // piece reads each column's rows as one run that the processor's prefetching
@@ -359,17 +465,38 @@ void iterate_egm_nolabor(const Model& model, TextSink& console, Table& value, Ta
     const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), expectation_rows);
     std::vector<double> distance_parts(row_pieces);
     const ShockTerms terms = make_shock_terms(transition);
+    // The columns in pieces of rows where every column's resources on the
+    // grid ascend (they do not change from iteration to iteration).
+    const bool all_ascending = std::all_of(y_ascending.begin(), y_ascending.end(), [](bool a) { return a; });
+    const SplitColumn split(nk, all_ascending ? split_pieces_per_column(nk, max_team_threads()) : 1);
+    std::vector<std::uint8_t> split_done(static_cast<std::size_t>(nz) * static_cast<std::size_t>(split.pieces));
 
     LoopGuard guard("endogenous-grid iteration", model.max_iterations, model.calibration.tolerance, model.loop_record);
     double distance = 1.0;
     std::int32_t counter = 0;
     while (egm_iteration_continues(model, distance, counter)) {
         if (counter > 0) guard.after_iteration(counter, distance, {&value});
-        for_each_piece(static_cast<std::size_t>(nz), [&](std::size_t p) {
-            const auto j = static_cast<std::int32_t>(p) + 1;
-            value_on_grid_column(model, value.column(j).data(), points, nk, h, y.column(j).data(), y_ascending[j - 1],
-                                 value_on_grid.column(j).data());
-        });
+        if (split.pieces == 1) {
+            for_each_piece(static_cast<std::size_t>(nz), [&](std::size_t p) {
+                const auto j = static_cast<std::int32_t>(p) + 1;
+                value_on_grid_column(model, value.column(j).data(), points, nk, h, y.column(j).data(),
+                                     y_ascending[j - 1], value_on_grid.column(j).data());
+            });
+        } else {
+            for_each_piece(split_done.size(), [&](std::size_t p) {
+                const auto j = static_cast<std::int32_t>(p / static_cast<std::size_t>(split.pieces)) + 1;
+                const auto q = static_cast<std::int32_t>(p % static_cast<std::size_t>(split.pieces));
+                split_done[p] = value_on_grid_piece(model, value.column(j).data(), points, nk, h, y.column(j).data(),
+                                                    split, q, value_on_grid.column(j).data());
+            });
+            // A column that a piece could not do: whole, as one thread would.
+            for (std::int32_t j = 1; j <= nz; ++j) {
+                const auto begin = split_done.begin() + static_cast<std::ptrdiff_t>(j - 1) * split.pieces;
+                if (std::all_of(begin, begin + split.pieces, [](std::uint8_t ok) { return ok != 0; })) continue;
+                value_on_grid_column(model, value.column(j).data(), points, nk, h, y.column(j).data(),
+                                     y_ascending[j - 1], value_on_grid.column(j).data());
+            }
+        }
         // The new continuation value and its distance, rows at a time.
         for_each_piece(row_pieces, [&](std::size_t p) {
             const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows, p);

@@ -76,7 +76,8 @@ TEST(IterateEgmNolabor, FastIterationEqualsTheLiteralOne) {
     // 150 and 200 points: one piece of the expectation; 520: several, the
     // last one of 8 rows, and pieces of other sizes with each thread count
     // (to a looser tolerance, for time). The endogenous points and their
-    // interpolation are one piece a column.
+    // interpolation are one piece a column, and with several threads four
+    // pieces a column at 520 points (one at 150 and 200).
     const Model loose = with_loose_tolerance();
     for (const std::int32_t nk : {150, 200, 520}) {
         SCOPED_TRACE(::testing::Message() << nk << " grid points");
@@ -151,34 +152,45 @@ TEST(IterateEgmNolabor, FastIterationEqualsTheLiteralOneAtOtherTau) {
 // small, so that the endogenous resources of every column fall there and the
 // interpolation cannot walk or bisect them. The fast form must still give the
 // literal one's bits; both stop at the iteration limit with the same table.
+// At 520 points several threads split each column in four pieces of 130 rows:
+// a step inside a piece, or beside the node whose resources part two pieces'
+// queries, must make the column be done whole.
 TEST(IterateEgmNolabor, ResourcesOutOfOrderGiveTheLiteralBits) {
-    const std::int32_t nk = 60;
-    const Problem p(nk);
-    Table start = starting_values(nk);
-    for (std::int32_t i = 30; i <= nk; ++i)
-        for (std::int32_t j = 1; j <= nz; ++j) start(i, j) += 0.05;
-    // The first iteration's endogenous resources fall at row 30.
-    const double h = p.grid.step;
-    const auto resources = [&](std::int32_t i) {
-        const double d = (start(i + 1, 1) - start(i - 1, 1)) / (2.0 * h);
-        return std::pow(d, model.derived.minus_inv_tau) + p.grid.points[i - 1];
+    struct Case {
+        std::int32_t nk;
+        std::int32_t step;        // the first row raised
+        std::int32_t iterations;  // before the distance is not a number
     };
-    ASSERT_GT(resources(28), resources(29));
+    for (const Case& c : {Case{60, 30, 2}, Case{520, 200, 1}, Case{520, 131, 1}, Case{520, 261, 1}, Case{520, 500, 1}}) {
+        SCOPED_TRACE(::testing::Message() << c.nk << " grid points, step at row " << c.step);
+        const std::int32_t nk = c.nk;
+        const Problem p(nk);
+        Table start = starting_values(nk);
+        for (std::int32_t i = c.step; i <= nk; ++i)
+            for (std::int32_t j = 1; j <= nz; ++j) start(i, j) += 0.05;
+        // The first iteration's endogenous resources fall at the step.
+        const double h = p.grid.step;
+        const auto resources = [&](std::int32_t i) {
+            const double d = (start(i + 1, 1) - start(i - 1, 1)) / (2.0 * h);
+            return std::pow(d, model.derived.minus_inv_tau) + p.grid.points[i - 1];
+        };
+        ASSERT_GT(resources(c.step - 2), resources(c.step - 1));
 
-    Model capped = model;
-    capped.max_iterations = 2;  // the third one's distance is not a number
-    const auto stopped_value = [&](auto solver) {
-        Solution s{start, make_table(nk, nz), make_table(nk, nz), {}};
-        TextSink console = memory_sink(s.console);
-        EXPECT_THROW(solver(capped, console, s.value, s.g_k, s.g_c, p.grid, nk, p.chain.z, p.chain.transition),
-                     NotConverged);
-        return s.value;
-    };
-    const Table literal = stopped_value(iterate_egm_nolabor_literal);
-    for (const int threads : testing::one_and_several_threads()) {
-        SCOPED_TRACE(::testing::Message() << threads << " threads");
-        const testing::ThreadsForRegions use(threads);
-        EXPECT_TRUE(same_bits(stopped_value(iterate_egm_nolabor), literal));
+        Model capped = model;
+        capped.max_iterations = c.iterations;
+        const auto stopped_value = [&](auto solver) {
+            Solution s{start, make_table(nk, nz), make_table(nk, nz), {}};
+            TextSink console = memory_sink(s.console);
+            EXPECT_THROW(solver(capped, console, s.value, s.g_k, s.g_c, p.grid, nk, p.chain.z, p.chain.transition),
+                         NotConverged);
+            return s.value;
+        };
+        const Table literal = stopped_value(iterate_egm_nolabor_literal);
+        for (const int threads : testing::one_and_several_threads()) {
+            SCOPED_TRACE(::testing::Message() << threads << " threads");
+            const testing::ThreadsForRegions use(threads);
+            EXPECT_TRUE(same_bits(stopped_value(iterate_egm_nolabor), literal));
+        }
     }
 }
 
