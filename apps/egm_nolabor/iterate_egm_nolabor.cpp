@@ -470,6 +470,8 @@ void iterate_egm_nolabor(const Model& model, TextSink& console, Table& value, Ta
     const bool all_ascending = std::all_of(y_ascending.begin(), y_ascending.end(), [](bool a) { return a; });
     const SplitColumn split(nk, all_ascending ? split_pieces_per_column(nk, max_team_threads()) : 1);
     std::vector<std::uint8_t> split_done(static_cast<std::size_t>(nz) * static_cast<std::size_t>(split.pieces));
+    std::vector<std::int32_t> redo_columns;
+    redo_columns.reserve(static_cast<std::size_t>(nz));
 
     LoopGuard guard("endogenous-grid iteration", model.max_iterations, model.calibration.tolerance, model.loop_record);
     double distance = 1.0;
@@ -489,13 +491,19 @@ void iterate_egm_nolabor(const Model& model, TextSink& console, Table& value, Ta
                 split_done[p] = value_on_grid_piece(model, value.column(j).data(), points, nk, h, y.column(j).data(),
                                                     split, q, value_on_grid.column(j).data());
             });
-            // A column that a piece could not do: whole, as one thread would.
+            // The columns that a piece could not do: whole, as one thread
+            // would, one a piece (early iterations may have many).
+            redo_columns.clear();
             for (std::int32_t j = 1; j <= nz; ++j) {
                 const auto begin = split_done.begin() + static_cast<std::ptrdiff_t>(j - 1) * split.pieces;
-                if (std::all_of(begin, begin + split.pieces, [](std::uint8_t ok) { return ok != 0; })) continue;
+                if (!std::all_of(begin, begin + split.pieces, [](std::uint8_t ok) { return ok != 0; }))
+                    redo_columns.push_back(j);
+            }
+            for_each_piece(redo_columns.size(), [&](std::size_t p) {
+                const std::int32_t j = redo_columns[p];
                 value_on_grid_column(model, value.column(j).data(), points, nk, h, y.column(j).data(),
                                      y_ascending[j - 1], value_on_grid.column(j).data());
-            }
+            });
         }
         // The new continuation value and its distance, rows at a time.
         for_each_piece(row_pieces, [&](std::size_t p) {

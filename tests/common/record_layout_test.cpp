@@ -15,16 +15,22 @@ std::string expansion(const RecordLayout& layout) {
         if (!s.empty()) s += ' ';
         switch (f.kind) {
             case FieldDescriptor::Kind::Integer:
-                s += "I" + std::to_string(f.width);
+                s += 'I';
+                s += std::to_string(f.width);
                 break;
             case FieldDescriptor::Kind::Fixed:
-                s += "F" + std::to_string(f.width) + "." + std::to_string(f.decimals);
+                s += 'F';
+                s += std::to_string(f.width);
+                s += '.';
+                s += std::to_string(f.decimals);
                 break;
             case FieldDescriptor::Kind::Text:
-                s += "A" + std::to_string(f.width);
+                s += 'A';
+                s += std::to_string(f.width);
                 break;
             case FieldDescriptor::Kind::Blanks:
-                s += "X" + std::to_string(f.width);
+                s += 'X';
+                s += std::to_string(f.width);
                 break;
             case FieldDescriptor::Kind::NewRecord:
                 s += "/";
