@@ -51,11 +51,10 @@ bool pieces_increasing(const double* x, std::int32_t n, std::int32_t rows_per_pi
 // below t, unless the first node at or above t is strictly nearer. Equal
 // distances arise from rounding when t is far outside the nodes.
 std::int32_t nearest_node_increasing(const double* x, double t, std::int32_t k, std::int32_t n) {
-    if (k == 0) return 0;
-    const double d_left = std::fabs(x[k - 1] - t);
-    if (k < n && std::fabs(x[k] - t) < d_left) return k;
-    if (k == 1 || std::fabs(x[k - 2] - t) > d_left) return k - 1;
+    const std::int32_t near = nearest_node_near(x, t, k, n);
+    if (near >= 0) return near;
     // Equal distances: the smallest i in [0, k-1] with |x(i) - t| <= d_left.
+    const double d_left = std::fabs(x[k - 1] - t);
     std::int32_t lo = 0, hi = k - 1;
     while (lo < hi) {
         const std::int32_t mid = lo + (hi - lo) / 2;

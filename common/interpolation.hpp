@@ -3,6 +3,7 @@
 // wins) and the segment on the query's side of it, clamped to the end segments.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace growth {
@@ -36,6 +37,16 @@ std::int32_t segment_increasing(const double* x, double t, std::int32_t n);
 // For finite, strictly increasing nodes and a query t that is not NaN, with k the first node at or above t
 // (n when there is none): the node the literal scan finds nearest.
 std::int32_t nearest_node_increasing(const double* x, double t, std::int32_t k, std::int32_t n);
+// Its answer where nodes k-2, k-1 and k decide it, or -1 where a run of equal
+// distances reaches below node k-2 and only a search of [0, k-1] can (see
+// nearest_node_increasing): a caller that knows only some nodes can tell.
+inline std::int32_t nearest_node_near(const double* x, double t, std::int32_t k, std::int32_t n) {
+    if (k == 0) return 0;
+    const double d_left = std::fabs(x[k - 1] - t);
+    if (k < n && std::fabs(x[k] - t) < d_left) return k;
+    if (k == 1 || std::fabs(x[k - 2] - t) > d_left) return k - 1;
+    return -1;
+}
 // The segment on the query's side of nearest node b, clamped to the end segments.
 std::int32_t segment_beside_node(const double* x, double t, std::int32_t b, std::int32_t n);
 

@@ -225,8 +225,7 @@ void endogenous_point(const Model& model, const double* w, const double* points,
 // above node lo + 1 (any, if lo is 0) and at most node hi - 2 (any, if hi is
 // n), the nodes known only in [lo, hi): the same values. False, leaving the
 // rest of the queries, where the literal scan's choice needs a node below lo
-// (a run of equal distances, from rounding). The choice of
-// nearest_node_increasing, written out to see where it searches.
+// (a run of equal distances, from rounding).
 bool walk_known_nodes(const double* x, const double* y, const double* t, std::int32_t n, std::int32_t lo,
                       std::int32_t hi, std::int32_t first, std::int32_t last, double* out) {
     if (first >= last) return true;
@@ -234,17 +233,10 @@ bool walk_known_nodes(const double* x, const double* y, const double* t, std::in
     for (std::int32_t q = first; q < last; ++q) {
         const double tq = t[q];
         while (k < hi && x[k] < tq) ++k;
-        std::int32_t b = 0;
-        if (k > 0) {
-            const double d_left = std::fabs(x[k - 1] - tq);
-            if (k < n && std::fabs(x[k] - tq) < d_left)
-                b = k;
-            else if (k == 1 || std::fabs(x[k - 2] - tq) > d_left)
-                b = k - 1;
-            else if (lo == 0)
-                b = nearest_node_increasing(x, tq, k, n);
-            else
-                return false;
+        std::int32_t b = nearest_node_near(x, tq, k, n);
+        if (b < 0) {
+            if (lo > 0) return false;
+            b = nearest_node_increasing(x, tq, k, n);
         }
         out[q] = interp_on_segment(x, y, tq, segment_beside_node(x, tq, b, n));
     }
