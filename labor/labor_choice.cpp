@@ -13,8 +13,6 @@ namespace {
 // labor_stop_high, which the start lies within); the result is clipped to the
 // double ones (clip_labor). An iterate in (0.949999988079071, 0.95] ends the
 // loop and is returned unclipped.
-constexpr double stop_low = labor_stop_low;
-constexpr double stop_high = labor_stop_high;
 
 // The three powers of l one Newton step needs.
 struct LaborPowers {
@@ -68,7 +66,7 @@ double solve_labor(const Model& model, double k_next, const LaborCondition& q) {
         const double marginal_product = q.f * w.marginal;
         const double slope = (1.0 - l) * q.m * w.slope - marginal_product - d;
         t = l - residual / slope;
-        if (t < stop_low || t > stop_high) break;
+        if (t < labor_stop_low || t > labor_stop_high) break;
         if (std::fabs(t - l_prev) < newton_tolerance) break;
         // A not-a-number iterate (from non-finite or non-positive capital) fails
         // every test above and would never end the loop. It is returned as it
@@ -102,7 +100,7 @@ void solve_labor_many(const Model& model, const double* k_next, const LaborCondi
             const double marginal_product = q.f * w[r].marginal;
             const double slope = (1.0 - l[r]) * q.m * w[r].slope - marginal_product - d;
             const double t = l[r] - residual / slope;
-            if (t < stop_low || t > stop_high || std::fabs(t - l[r]) < newton_tolerance) {
+            if (t < labor_stop_low || t > labor_stop_high || std::fabs(t - l[r]) < newton_tolerance) {
                 labor[r] = clip_labor(t);
             } else if (std::isnan(t)) {
                 labor[r] = t;  // as in solve_labor
