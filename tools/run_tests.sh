@@ -10,6 +10,7 @@
 # loops and stages under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash tools/requirements.sh test
 jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake --preset test

@@ -104,6 +104,8 @@ bin_dir=$(cd "$bin_dir" 2>/dev/null && pwd || echo "$bin_dir")
 
 declare -A build_failure=()
 if [ $build = yes ]; then
+    # A fresh machine lacks the libraries: install them, or say how.
+    bash "$tools_dir/requirements.sh" solve || exit $?
     echo "=== building (preset $preset)"
     if ! (cd "$source_dir" && cmake --preset "$preset"); then
         for p in "${programs[@]}"; do build_failure[$p]="cmake could not configure preset $preset"; done
