@@ -1,10 +1,13 @@
 #include "common/interrupted_run.hpp"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -101,6 +104,26 @@ void forget_temporary_file(const std::string& path) {
     const std::lock_guard lock(files.mutex);
     const auto it = std::find(files.paths.begin(), files.paths.end(), path);
     if (it != files.paths.end()) files.paths.erase(it);
+}
+
+RenameOutcome rename_noted_temporary_files(const std::vector<std::pair<std::string, std::string>>& renames) {
+    TemporaryFiles& files = temporary_files();
+    // The signals' thread takes this lock before it removes anything.
+    const std::lock_guard lock(files.mutex);
+    if (const int signal = signal_not_taken_yet(); signal != 0) end_interrupted(files, signal);
+    // A folder in a target's place is the one failure a rename within the
+    // folder meets that the writing did not: found before anything is renamed.
+    for (std::size_t r = 0; r < renames.size(); ++r) {
+        struct stat target {};
+        if (::lstat(renames[r].second.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) return RenameOutcome{r, EISDIR, 0};
+    }
+    for (std::size_t r = 0; r < renames.size(); ++r) {
+        const auto& [from, to] = renames[r];
+        if (std::rename(from.c_str(), to.c_str()) != 0) return RenameOutcome{r, errno, r};
+        const auto it = std::find(files.paths.begin(), files.paths.end(), from);
+        if (it != files.paths.end()) files.paths.erase(it);
+    }
+    return RenameOutcome{renames.size(), 0, renames.size()};
 }
 
 }  // namespace growth

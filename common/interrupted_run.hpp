@@ -1,6 +1,6 @@
 // What a run interrupted by SIGINT, SIGTERM or SIGHUP does: it removes the
 // temporary result files it was writing (the files of an earlier run, and
-// those this run has already finished, stay as they are) and exits with status
+// those this run has already put in place, stay as they are) and exits with status
 // 128 plus the signal's number.
 //
 // The signals are blocked in every thread and taken by one thread of their
@@ -9,7 +9,10 @@
 // created after the removal or left unnoted.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace growth {
 
@@ -29,5 +32,17 @@ void end_run_if_interrupted();
 
 // After the file has been renamed or removed.
 void forget_temporary_file(const std::string& path);
+
+// Renames noted temporary files over their targets, in order, as one step
+// that an interrupting signal does not split: a signal that comes meanwhile
+// takes effect after the last rename (one that came before, before the
+// first). A folder in the place of a target is found before anything is
+// renamed; otherwise it stops at the first rename that fails.
+struct RenameOutcome {
+    std::size_t failed;   // index of the failed rename; the number of renames when all succeeded
+    int error;            // errno of the failed rename
+    std::size_t renamed;  // how many were renamed (none when a check before the first failed)
+};
+RenameOutcome rename_noted_temporary_files(const std::vector<std::pair<std::string, std::string>>& renames);
 
 }  // namespace growth

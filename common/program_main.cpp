@@ -12,8 +12,11 @@
 #include <system_error>
 #include <vector>
 
+#include "common/folder_lock.hpp"
 #include "common/heap_growth.hpp"
 #include "common/interrupted_run.hpp"
+#include "common/result_set.hpp"
+#include "common/run_solution_hdf5.hpp"
 #include "common/run_frame.hpp"
 #include "common/solver_error.hpp"
 #include "common/uniform_draw.hpp"
@@ -109,20 +112,72 @@ std::vector<std::string> files_written(const ProgramInfo& info, const RunConfig&
     return files;
 }
 
+// The summary is checked before any work: its folder must exist (or be the
+// output folder, which the run creates), and it must not take the place of a
+// folder or of one of the run's own result files. Returns the absolute path.
+std::string checked_summary_path(const std::string& option, const std::filesystem::path& output_folder,
+                                 const std::vector<std::string>& result_files) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path path = fs::absolute(option, error);
+    if (error) throw ConfigError("--summary '" + option + "': " + error.message());
+    if (!path.has_filename() || fs::is_directory(path, error))
+        throw ConfigError("--summary '" + option + "' names a folder, not a file");
+    const fs::path folder = fs::weakly_canonical(path.parent_path(), error);
+    const bool in_output_folder = folder == fs::weakly_canonical(output_folder, error);
+    if (!in_output_folder && !fs::is_directory(folder, error))
+        throw ConfigError("--summary '" + option + "': the folder '" + path.parent_path().string() +
+                          "' does not exist");
+    if (in_output_folder)
+        for (const std::string& name : result_files)
+            if (path.filename() == name)
+                throw ConfigError("--summary '" + option + "' would replace the result file " + name +
+                                  " of this run");
+    return path.string();
+}
+
+// The configuration as the run's records give it: a seed taken from the clock
+// is recorded as the seed it was, so that the record runs again as the same run.
+RunConfig recorded_config(const RunConfig& config) {
+    RunConfig recorded = config;
+    if (!recorded.seed && run_draw_state().time_of_day_seed != 0) recorded.seed = run_draw_state().time_of_day_seed;
+    return recorded;
+}
+
 // The summary of a run that ended, normally or not; a summary that cannot be
 // written is reported and makes the exit status 1.
 int finish_with_summary(const ProgramInfo& info, const std::string& summary_path, const RunConfig& config,
                         RunFigures& figures, int status) {
     figures.exit_status = status;
     if (summary_path.empty()) return status;
-    figures.cpu_seconds = process_cpu_seconds().total;
+    if (!figures.converged) figures.cpu_seconds = process_cpu_seconds().total;
     try {
-        write_run_summary(summary_path, config_entries(config), figures);
+        write_run_summary(summary_path, config_entries(recorded_config(config)), figures);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: error: %s\n", info.name, error.what());
         return status == exit_success ? exit_failure : status;
     }
     return status;
+}
+
+// A converged run's figures are final before its solution file is written:
+// the file and the summary record the same ones.
+void finish_figures(RunFigures& figures, const ProgramInfo& info, const RunConfig& config) {
+    figures.converged = true;
+    figures.files = files_written(info, config);
+    figures.exit_status = exit_success;
+    figures.cpu_seconds = process_cpu_seconds().total;
+}
+
+// What a converged run does after its solve: the solution file, then every
+// result file put in place at once, then the closing lines.
+void finish_run(TextSink& console, const ProgramInfo& info, const RunContext& run) {
+    finish_figures(run.figures, info, run.config);
+    if (run.solution.kept)
+        write_run_solution_hdf5(run.model, recorded_config(run.config), run.figures, run.solution);
+    commit_result_set();
+    end_run(console);
+    finish_console(console);
 }
 
 }  // namespace
@@ -137,8 +192,7 @@ int program_main(int argc, char** argv, const ProgramInfo& info, ProgramRun run)
     } catch (const CLI::CallForHelp&) {
         return print_and_flush(app.help()) ? exit_success : exit_failure;
     } catch (const CLI::ParseError& error) {
-        std::fprintf(stderr, "%s: error: %s\n", info.name, error.what());
-        std::fprintf(stderr, "Usage: %s [OPTIONS]; %s --help lists them\n", info.name, info.name);
+        std::fprintf(stderr, "%s: error: %s (%s --help lists the options)\n", info.name, error.what(), info.name);
         return exit_usage;
     }
     if (options.version)
@@ -159,16 +213,22 @@ int program_main(int argc, char** argv, const ProgramInfo& info, ProgramRun run)
     RunFigures figures;
     figures.program = info.name;
     std::string summary_path;
+    FolderLock folder_lock;
+    KeptSolution solution;
     try {
         Model model = build_model(config.calibration, info.variant);
         model.max_iterations = config.max_iterations.value_or(0);
         model.payoff_memory_mb = config.payoff_memory_mb;
         model.loop_record = &figures.loops;
         if (const std::optional<std::string> reason = meaningless_model(model)) return refuse(info, *reason);
-        if (!options.summary_file.empty()) summary_path = std::filesystem::absolute(options.summary_file).string();
+        const std::filesystem::path output_folder =
+            std::filesystem::absolute(options.output_dir.empty() ? std::string(".") : options.output_dir);
+        if (!options.summary_file.empty())
+            summary_path = checked_summary_path(options.summary_file, output_folder, files_written(info, config));
         if (!options.output_dir.empty())
             if (const std::optional<std::string> reason = enter_output_dir(options.output_dir))
                 return refuse(info, *reason);
+        if (const std::optional<std::string> reason = lock_folder(folder_lock, ".")) return refuse(info, *reason);
 #ifdef SOLVER_OPENMP
         if (options.threads > 0) omp_set_num_threads(options.threads);
 #endif
@@ -179,12 +239,15 @@ int program_main(int argc, char** argv, const ProgramInfo& info, ProgramRun run)
         figures.k_ss = model.steady_state.k_ss;
         figures.l_ss = model.steady_state.l_ss;
         TextSink console = console_sink();
-        run(console, RunContext{model, config, figures});
-        finish_console(console);
-        figures.converged = true;
-        figures.files = files_written(info, config);
+        open_result_set();
+        const RunContext context{model, config, figures, solution};
+        run(console, context);
+        finish_run(console, info, context);
         return finish_with_summary(info, summary_path, config, figures, exit_success);
+    } catch (const ConfigError& error) {
+        return refuse(info, error.what());
     } catch (const NotConverged& stopped) {
+        discard_result_set();
         flush_console_quietly();
         std::fprintf(stderr, "%s: %s\n", info.name, stopped.what());
         figures.message = stopped.what();
@@ -192,18 +255,22 @@ int program_main(int argc, char** argv, const ProgramInfo& info, ProgramRun run)
             LoopFigures{stopped.loop, stopped.iterations, false, stopped.last_distance, stopped.tolerance});
         return finish_with_summary(info, summary_path, config, figures, exit_not_converged);
     } catch (const OutputError& error) {
+        discard_result_set();
         flush_console_quietly();
         std::fprintf(stderr, "%s: error: %s\n", info.name, error.what());
         figures.message = error.what();
     } catch (const SolverDiverged& error) {
+        discard_result_set();
         flush_console_quietly();
         std::fprintf(stderr, "%s: error: %s\n", info.name, error.what());
         figures.message = error.what();
     } catch (const std::bad_alloc&) {
+        discard_result_set();
         flush_console_quietly();
         std::fprintf(stderr, "%s: error: out of memory\n", info.name);
         return exit_failure;
     } catch (const std::exception& error) {
+        discard_result_set();
         flush_console_quietly();
         std::fprintf(stderr, "%s: error: %s\n", info.name, error.what());
         figures.message = error.what();

@@ -8,6 +8,7 @@
 #include "common/model.hpp"
 #include "common/run_config.hpp"
 #include "common/run_summary.hpp"
+#include "common/table.hpp"
 #include "common/text_sink.hpp"
 
 namespace growth {
@@ -19,12 +20,22 @@ struct ProgramInfo {
     ModelVariant variant;  // the model it solves
 };
 
+// The solution a run hands back for solution.h5, which is written once the
+// run's figures are final (converged, CPU seconds, files).
+struct KeptSolution {
+    Policies policies;
+    Table euler_errors;  // signed errors
+    bool kept = false;
+};
+
 // What a run is given: the model built from the configuration, the settings
-// of the run, and the record of figures it fills for the summary.
+// of the run, the record of figures it fills for the summary, and the place
+// for its solution file's tables.
 struct RunContext {
     const Model& model;
     const RunConfig& config;
     RunFigures& figures;
+    KeptSolution& solution;
 };
 
 using ProgramRun = void (*)(TextSink& console, const RunContext& run);

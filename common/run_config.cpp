@@ -2,7 +2,10 @@
 
 #include <toml++/toml.h>
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <limits>
@@ -13,6 +16,10 @@
 namespace growth {
 
 namespace {
+
+// No configuration comes near these; a file beyond them is not one.
+constexpr std::size_t max_config_bytes = std::size_t{1} << 20;
+constexpr std::size_t max_key_depth = 64;
 
 enum class Kind { Real, Integer, Text };
 
@@ -184,7 +191,7 @@ const std::vector<KeySpec>& key_specs() {
         {"payoff_memory_mb",
          Kind::Integer,
          "0 <= payoff_memory_mb <= 1048576",
-         "memory in MB for the stored period payoffs of the labor programs",
+         "memory in MB for stored period payoffs (vfi_nolabor's sweeps, egm_labor's Bellman steps)",
          {},
          [](std::int64_t n) { return n >= 0 && n <= max_payoff_memory_mb; },
          {},
@@ -250,14 +257,50 @@ std::size_t edit_distance(std::string_view a, std::string_view b) {
     return row[b.size()];
 }
 
-const KeySpec& find_key(const std::string& name, const std::string& origin) {
+// The known key an unknown name most likely means: one a slip of a few
+// letters away, or one that contains it; none when nothing is close.
+const KeySpec* likely_key(const std::string& name) {
     const std::vector<KeySpec>& specs = key_specs();
-    for (const KeySpec& k : specs)
-        if (name == k.name) return k;
     const KeySpec* nearest = &specs.front();
     for (const KeySpec& k : specs)
         if (edit_distance(name, k.name) < edit_distance(name, nearest->name)) nearest = &k;
-    throw ConfigError(origin + ": unknown key '" + name + "' (did you mean '" + nearest->name + "'?)");
+    if (edit_distance(name, nearest->name) <= std::max<std::size_t>(1, name.size() / 3)) return nearest;
+    if (name.size() >= 2)
+        for (const KeySpec& k : specs)
+            if (std::string_view(k.name).find(name) != std::string_view::npos) return &k;
+    return nullptr;
+}
+
+const KeySpec& find_key(const std::string& name, const std::string& origin) {
+    for (const KeySpec& k : key_specs())
+        if (name == k.name) return k;
+    if (const KeySpec* likely = likely_key(name))
+        throw ConfigError(origin + ": unknown key '" + name + "' (did you mean '" + likely->name + "'?)");
+    throw ConfigError(origin + ": unknown key '" + name + "' (--help lists the keys)");
+}
+
+bool known_key(const std::string& name) {
+    for (const KeySpec& k : key_specs())
+        if (name == k.name) return true;
+    return false;
+}
+
+// Control characters shown as escapes, so that a message stays one line.
+std::string printable(const std::string& text) {
+    std::string out;
+    for (const char ch : text) {
+        if (ch == '\n')
+            out += "\\n";
+        else if (ch == '\r')
+            out += "\\r";
+        else if (std::iscntrl(static_cast<unsigned char>(ch))) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02x", static_cast<unsigned char>(ch));
+            out += code;
+        } else
+            out += ch;
+    }
+    return out;
 }
 
 std::string where(const toml::source_region& source, const std::string& file) {
@@ -307,7 +350,13 @@ void apply(RunConfig& config, const KeySpec& key, const GivenValue& v) {
             else
                 wrong_type();
             if (!std::isfinite(x)) throw ConfigError(v.origin + ": key '" + name + "' must be a finite number");
+            // The value the run would use, checked as that: single precision
+            // turns a value beyond its range into an infinity.
             x = chosen_real(x, config.precision);
+            if (!std::isfinite(x))
+                throw ConfigError(v.origin + ": key '" + name +
+                                  "' must be a finite number in single precision (at most 3.4e38), or set "
+                                  "precision = \"double\"");
             if (!key.real_in_range(x)) out_of_range();
             key.real_field(config) = x;
             break;
@@ -324,11 +373,84 @@ void apply(RunConfig& config, const KeySpec& key, const GivenValue& v) {
     }
 }
 
+// The file's text, read whole: a folder, an unreadable file or one far larger
+// than any configuration is refused before the parser sees it.
+std::string file_text(const std::filesystem::path& file) {
+    const std::string name = file.string();
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error)) throw ConfigError(name + ": cannot be read: it is a folder");
+    std::FILE* stream = std::fopen(name.c_str(), "rb");
+    if (stream == nullptr) throw ConfigError(name + ": cannot be read: " + std::strerror(errno));
+    std::string text;
+    char buffer[1 << 14];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) {
+        text.append(buffer, got);
+        if (text.size() > max_config_bytes) {
+            std::fclose(stream);
+            throw ConfigError(name + ": more than " + std::to_string(max_config_bytes / 1024) +
+                              " KiB, which no configuration needs");
+        }
+    }
+    const bool failed = std::ferror(stream) != 0;
+    std::fclose(stream);
+    if (failed) throw ConfigError(name + ": cannot be read");
+    return text;
+}
+
+// The deepest nesting of dotted keys and table names on one line (the dots
+// outside strings and comments that do not sit between two digits). The
+// parser builds one table per level, and a file of thousands of levels would
+// exhaust the stack; every key of this program is at the top level.
+void check_key_depth(const std::string& text, const std::string& name) {
+    std::size_t line = 1, dots = 0;
+    char quote = 0;        // the quote of the string being read, 0 outside one
+    bool triple = false;   // a multi-line string, closed by three quotes
+    bool comment = false;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char ch = text[at];
+        if (ch == '\n') {
+            ++line;
+            dots = 0;
+            comment = false;
+            if (!triple) quote = 0;
+            continue;
+        }
+        if (comment) continue;
+        const bool three = at + 2 < text.size() && text[at + 1] == ch && text[at + 2] == ch;
+        if (quote != 0) {
+            if (ch == '\\' && quote == '"')
+                ++at;
+            else if (ch == quote && (!triple || three)) {
+                if (triple) at += 2;
+                quote = 0;
+                triple = false;
+            }
+            continue;
+        }
+        if (ch == '"' || ch == '\'') {
+            quote = ch;
+            triple = three;
+            if (three) at += 2;
+        } else if (ch == '#') {
+            comment = true;
+        } else if (ch == '.') {
+            const bool digit_before = at > 0 && std::isdigit(static_cast<unsigned char>(text[at - 1]));
+            const bool digit_after = at + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[at + 1]));
+            if (!(digit_before && digit_after) && ++dots > max_key_depth)
+                throw ConfigError(name + ":" + std::to_string(line) + ": keys nested more than " +
+                                  std::to_string(max_key_depth) + " levels deep; every key is at the top level");
+        }
+    }
+}
+
 void read_file(const std::filesystem::path& file, std::map<std::string, GivenValue>& given) {
     const std::string name = file.string();
+    const std::string text = file_text(file);
+    check_key_depth(text, name);
     toml::table table;
     try {
-        table = toml::parse_file(name);
+        table = toml::parse(text, name);
     } catch (const toml::parse_error& error) {
         const toml::source_region& source = error.source();
         if (source.begin.line == 0) throw ConfigError(name + ": cannot be read: " + std::string(error.description()));
@@ -337,6 +459,10 @@ void read_file(const std::filesystem::path& file, std::map<std::string, GivenVal
     for (const auto& [key, node] : table) {
         const std::string origin = where(node.source(), name);
         const std::string key_name(key.str());
+        if (node.is_table() && !known_key(key_name))
+            throw ConfigError(origin + ": unknown table '[" + key_name +
+                              "]': the keys are not grouped in tables, every key is at the top level of the "
+                              "file (--help lists them)");
         find_key(key_name, origin);
         given[key_name] = given_value(node, origin);
     }
@@ -344,6 +470,12 @@ void read_file(const std::filesystem::path& file, std::map<std::string, GivenVal
 
 // KEY=VALUE, VALUE a TOML value (1.5, 41, "double") or a bare word (double).
 void read_set(const std::string& assignment, std::map<std::string, GivenValue>& given) {
+    // One key, one value: a line break would let the parser read a second
+    // assignment, or drop what follows it.
+    for (const char ch : assignment)
+        if (std::iscntrl(static_cast<unsigned char>(ch)) && ch != '\t')
+            throw ConfigError("--set: '" + printable(assignment) +
+                              "' holds a line break or another control character; give one KEY=VALUE per --set");
     const std::string origin = "--set " + assignment;
     const std::size_t eq = assignment.find('=');
     if (eq == std::string::npos || eq == 0) throw ConfigError(origin + ": expected KEY=VALUE");
@@ -441,11 +573,9 @@ ConfigEntries config_entries(const RunConfig& config) {
         {"newton_tolerance", c.newton_tolerance},
         {"sim_length", std::int64_t{c.sim_length}},
     };
-    e.emplace_back("max_iterations",
-                   config.max_iterations ? ConfigValue{*config.max_iterations} : ConfigValue{std::string("none")});
+    e.emplace_back("max_iterations", config.max_iterations ? ConfigValue{*config.max_iterations} : ConfigValue{std::monostate{}});
     e.emplace_back("payoff_memory_mb", config.payoff_memory_mb);
-    e.emplace_back("seed",
-                   config.seed ? ConfigValue{std::int64_t{*config.seed}} : ConfigValue{std::string("time of day")});
+    e.emplace_back("seed", config.seed ? ConfigValue{std::int64_t{*config.seed}} : ConfigValue{std::monostate{}});
     e.emplace_back("precision", std::string(config.precision == Precision::Single ? "single" : "double"));
     const char* format = config.output_format == OutputFormat::Text   ? "text"
                          : config.output_format == OutputFormat::Hdf5 ? "hdf5"

@@ -24,6 +24,8 @@ Json config_value(const ConfigValue& value) {
         [](const auto& v) -> Json {
             if constexpr (std::is_same_v<std::decay_t<decltype(v)>, double>)
                 return real(v);
+            else if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::monostate>)
+                return Json(nullptr);
             else
                 return Json(v);
         },

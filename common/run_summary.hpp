@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <utility>
 #include <variant>
@@ -13,7 +14,8 @@
 namespace growth {
 
 // One resolved configuration key and its value, in the order --print-config lists them.
-using ConfigValue = std::variant<std::int64_t, double, std::string, bool>;
+// std::monostate: the key has no value (no cap): null in the record, no attribute in solution.h5.
+using ConfigValue = std::variant<std::int64_t, double, std::string, bool, std::monostate>;
 using ConfigEntries = std::vector<std::pair<std::string, ConfigValue>>;
 
 // One solver loop of a run: sweeps, iterations or stage passes.
@@ -25,16 +27,19 @@ struct LoopFigures {
     double tolerance = 0.0;
 };
 
+inline constexpr double not_computed = std::numeric_limits<double>::quiet_NaN();
+
 struct RunFigures {
     std::string program;  // "egm_labor"
     double y_ss = 0.0, k_ss = 0.0, l_ss = 1.0;
     bool with_labor = false;
     std::vector<LoopFigures> loops;
     bool converged = false;          // every loop converged
-    double elapsed_seconds = 0.0;    // wall clock to the end of the solve
-    double cpu_seconds = 0.0;        // user + system of the whole run
-    double mean_euler_error = 0.0;   // log10, along the simulated path (NaN when not computed)
-    double max_euler_error = 0.0;    // log10, largest on the grid
+    // What a run did not get to compute stays NaN (null in the record).
+    double elapsed_seconds = not_computed;   // wall clock to the end of the solve
+    double cpu_seconds = not_computed;       // user + system of the whole run
+    double mean_euler_error = not_computed;  // log10, along the simulated path
+    double max_euler_error = not_computed;   // log10, largest on the grid
     std::vector<std::string> files;  // result files written, in order
     int exit_status = 0;
     std::string message;  // why the run did not converge or failed; empty otherwise

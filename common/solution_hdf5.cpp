@@ -181,6 +181,8 @@ void write_config(hid_t root, const ConfigEntries& config) {
                     write_real(root, key, v);
                 else if constexpr (std::is_same_v<V, bool>)
                     write_bool(root, key, v);
+                else if constexpr (std::is_same_v<V, std::monostate>)
+                    return;
                 else
                     write_string(root, key, v);
             },
@@ -343,6 +345,11 @@ Handle file_creation() {
 }
 
 void write_file(const std::string& path, const SolutionContents& contents) {
+    // A file whose close failed (a full disk) stays open inside the library,
+    // and the library's own shutdown at exit would try to close it again and
+    // crash; the run closes what it opened, and the process's end frees the rest.
+    // (Refused, harmlessly, once the library is in use.)
+    H5dont_atexit();
     const QuietErrors quiet;
     const Handle fcpl = file_creation();
     const Handle fapl = file_access();

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common/interrupted_run.hpp"
+#include "common/result_set.hpp"
 
 namespace growth {
 
@@ -166,6 +167,15 @@ void finish_result_file(TextSink& sink) {
 void commit_result_file(TextSink& sink) {
     if (sink.kind != TextSink::Kind::File) return;
     finish_result_file(sink);
+    if (result_set_is_open()) {
+        // The run renames it with the rest of its files at its end; until then
+        // it is the set's to remove.
+        keep_for_result_set(sink.temp_name, sink.name);
+        sink.temp_name.clear();
+        sink.buffer.reset();
+        sink.kind = TextSink::Kind::Closed;
+        return;
+    }
     end_run_if_interrupted();
     if (std::rename(sink.temp_name.c_str(), sink.name.c_str()) != 0) {
         const int error = errno;

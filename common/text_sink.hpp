@@ -47,9 +47,11 @@ TextSink memory_sink(std::string& out);
 // a temporary file beside it, with the permissions a newly created file gets.
 // Throws OutputError naming the file and the system's reason.
 TextSink open_result_file(const std::string& name);
-// Flushes, closes and renames the temporary file over `name`. On any failure
-// the temporary file is removed, an existing `name` stays as it was, and
-// OutputError is thrown. Does nothing to a sink that is not an open file.
+// Flushes, closes and renames the temporary file over `name`; while the run's
+// result set is open (result_set.hpp), the rename waits for the set's commit.
+// On any failure the temporary file is removed, an existing `name` stays as it
+// was, and OutputError is thrown. Does nothing to a sink that is not an open
+// file.
 void close_result_file(TextSink& sink);
 
 // The two halves of close_result_file, for files written side by side and

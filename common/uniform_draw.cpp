@@ -19,6 +19,7 @@ std::int32_t seed_for_time_of_day(int hour, int minute, int second) {
 float uniform_draw(UniformDrawState& state) {
     if (!state.seeded) {
         state.s = seed_from_time_of_day();
+        state.time_of_day_seed = state.s;
         state.seeded = true;
     }
     // Schrage's form of 16807*s mod (2^31-1) without overflow.

@@ -8,6 +8,7 @@ namespace growth {
 struct UniformDrawState {
     std::int32_t s = 0;
     bool seeded = false;
+    std::int32_t time_of_day_seed = 0;  // the seed taken from the clock, when it was
 };
 
 // Seed from the local time of day: 10000*hour + 100*minute + second + 1.

@@ -1,6 +1,8 @@
 // egm_labor: the growth model with elastic labor, solved by an endogenous-grid
 // stage with labor fixed at its steady-state level, then alternating Bellman
 // steps and endogenous-grid stages that read labor from the labor policy.
+#include <utility>
+
 #include "apps/egm_labor/stage_sequence.hpp"
 #include "common/model.hpp"
 #include "common/program_main.hpp"
@@ -31,13 +33,11 @@ void run(TextSink& console, const RunContext& run) {
     report_elapsed(console, run.figures.elapsed_seconds);
 
     endo_capital = Table{};
-    const AccuracyReport accuracy = report_accuracy_labor(console, model, policies, writes_text(run.config));
+    AccuracyReport accuracy = report_accuracy_labor(console, model, policies, writes_text(run.config));
     run.figures.mean_euler_error = accuracy.summary.mean_path_error;
     run.figures.max_euler_error = accuracy.summary.max_grid_error;
     if (writes_text(run.config)) write_solution_labor(policies);
-    if (writes_hdf5(run.config)) write_run_solution_hdf5(run, policies, accuracy.signed_errors);
-
-    end_run(console);
+    if (writes_hdf5(run.config)) keep_solution_for_hdf5(run, std::move(policies), std::move(accuracy.signed_errors));
 }
 
 }  // namespace

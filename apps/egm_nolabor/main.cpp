@@ -1,5 +1,7 @@
 // egm_nolabor: the growth model with labor fixed, solved by the endogenous-grid
 // method; reports the accuracy and writes the solution.
+#include <utility>
+
 #include "apps/egm_nolabor/iterate_egm_nolabor.hpp"
 #include "common/model.hpp"
 #include "common/program_main.hpp"
@@ -31,13 +33,11 @@ void run(growth::TextSink& console, const growth::RunContext& run) {
     run.figures.elapsed_seconds = run_elapsed(clock);
     report_elapsed(console, run.figures.elapsed_seconds);
 
-    const AccuracyReport accuracy = report_accuracy_nolabor(console, model, policies, writes_text(run.config));
+    AccuracyReport accuracy = report_accuracy_nolabor(console, model, policies, writes_text(run.config));
     run.figures.mean_euler_error = accuracy.summary.mean_path_error;
     run.figures.max_euler_error = accuracy.summary.max_grid_error;
     if (writes_text(run.config)) write_solution_nolabor(policies, parse_layout("5F20.10"));
-    if (writes_hdf5(run.config)) write_run_solution_hdf5(run, policies, accuracy.signed_errors);
-
-    end_run(console);
+    if (writes_hdf5(run.config)) keep_solution_for_hdf5(run, std::move(policies), std::move(accuracy.signed_errors));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // vfi_labor: the growth model with elastic labor, solved by value-function
 // iteration on the capital grid; reports the accuracy of the solution and
 // writes it to files in the current directory.
+#include <utility>
+
 #include "apps/vfi_labor/iterate_value_labor.hpp"
 #include "common/model.hpp"
 #include "common/program_main.hpp"
@@ -29,13 +31,11 @@ void run(TextSink& console, const RunContext& run) {
     run.figures.elapsed_seconds = run_elapsed(clock);
     report_elapsed(console, run.figures.elapsed_seconds);
 
-    const AccuracyReport accuracy = report_accuracy_labor(console, model, policies, writes_text(run.config));
+    AccuracyReport accuracy = report_accuracy_labor(console, model, policies, writes_text(run.config));
     run.figures.mean_euler_error = accuracy.summary.mean_path_error;
     run.figures.max_euler_error = accuracy.summary.max_grid_error;
     if (writes_text(run.config)) write_solution_labor(policies);
-    if (writes_hdf5(run.config)) write_run_solution_hdf5(run, policies, accuracy.signed_errors);
-
-    end_run(console);
+    if (writes_hdf5(run.config)) keep_solution_for_hdf5(run, std::move(policies), std::move(accuracy.signed_errors));
 }
 
 }  // namespace

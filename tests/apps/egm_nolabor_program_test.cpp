@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/apps/nolabor_program_checks.hpp"
+#include "tests/apps/seeded_path.hpp"
 #include "tests/support/program_grid.hpp"
 #include "tests/support/run_program.hpp"
 
@@ -14,16 +15,16 @@ namespace {
 
 TEST(EgmNolaborProgram, TranscriptFilesAndSolution) {
     const TempDir dir;
-    const ProgramRun run = run_program(program_path("egm_nolabor"), dir.path, {.args = on_test_grid()});
+    const ProgramRun run = run_program(program_path("egm_nolabor"), dir.path, {.args = seeded_path(on_test_grid())});
     ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
     EXPECT_EQ(run.stderr_text, "");
     const Records out = split_records(run.stdout_text);
     EXPECT_TRUE(out.all_crlf);
     const double mean_error = expect_transcript(out, NolaborProgram::Egm, test_grid_nk());
-    // The path is seeded from the local time of day, which no test can set
-    // yet: the bound is one that every seed meets. Over all 86400 seeds the
-    // mean lies in [-4.80, -4.72] at 200 points and [-4.81, -4.74] at 1000.
-    EXPECT_LT(mean_error, -4.0);
+    // Seeded, the path's mean error is the same in every build. Over all 86400
+    // seeds of the time of day (the default run's seed) the mean lies in
+    // [-4.80, -4.72] at 200 points and [-4.81, -4.74] at 1000.
+    expect_seeded_mean("egm_nolabor", test_grid_nk(), mean_error, -4.0);
     expect_result_files(dir, NolaborProgram::Egm, test_grid_nk());
 
     // Record 9 of value.txt: the last value of row 1 and the first four of row 2.

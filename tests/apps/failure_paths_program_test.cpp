@@ -70,9 +70,9 @@ TEST_F(FailurePaths, FolderInPlaceOfAResultFile) {
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_NE(run.stderr_text.find("value.txt"), std::string::npos) << run.stderr_text;
     EXPECT_EQ(run.stdout_text.find("End of the program"), std::string::npos);
-    // The files after value.txt are never reached; those before were written anew.
-    expect_earlier_results_kept(dir, {"g_c.txt", "g_k.txt"});
-    EXPECT_NE(read_file(dir.file("euler_errors.txt")), earlier);
+    // The run's files are put in place together at its end: none of them was.
+    expect_earlier_results_kept(dir, {"Tauchen.txt", "transition.txt", "grid_k.txt", "euler_errors.txt", "g_c.txt",
+                                      "g_k.txt"});
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("value.txt")));
     expect_no_temporary_files(dir);
 }
@@ -103,7 +103,8 @@ TEST_F(FailurePaths, ArgumentsAreRefusedBeforeAnyWork) {
     options.args = {"--tolerance=1e-3"};
     const ProgramRun run = run_program(program, dir.path, options);
     EXPECT_EQ(run.exit_status, 2);
-    EXPECT_NE(run.stderr_text.find("Usage: egm_nolabor"), std::string::npos) << run.stderr_text;
+    EXPECT_NE(run.stderr_text.find("egm_nolabor --help lists the options"), std::string::npos) << run.stderr_text;
+    EXPECT_EQ(std::count(run.stderr_text.begin(), run.stderr_text.end(), '\n'), 1) << run.stderr_text;
     EXPECT_TRUE(run.stdout_text.empty());
     EXPECT_TRUE(std::filesystem::is_empty(dir.path));
 }

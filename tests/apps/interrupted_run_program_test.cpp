@@ -1,6 +1,6 @@
-// A run interrupted while it writes its result files removes the temporary
-// file it was writing, exits with 128 plus the signal's number, and leaves the
-// files of an earlier run as they were where it had not replaced them whole.
+// A run interrupted while it writes its result files removes its temporary
+// files, exits with 128 plus the signal's number, and leaves the files of an
+// earlier run as they were: a run puts its files in place together, at its end.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -78,7 +78,7 @@ Interrupted interrupt_while_writing(const std::string& program, const std::strin
     return result;
 }
 
-TEST(InterruptedRun, RemovesTheTemporaryFileAndExitsWith128PlusTheSignal) {
+TEST(InterruptedRun, RemovesTheTemporaryFilesKeepsTheEarlierSetAndExitsWith128PlusTheSignal) {
     const std::string program = program_path("egm_nolabor");
     if (!file_exists(program)) GTEST_SKIP() << "egm_nolabor is not built";
     struct Case {
@@ -99,20 +99,9 @@ TEST(InterruptedRun, RemovesTheTemporaryFileAndExitsWith128PlusTheSignal) {
             if (!run.caught_writing) continue;
             EXPECT_EQ(run.status, 128 + c.signal);
             EXPECT_EQ(hidden_files(dir.path), std::vector<std::string>{});
-            // The files are written in order: those before the interrupted
-            // one were replaced whole, and from the first earlier one on (the
-            // interrupted one, or one after it if the run got further before
-            // the signal was taken) all are the earlier run's.
-            bool kept = false;
-            for (const std::string& name : nolabor_files) {
-                const std::string text = read_file(dir.file(name));
-                kept |= text == earlier;
-                if (kept)
-                    EXPECT_EQ(text, earlier) << name;
-                else
-                    EXPECT_TRUE(text.size() > earlier.size() && text.substr(text.size() - 2) == "\r\n") << name;
-            }
-            EXPECT_EQ(read_file(dir.file(nolabor_files.back())), earlier);
+            // Not one file of the run was put in place, so the folder holds
+            // the earlier run's set, never a mix of the two.
+            for (const std::string& name : nolabor_files) EXPECT_EQ(read_file(dir.file(name)), earlier) << name;
         }
         if (!run.caught_writing) GTEST_SKIP() << "no write was caught in progress";
     }

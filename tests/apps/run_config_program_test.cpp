@@ -186,6 +186,9 @@ struct BadInput {
 };
 
 TEST(RunConfig, BadInputIsRefusedBeforeAnyWork) {
+    std::string deep_keys = "a";
+    for (int level = 0; level < 50000; ++level) deep_keys += ".a";
+    deep_keys += " = 1\n";
     const BadInput cases[] = {
         {"unknown key", {"--set", "betta=0.9"}, "", "unknown key 'betta' (did you mean 'beta'?)"},
         {"unknown key in a file", {"--config", "bad.toml"}, "nk = 100\nsigmma = 0.01\n", "did you mean 'sigma'?"},
@@ -202,6 +205,16 @@ TEST(RunConfig, BadInputIsRefusedBeforeAnyWork) {
         {"malformed file", {"--config", "bad.toml"}, "beta = 0.95\nalpha = = 3\n", "bad.toml:2:"},
         {"missing file", {"--config", "none.toml"}, "", "none.toml"},
         {"folder that cannot be made", {"--output-dir", "/proc/no/such"}, "", "cannot create the output folder"},
+        {"beyond single precision", {"--set", "tau=1e308"}, "", "key 'tau' must be a finite number in single"},
+        {"nothing near an unknown key", {"--set", "zzzz=1"}, "", "unknown key 'zzzz' (--help lists the keys)"},
+        {"a table of keys", {"--config", "bad.toml"}, "[grid]\nnk = 100\n", "bad.toml:1:1: unknown table '[grid]'"},
+        {"keys nested thousands deep", {"--config", "bad.toml"}, deep_keys, "bad.toml:1: keys nested more than 64"},
+        {"a folder as the configuration", {"--config", "."}, "", ".: cannot be read: it is a folder"},
+        {"a line break in --set", {"--set", "nk=120\nnz=3"}, "", "holds a line break"},
+        {"an unknown option", {"--bogus"}, "", "--bogus (vfi_nolabor --help lists the options)"},
+        {"a summary into no folder", {"--summary", "no/such/run.json"}, "", "the folder"},
+        {"a summary in place of a result", {"--summary", "g_k.txt"}, "", "would replace the result file g_k.txt"},
+        {"a summary in place of a folder", {"--summary", "."}, "", "names a folder, not a file"},
     };
     for (const BadInput& c : cases) {
         TempDir dir;

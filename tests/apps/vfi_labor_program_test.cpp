@@ -1,5 +1,5 @@
 // The whole vfi_labor program, run as its users run it: in an empty directory,
-// without arguments.
+// with no argument but the seed of its simulated path.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/calibration.hpp"
+#include "tests/apps/seeded_path.hpp"
 #include "tests/support/program_grid.hpp"
 #include "tests/support/run_program.hpp"
 
@@ -28,7 +29,7 @@ struct ProgramResult {
     testing::ProgramRun run;
     Records transcript;
     ProgramResult() {
-        run = run_program(program_path("vfi_labor"), dir.path, {.args = testing::on_test_grid()});
+        run = run_program(program_path("vfi_labor"), dir.path, {.args = testing::seeded_path(testing::on_test_grid())});
         transcript = split_records(run.stdout_text);
     }
 };
@@ -146,11 +147,11 @@ TEST(VfiLaborProgram, RunEndsNormallyWithItsFilesTranscriptAndSolution) {
         ASSERT_EQ(lines.size(), at + 17);
         for (std::size_t i = 0; i < tail.size(); ++i) EXPECT_EQ(lines[at + 14 + i], tail[i]);
 
-        // Accurate to well below a thousandth along the simulated path. The
-        // path is seeded from the local time of day, which no test can set
-        // yet: the bound is one that every seed meets. Over all 86400 seeds
-        // the mean lies in [-3.92, -3.87] at 200 points, [-4.20, -4.17] at 1000.
-        EXPECT_LT(number(lines[at + 7]), -3.5);
+        // Accurate to well below a thousandth along the simulated path. Seeded,
+        // the path's mean error is the same in every build. Over all 86400
+        // seeds of the time of day (the default run's seed) the mean lies in
+        // [-3.92, -3.87] at 200 points, [-4.20, -4.17] at 1000.
+        testing::expect_seeded_mean("vfi_labor", test_grid_nk(), number(lines[at + 7]), -3.5);
         EXPECT_LT(number(lines[at + 10]), -2.0);
     }
 

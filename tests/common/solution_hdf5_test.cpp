@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/text_sink.hpp"
+#include "tests/support/hdf5_reader.hpp"
 #include "tests/support/result_file_checks.hpp"
 #include "tests/support/run_program.hpp"
 
@@ -24,6 +25,7 @@ namespace growth {
 namespace {
 
 using testing::entries;
+using testing::Hdf5Reader;
 using testing::in_child;
 using testing::output_error_of;
 using testing::read_file;
@@ -88,107 +90,7 @@ struct Fixture {
     }
 };
 
-// Reading back with the C API: a missing or mistyped object reads as empty, so
-// that the comparison shows it.
-class Reader {
-public:
-    // A missing attribute is an expected answer: no error stack printed.
-    explicit Reader(const std::string& path)
-        : quiet_(H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr)),
-          file_(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT)) {}
-    ~Reader() {
-        if (file_ >= 0) H5Fclose(file_);
-    }
-    Reader(const Reader&) = delete;
-    Reader& operator=(const Reader&) = delete;
-    bool open() const { return file_ >= 0; }
-
-    // The dataset's shape and its doubles in row-major order.
-    std::pair<std::vector<hsize_t>, std::vector<double>> dataset(const std::string& name) const {
-        const hid_t set = H5Dopen2(file_, name.c_str(), H5P_DEFAULT);
-        if (set < 0) return {};
-        const hid_t space = H5Dget_space(set);
-        std::vector<hsize_t> dims(static_cast<std::size_t>(H5Sget_simple_extent_ndims(space)));
-        H5Sget_simple_extent_dims(space, dims.data(), nullptr);
-        std::vector<double> data(static_cast<std::size_t>(H5Sget_simple_extent_npoints(space)));
-        const hid_t type = H5Dget_type(set);
-        const bool is_float64 = H5Tequal(type, H5T_IEEE_F64LE) > 0;
-        H5Dread(set, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, data.data());
-        H5Tclose(type);
-        H5Sclose(space);
-        H5Dclose(set);
-        if (!is_float64) return {};
-        return {dims, data};
-    }
-
-    // Scalar or array attribute of `location` read as `memory_type`.
-    template <typename T>
-    static std::vector<T> attribute_of(hid_t location, const std::string& name, hid_t memory_type) {
-        const hid_t attr = H5Aopen(location, name.c_str(), H5P_DEFAULT);
-        if (attr < 0) return {};
-        const hid_t space = H5Aget_space(attr);
-        std::vector<T> values(static_cast<std::size_t>(H5Sget_simple_extent_npoints(space)));
-        if (!values.empty()) H5Aread(attr, memory_type, values.data());
-        H5Sclose(space);
-        H5Aclose(attr);
-        return values;
-    }
-    template <typename T>
-    std::vector<T> attribute(const std::string& name, hid_t memory_type) const {
-        return attribute_of<T>(file_, name, memory_type);
-    }
-    std::vector<double> reals(const std::string& name) const { return attribute<double>(name, H5T_NATIVE_DOUBLE); }
-    std::vector<std::int64_t> integers(const std::string& name) const {
-        return attribute<std::int64_t>(name, H5T_NATIVE_INT64);
-    }
-    // h5py's bool: an enumeration of int8 FALSE = 0, TRUE = 1.
-    std::vector<int> flags(const std::string& name) const {
-        const hid_t attr = H5Aopen(file_, name.c_str(), H5P_DEFAULT);
-        if (attr < 0) return {};
-        const hid_t type = H5Aget_type(attr);
-        std::vector<int> values;
-        char label[8] = {};
-        std::int8_t zero = 0, one = 1;
-        const bool bool_enum = H5Tget_class(type) == H5T_ENUM && H5Tget_size(type) == 1 &&
-                               H5Tenum_nameof(type, &zero, label, sizeof label) >= 0 && std::string(label) == "FALSE" &&
-                               H5Tenum_nameof(type, &one, label, sizeof label) >= 0 && std::string(label) == "TRUE";
-        if (bool_enum) {
-            for (const std::int8_t v : attribute<std::int8_t>(name, type)) values.push_back(v);
-        }
-        H5Tclose(type);
-        H5Aclose(attr);
-        return values;
-    }
-    std::vector<std::string> strings(const std::string& name) const { return strings_of(file_, name); }
-    // A string attribute of a dataset.
-    std::string dataset_string(const std::string& dataset, const std::string& name) const {
-        const hid_t set = H5Dopen2(file_, dataset.c_str(), H5P_DEFAULT);
-        if (set < 0) return {};
-        const std::vector<std::string> values = strings_of(set, name);
-        H5Dclose(set);
-        return values.size() == 1 ? values[0] : std::string();
-    }
-
-private:
-    static std::vector<std::string> strings_of(hid_t location, const std::string& name) {
-        const hid_t string_type = H5Tcopy(H5T_C_S1);
-        H5Tset_size(string_type, H5T_VARIABLE);
-        H5Tset_cset(string_type, H5T_CSET_UTF8);
-        std::vector<char*> raw = attribute_of<char*>(location, name, string_type);
-        std::vector<std::string> values;
-        for (char* s : raw) {
-            values.emplace_back(s != nullptr ? s : "");
-            H5free_memory(s);
-        }
-        H5Tclose(string_type);
-        return values;
-    }
-
-    herr_t quiet_;
-    hid_t file_;
-};
-
-void expect_table(const Reader& reader, const std::string& name, const Table& table) {
+void expect_table(const Hdf5Reader& reader, const std::string& name, const Table& table) {
     SCOPED_TRACE(name);
     const auto [dims, data] = reader.dataset(name);
     ASSERT_EQ(dims, (std::vector<hsize_t>{static_cast<hsize_t>(table.nk), static_cast<hsize_t>(table.nz)}));
@@ -198,7 +100,7 @@ void expect_table(const Reader& reader, const std::string& name, const Table& ta
                 << "(" << i << ", " << j << ")";
 }
 
-void expect_vector(const Reader& reader, const std::string& name, const std::vector<double>& expected) {
+void expect_vector(const Hdf5Reader& reader, const std::string& name, const std::vector<double>& expected) {
     SCOPED_TRACE(name);
     const auto [dims, data] = reader.dataset(name);
     ASSERT_EQ(dims, std::vector<hsize_t>{expected.size()});
@@ -212,7 +114,7 @@ TEST(SolutionHdf5, TablesReadBackByCapitalPointAndShockState) {
     write_solution_hdf5(path, f.contents());
     EXPECT_EQ(entries(dir.path), std::set<std::string>{"solution.h5"});
 
-    const Reader reader(path);
+    const Hdf5Reader reader(path);
     ASSERT_TRUE(reader.open());
     expect_table(reader, "value", f.value);
     expect_table(reader, "g_k", f.g_k);
@@ -229,7 +131,7 @@ TEST(SolutionHdf5, ConfigurationAndFiguresAreRootAttributes) {
     const Fixture f;
     const std::string path = dir.file("solution.h5");
     write_solution_hdf5(path, f.contents());
-    const Reader reader(path);
+    const Hdf5Reader reader(path);
     ASSERT_TRUE(reader.open());
 
     using Reals = std::vector<double>;
@@ -272,7 +174,7 @@ TEST(SolutionHdf5, NoLoopsNoFilesAndNoLabor) {
     f.figures.with_labor = false;
     const std::string path = dir.file("solution.h5");
     write_solution_hdf5(path, f.contents());
-    const Reader reader(path);
+    const Hdf5Reader reader(path);
     ASSERT_TRUE(reader.open());
     EXPECT_TRUE(reader.strings("loops").empty());
     EXPECT_TRUE(reader.integers("loop_iterations").empty());
@@ -300,7 +202,7 @@ TEST(SolutionHdf5, ReplacesAnEarlierFileWhole) {
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640);
     EXPECT_LT(info.st_size, 100000);
-    const Reader reader(path);
+    const Hdf5Reader reader(path);
     ASSERT_TRUE(reader.open());
     expect_table(reader, "value", f.value);
     EXPECT_EQ(entries(dir.path), std::set<std::string>{"solution.h5"});
