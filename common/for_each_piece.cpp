@@ -27,10 +27,15 @@ namespace {
 // many (more than the processors, as OpenMP allows, too) and the arena runs
 // the pieces on that many, the calling thread among them.
 struct PieceArena {
+    // The arena is made whole here: the library makes it once, on first use,
+    // and a use whose making failed (memory short) would leave every later
+    // use waiting for ever; an arena that fails here is made anew next time.
     explicit PieceArena(int count)
         : threads(count),
           limit(oneapi::tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(count)),
-          arena(count) {}
+          arena(count) {
+        arena.initialize();
+    }
     int threads;
     oneapi::tbb::global_control limit;
     oneapi::tbb::task_arena arena;

@@ -19,6 +19,7 @@
 #include "common/run_solution_hdf5.hpp"
 #include "common/run_frame.hpp"
 #include "common/solver_error.hpp"
+#include "common/thread_team.hpp"
 #include "common/uniform_draw.hpp"
 
 #ifdef SOLVER_OPENMP
@@ -144,19 +145,38 @@ RunConfig recorded_config(const RunConfig& config) {
     return recorded;
 }
 
-// The summary of a run that ended, normally or not; a summary that cannot be
-// written is reported and makes the exit status 1.
+// The summary of a converged run; a summary that cannot be written is
+// reported and makes the exit status 1.
 int finish_with_summary(const ProgramInfo& info, const std::string& summary_path, const RunConfig& config,
                         RunFigures& figures, int status) {
     figures.exit_status = status;
     if (summary_path.empty()) return status;
-    if (!figures.converged) figures.cpu_seconds = process_cpu_seconds().total;
     try {
         write_run_summary(summary_path, config_entries(recorded_config(config)), figures);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: error: %s\n", info.name, error.what());
         return status == exit_success ? exit_failure : status;
     }
+    return status;
+}
+
+// The end of a run that stopped (not converged, or failed): its summary, then
+// one line on standard error that says why, and what else failed.
+int end_stopped_run(const ProgramInfo& info, const std::string& summary_path, const RunConfig& config,
+                    RunFigures& figures, int status, const std::string& why, const char* kind) {
+    flush_console_quietly();
+    figures.message = why;
+    std::string also;
+    if (!summary_path.empty()) {
+        figures.exit_status = status;
+        figures.cpu_seconds = process_cpu_seconds().total;
+        try {
+            write_run_summary(summary_path, config_entries(recorded_config(config)), figures);
+        } catch (const std::exception& error) {
+            also = std::string("; nor could the summary be written: ") + error.what();
+        }
+    }
+    std::fprintf(stderr, "%s: %s%s%s\n", info.name, kind, why.c_str(), also.c_str());
     return status;
 }
 
@@ -232,6 +252,8 @@ int program_main(int argc, char** argv, const ProgramInfo& info, ProgramRun run)
 #ifdef SOLVER_OPENMP
         if (options.threads > 0) omp_set_num_threads(options.threads);
 #endif
+        if (const std::optional<std::string> reason = start_thread_team())
+            return end_stopped_run(info, summary_path, config, figures, exit_failure, *reason, "error: ");
         if (config.seed) run_draw_state() = UniformDrawState{*config.seed, true};
 
         figures.with_labor = info.variant == ModelVariant::WithLabor;
@@ -248,34 +270,20 @@ int program_main(int argc, char** argv, const ProgramInfo& info, ProgramRun run)
         return refuse(info, error.what());
     } catch (const NotConverged& stopped) {
         discard_result_set();
-        flush_console_quietly();
-        std::fprintf(stderr, "%s: %s\n", info.name, stopped.what());
-        figures.message = stopped.what();
         figures.loops.push_back(
             LoopFigures{stopped.loop, stopped.iterations, false, stopped.last_distance, stopped.tolerance});
-        return finish_with_summary(info, summary_path, config, figures, exit_not_converged);
-    } catch (const OutputError& error) {
-        discard_result_set();
-        flush_console_quietly();
-        std::fprintf(stderr, "%s: error: %s\n", info.name, error.what());
-        figures.message = error.what();
-    } catch (const SolverDiverged& error) {
-        discard_result_set();
-        flush_console_quietly();
-        std::fprintf(stderr, "%s: error: %s\n", info.name, error.what());
-        figures.message = error.what();
+        return end_stopped_run(info, summary_path, config, figures, exit_not_converged, stopped.what(), "");
     } catch (const std::bad_alloc&) {
         discard_result_set();
         flush_console_quietly();
         std::fprintf(stderr, "%s: error: out of memory\n", info.name);
         return exit_failure;
     } catch (const std::exception& error) {
+        // A file or the console that cannot be written, a diverged solver, a
+        // thread that cannot start.
         discard_result_set();
-        flush_console_quietly();
-        std::fprintf(stderr, "%s: error: %s\n", info.name, error.what());
-        figures.message = error.what();
+        return end_stopped_run(info, summary_path, config, figures, exit_failure, error.what(), "error: ");
     }
-    return finish_with_summary(info, summary_path, config, figures, exit_failure);
 }
 
 }  // namespace growth

@@ -28,7 +28,14 @@ void unscale(const Model& model, Table& value) {
 struct FastStages {
     const Model& model;
     BellmanCandidates candidates;
-    ~FastStages() { release_bellman_candidates(candidates); }
+    // Run while a failure unwinds the solve too, when the threads' library may
+    // itself fail to allocate: then the records go with the store, one by one.
+    ~FastStages() {
+        try {
+            release_bellman_candidates(candidates);
+        } catch (...) {
+        }
+    }
     std::int32_t fixed(TextSink& console, Table& value, const CapitalGrid& grid, std::int32_t nk,
                        const ShockChain& chain) {
         return iterate_egm_fixed_labor(model, console, value, grid, nk, chain.z, chain.transition,

@@ -207,5 +207,40 @@ TEST(FailurePathsUnderLoad, EveryRunEndsAsTheSingleThreadedBuildWouldWithinSecon
     for (const std::string& failure : tally.failures) ADD_FAILURE() << failure;
 }
 
+// Memory that runs short with several threads: while the threads start, in
+// the solve's parallel phases, or while a failure unwinds through them. Every
+// run ends within seconds with one line of its own and status 1 (or solves,
+// where the limit is wide enough), never with a signal or the threads'
+// library's own message, and leaves no temporary file.
+TEST(MemoryShortWithThreads, EveryRunEndsWithOneLineOfItsOwn) {
+    std::vector<std::string> failures;
+    for (const std::string program : {"egm_labor", "vfi_labor"})
+        for (const int threads : {2, 4})
+            for (long mb = 30; mb <= 100; mb += 5) {
+                std::string pattern = (std::filesystem::temp_directory_path() / "growth-stress-XXXXXX").string();
+                ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+                WatchedRun run;
+                run.argv = {program_path(program)};
+                for (const std::string& arg : growth::testing::test_grid_args()) run.argv.push_back(arg);
+                run.directory = pattern;
+                run.env = {{"OMP_NUM_THREADS", std::to_string(threads)}};
+                run.address_space_limit = mb << 20;
+                const WatchedResult r = run_watched(run);
+                const std::vector<std::string> left = testing::hidden_files(run.directory);
+                std::error_code ignored;
+                std::filesystem::remove_all(run.directory, ignored);
+                const std::string line = r.stderr_text;
+                const bool one_line = std::count(line.begin(), line.end(), '\n') == 1 &&
+                                      line.rfind(program + ": error: ", 0) == 0;
+                const bool ended_well = r.exit_status == 0 ? line.empty() : r.exit_status == 1 && one_line;
+                if (r.hung || !ended_well || !left.empty())
+                    failures.push_back(program + ", " + std::to_string(threads) + " threads, " + std::to_string(mb) +
+                                       " MB: " + (r.hung ? "HUNG: " + r.why_hung : "exit status " +
+                                       std::to_string(r.exit_status)) + ", " + std::to_string(left.size()) +
+                                       " files left, error output: " + line.substr(0, 300));
+            }
+    for (const std::string& failure : failures) ADD_FAILURE() << failure;
+}
+
 }  // namespace
 }  // namespace growth::stress

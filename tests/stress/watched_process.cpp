@@ -93,6 +93,10 @@ long long group_ticks(pid_t group) {
         const rlimit limit{static_cast<rlim_t>(run.file_size_limit), static_cast<rlim_t>(run.file_size_limit)};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (run.address_space_limit >= 0) {
+        const rlimit limit{static_cast<rlim_t>(run.address_space_limit), static_cast<rlim_t>(run.address_space_limit)};
+        setrlimit(RLIMIT_AS, &limit);
+    }
     if (chdir(run.directory.c_str()) != 0) _exit(127);
     const int null_in = open("/dev/null", O_RDONLY);
     if (null_in >= 0) dup2(null_in, STDIN_FILENO);

@@ -25,6 +25,7 @@ struct WatchedRun {
     Console console = Console::read;
     std::size_t close_after_lines = 0;
     long file_size_limit = -1;  // RLIMIT_FSIZE in bytes (SIGXFSZ ignored), -1: none
+    long address_space_limit = -1;  // RLIMIT_AS in bytes, -1: none
     std::vector<int> cpus;      // the processors the program may run on, empty: any
     double deadline_seconds = 60.0;
     // How long the program may use no processor time at all before it counts
