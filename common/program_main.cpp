@@ -39,6 +39,7 @@ struct ProgramOptions {
     std::vector<std::string> sets;
     std::string output_dir;
     bool print_config = false;
+    bool print_keys = false;
     std::string summary_file;
     int threads = 0;
     bool version = false;
@@ -63,6 +64,8 @@ void define_options(CLI::App& app, ProgramOptions& options) {
     app.add_option("--output-dir", options.output_dir, "folder of the result files (created if missing)");
     app.add_flag("--print-config", options.print_config,
                  "print every key with the value the run would use, as a file --config reads, and exit");
+    app.add_flag("--print-keys", options.print_keys,
+                 "print every key with its kind, default, range and meaning as JSON, and exit");
     app.add_option("--summary", options.summary_file, "write a JSON record of the run to FILE")->type_name("FILE");
 #ifdef SOLVER_OPENMP
     app.add_option("--threads", options.threads, "threads of the parallel loops (default: as OpenMP decides)")
@@ -217,6 +220,7 @@ int program_main(int argc, char** argv, const ProgramInfo& info, ProgramRun run)
     }
     if (options.version)
         return print_and_flush(std::string(info.name) + " " + SOLVER_VERSION + "\n") ? exit_success : exit_failure;
+    if (options.print_keys) return print_and_flush(config_keys_json()) ? exit_success : exit_failure;
 
     RunConfig config;
     try {

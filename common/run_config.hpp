@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/calibration.hpp"
+#include "common/config_keys.hpp"
 #include "common/model.hpp"
 #include "common/run_summary.hpp"
 
@@ -29,7 +30,7 @@ enum class OutputFormat { Text, Hdf5, Both };
 struct RunConfig {
     Calibration calibration = growth::calibration;
     std::optional<std::int64_t> max_iterations;  // a cap on each solver loop; none by default
-    // Memory the labor programs may give to stored period payoffs, in MB.
+    // Memory the programs may give to stored period payoffs, in MB.
     std::int64_t payoff_memory_mb = default_payoff_memory_mb;
     std::optional<std::int32_t> seed;            // of the path generator; the time of day by default
     Precision precision = Precision::Single;
@@ -40,16 +41,5 @@ struct RunConfig {
 // TOML notation; a bare word is taken as a string). Throws ConfigError.
 RunConfig resolve_config(const std::optional<std::filesystem::path>& file, const std::vector<std::string>& sets,
                          const RunConfig& defaults = {});
-
-// Every key with its value, as TOML that resolve_config reads back to the same
-// configuration; reals with 17 significant digits. Keys without a value (no
-// cap, the time-of-day seed) are comments.
-std::string config_as_toml(const RunConfig& config);
-
-// The same as entries for the run summary and the HDF5 attributes.
-ConfigEntries config_entries(const RunConfig& config);
-
-// One line per key: name, default, range and meaning (for --help).
-std::string config_keys_help();
 
 }  // namespace growth
