@@ -15,7 +15,7 @@ namespace growth {
 namespace {
 
 // The smallest m with transition_cdf(j, m) > u. A row that never exceeds the
-// draw (not a chain built by build_shock_chain) stays in its last state rather
+// draw (not a chain built by compute_shock_chain) stays in its last state rather
 // than reading past the row.
 std::int32_t next_state(const Matrix& transition_cdf, std::int32_t j, double u) {
     const std::int32_t n = transition_cdf.nz;

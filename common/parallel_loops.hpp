@@ -37,9 +37,8 @@ inline constexpr std::int32_t rows_per_piece = 32;
 
 // The pieces of the iterations that split their phases dynamically, so that
 // a thread that runs slower (a processor shared with another thread or
-// program) takes fewer of them: cells whose work is a few real powers each,
-// and rows of an expectation, 16 rows being one register block of it.
-inline constexpr std::size_t point_cells_per_piece = 256;
+// program) takes fewer of them: rows of an expectation, 16 rows being one
+// register block of it.
 inline constexpr std::size_t expectation_rows_per_piece = 16;
 // Rows of one column in a piece of the phases whose pieces are finished by the
 // column's last one (its interpolations, its fit): a few microseconds of real
@@ -101,23 +100,6 @@ inline ColumnPiece column_piece(std::int32_t nk, std::size_t p) {
     const PieceRange rows = piece_range(static_cast<std::size_t>(nk), column_rows_per_piece, p % per_column);
     return {static_cast<std::int32_t>(p / per_column) + 1, static_cast<std::int32_t>(rows.begin),
             static_cast<std::int32_t>(rows.end)};
-}
-
-// Number of threads of the innermost parallel region (1 outside any) and the
-// calling thread's number in it.
-inline int team_threads() {
-#ifdef SOLVER_OPENMP
-    return omp_get_num_threads();
-#else
-    return 1;
-#endif
-}
-inline int team_rank() {
-#ifdef SOLVER_OPENMP
-    return omp_get_thread_num();
-#else
-    return 0;
-#endif
 }
 
 // A piece of a for_each_piece call, as run_pieces calls it: body(p) through a

@@ -84,12 +84,6 @@ void write_chain_files(const std::vector<double>& z, const Matrix& transition, c
 
 }  // namespace
 
-void build_shock_chain(std::vector<double>& z, Matrix& transition, Matrix& transition_cdf, double rho,
-                       double sigma, std::int32_t n, double width, const RecordLayout& transition_layout) {
-    compute_shock_chain(z, transition, transition_cdf, rho, sigma, n, width);
-    write_chain_files(z, transition, transition_cdf, rho, sigma, n, transition_layout);
-}
-
 void write_shock_chain(const ShockChain& chain, double rho, double sigma, const RecordLayout& transition_layout) {
     write_chain_files(chain.z, chain.transition, chain.transition_cdf, rho, sigma,
                       static_cast<std::int32_t>(chain.z.size()), transition_layout);

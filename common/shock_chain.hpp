@@ -22,12 +22,8 @@ ShockChain make_shock_chain(std::int32_t n);
 void compute_shock_chain(std::vector<double>& z, Matrix& transition, Matrix& transition_cdf, double rho,
                          double sigma, std::int32_t n, double width);
 
-// Writes Tauchen.txt and transition.txt of a computed chain.
+// Writes Tauchen.txt and transition.txt of a computed chain (transition.txt
+// under transition_layout: "41F20.10" or "9F20.10" by program). Prints nothing.
 void write_shock_chain(const ShockChain& chain, double rho, double sigma, const RecordLayout& transition_layout);
-
-// Fills the chain, writes Tauchen.txt and transition.txt (under transition_layout:
-// "41F20.10" or "9F20.10" by program). Prints nothing.
-void build_shock_chain(std::vector<double>& z, Matrix& transition, Matrix& transition_cdf, double rho,
-                       double sigma, std::int32_t n, double width, const RecordLayout& transition_layout);
 
 }  // namespace growth

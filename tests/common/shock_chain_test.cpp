@@ -140,8 +140,9 @@ TEST_P(CalibratedChainFiles, TauchenListingAndTransitionRecords) {
     {
         testing::InDirectory here(dir.path);
         ASSERT_TRUE(here.entered());
-        build_shock_chain(chain.z, chain.transition, chain.transition_cdf, calibration.rho, calibration.sigma,
-                          calibration.nz, calibration.tauchen_width, parse_layout(GetParam()));
+        compute_shock_chain(chain.z, chain.transition, chain.transition_cdf, calibration.rho, calibration.sigma,
+                            calibration.nz, calibration.tauchen_width);
+        write_shock_chain(chain, calibration.rho, calibration.sigma, parse_layout(GetParam()));
     }
     const std::int32_t n = calibration.nz;
 
