@@ -2,9 +2,9 @@
 # Builds and runs every test: the sanitizer build (unit tests, the programs
 # on a small grid, fast-versus-literal comparisons), the unit tests again unoptimized
 # with the sanitizers (where no inlining hides a fault), a link-time optimized
-# build of everything with one-definition-rule violations as errors and its
-# unit tests, the release build of the full-size programs with their
-# whole-program tests, the OpenMP build's programs on a small grid run with 1
+# build of everything with one-definition-rule violations as errors, its
+# unit tests and its full-size programs' whole-program tests, the OpenMP
+# build's programs on a small grid run with 1
 # and with 4 threads, and its failure paths under load (more threads than
 # processors, busy processes; about a minute), and the tests of the parallel
 # loops and stages under ThreadSanitizer.
@@ -24,10 +24,8 @@ ctest --preset debugsan
 cmake --preset lto
 cmake --build --preset lto -j "$jobs"
 ctest --preset lto
-
-cmake --preset fulltest
-cmake --build --preset fulltest -j "$jobs"
-ctest --preset fulltest -L program
+# The full-size programs' whole-program tests, on the same build.
+ctest --preset ltoprograms
 
 cmake --preset paralleltest
 cmake --build --preset paralleltest -j "$jobs"
