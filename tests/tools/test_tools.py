@@ -664,11 +664,61 @@ class FiguresTest(TempDirTest):
         self.assertIsNone(s.g_l)
         self.assertAlmostEqual(s.g_k[3, 40], round(tables["g_k"][3][40], 10), places=12)
         self.assertAlmostEqual(s.value[11, 0], round(tables["value"][11][0], 10), places=12)
-        # egm_nolabor writes V itself; the comparison uses (1 - beta) V like the others.
-        self.assertAlmostEqual(s.scaled_value()[0, 0], s.value[0, 0] * 0.010399997234344482)
+        # egm_nolabor writes V itself; without a record of its run its beta is not known.
+        self.assertIsNone(s.beta)
+        self.assertIsNone(s.scaled_value())
         logs = self.figures.log10_magnitude(s.euler)
         self.assertTrue(logs.mask[0, 0])  # the zero entry
         self.assertAlmostEqual(float(logs[0, 1]), math.log10(abs(round(tables["euler_errors"][0][1], 10))), places=6)
+
+    def nolabor_pair(self, beta, record):
+        """vfi_nolabor and egm_nolabor folders of one calibration with its beta,
+        each with its run's record as `record` names it (None: no record)."""
+        results = self.path(f"results_{beta}_{record}")
+        for program in ("vfi_nolabor", "egm_nolabor"):
+            folder = os.path.join(results, program)
+            write_solution_folder(folder, program, nk=20, one_minus_beta=1 - beta)
+            if record == "summary":
+                write_summary_json(results, program, configuration={"beta": beta, "nk": 20})
+            elif record == "hdf5":
+                import h5py
+                with h5py.File(os.path.join(folder, "solution.h5"), "w") as f:
+                    f.attrs["beta"], f.attrs["nk"], f.attrs["program"] = beta, 20, program
+                    f.attrs["mean_euler_error"] = -4.5
+        return results
+
+    def load_pair(self, results):
+        return [self.figures.load_solution(os.path.join(results, p)) for p in ("vfi_nolabor", "egm_nolabor")]
+
+    def test_the_value_is_compared_with_each_runs_own_beta(self):
+        records = ["summary"]
+        try:
+            import h5py  # noqa: F401
+            records.append("hdf5")
+        except ImportError:
+            pass
+        for beta, record in [(b, r) for b in (0.95, 0.98960000276565552) for r in records]:
+            with self.subTest(beta=beta, record=record):
+                results = self.nolabor_pair(beta, record)
+                vfi, egm = self.load_pair(results)
+                title, a, b = self.figures._compare_rows(vfi, egm)[0]
+                self.assertTrue(title.startswith("value"))
+                # The same made-up V in both: the difference panel is the files' rounding, not 1 - beta.
+                np = self.figures.np
+                np.testing.assert_allclose(b, a, rtol=0, atol=1e-10)
+                self.assertEqual(egm.beta, beta)
+                self.assertEqual(egm.mean_path_error, -4.987654321 if record == "summary" else -4.5)
+
+    def test_a_run_without_a_record_is_not_compared_by_value(self):
+        results = self.nolabor_pair(0.95, None)
+        written, failed, err = self.draw(results)
+        self.assertEqual(failed, [], err)
+        self.assertIn("egm_nolabor: no summary.json or solution.h5 gives the run's beta", err)
+        vfi, egm = self.load_pair(results)
+        with self.assertWarns(UserWarning):
+            rows = self.figures._compare_rows(vfi, egm)
+        self.assertEqual([row[0] for row in rows], ["k' − k", "consumption c"])
+        self.assertIn(os.path.join(results, "figures", "compare_nolabor.png"), written)
 
     def test_one_program_folder_with_asterisks(self):
         folder = self.path("vfi_labor")
