@@ -11,6 +11,7 @@ from pathlib import Path
 from .program_run import (CONFIG_FILE, EXIT_NOT_CONVERGED, EXIT_OK, EXIT_REFUSED, STDERR_FILE, SUMMARY_FILE,
                           TRANSCRIPT_FILE)
 from .solution import HDF5_FILE
+from .suite_tools import run_record
 
 RECORD_FILE = "case.json"
 
@@ -63,7 +64,7 @@ def new_record(case, status, reason, exit_status=None, summary=None, outcome=Non
         "peak_memory_mb": outcome.peak_memory_kb / 1024 if outcome and outcome.peak_memory_kb else None,
         "mean_log10_euler": _real(summary, "mean_euler_error"),
         "max_log10_euler": _real(summary, "max_euler_error"),
-        "configuration": summary.get("configuration") or case.keys,
+        "configuration": run_record.configuration_values(summary.get("configuration") or case.keys),
         "loops": summary.get("loops") or [],
         "host": socket.gethostname(),
         "finished": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime()),

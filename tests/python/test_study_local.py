@@ -62,22 +62,22 @@ def test_cases_share_the_cores(pending, cores, jobs, threads, planned):
 
 
 def test_every_case_is_a_row_with_its_status(tmp_path, fake_bin):
-    text = SMALL_STUDY.replace("nk = [20, 40, 80]", "nk = [20, 5]\nmax_iterations = [0, 2]\nseed = [1, -1]")
+    text = SMALL_STUDY.replace("nk = [20, 40, 80]", "nk = [20, 5]\nmax_iterations = [100, 2]\nseed = [1, -1]")
     run = run_command(write_study(str(tmp_path), text), tmp_path / "studies", fake_bin)
     assert run.returncode == 1, run.stderr
     folder = tmp_path / "studies" / "small"
     rows = {r["case"]: r for r in read_table(folder / "results.csv")}
     assert len(rows) == 2 * 2 * 2 * 2
-    expected = {"nk20-max_iterations0-seed1": ("ok", "true", ""),
+    expected = {"nk20-max_iterations100-seed1": ("ok", "true", ""),
                 "nk20-max_iterations2-seed1": ("not converged", "false", "stopped after 2 iterations"),
-                "nk5-max_iterations0-seed1": ("refused", "false", "nk = 5: must be at least 10"),
-                "nk20-max_iterations0-seed-1": ("failed", "false", "out of memory")}
+                "nk5-max_iterations100-seed1": ("refused", "false", "nk = 5: must be at least 10"),
+                "nk20-max_iterations100-seed-1": ("failed", "false", "out of memory")}
     for suffix, (status, converged, reason) in expected.items():
         row = rows[f"vfi_labor-{suffix}"]
         assert (row["status"], row["converged"]) == (status, converged)
         assert reason in row["reason"]
         assert f"vfi_labor-{suffix}: {status}" in run.stderr or status == "ok"
-    ok = rows["egm_nolabor-nk20-max_iterations0-seed1"]
+    ok = rows["egm_nolabor-nk20-max_iterations100-seed1"]
     assert list(ok)[:6] == ["case", "program", "nk", "max_iterations", "seed", "converged"]
     assert float(ok["max_log10_euler"]) < float(ok["mean_log10_euler"]) + 2 < 0
     assert int(ok["iterations"]) > 0 and float(ok["peak_memory_mb"]) > 0 and float(ok["cpu_seconds"]) >= 0
