@@ -4,6 +4,7 @@ needed)."""
 
 import shutil
 import tempfile
+import threading
 from pathlib import Path
 
 from .case_record import FAILED, RECORD_FILE, clear_folder, new_record, record_of_run, write_record
@@ -28,11 +29,34 @@ def execute_case(case, folder, bin_dir=None, threads=None, timeout=None, stop=No
     return record
 
 
-def execute_case_remotely(case, bin_dir=None, threads=None, timeout=None):
-    """The task a Dask worker runs: the record and the files the case wrote."""
+# The stop requests of the batches of cases this worker process runs. The
+# runner, interrupted, sets its batch's on every worker (Client.run): a
+# cancelled task does not stop the thread that runs it, so the case's own
+# program is killed, and a case of the batch that starts later does not run.
+_BATCH_STOPS = {}
+_BATCH_LOCK = threading.Lock()
+
+
+def batch_stop(batch):
+    with _BATCH_LOCK:
+        return _BATCH_STOPS.setdefault(batch, threading.Event())
+
+
+def stop_batch(batch):
+    batch_stop(batch).set()
+
+
+def execute_case_remotely(case, bin_dir=None, threads=None, timeout=None, batch=None):
+    """The task a Dask worker runs: the record and the files the case wrote
+    (None and none when its batch was stopped)."""
+    stop = batch_stop(batch) if batch else None
+    if stop is not None and stop.is_set():
+        return None, {}
     scratch = Path(tempfile.mkdtemp(prefix=f"growth_case_{case.name}_"))
     try:
-        record = execute_case(case, scratch, bin_dir, threads, timeout)
+        record = execute_case(case, scratch, bin_dir, threads, timeout, stop)
+        if record is None:
+            return None, {}
         files = {p.name: p.read_bytes() for p in sorted(scratch.iterdir()) if p.is_file()}
         return record, files
     finally:

@@ -6,8 +6,11 @@ import threading
 import uuid
 from concurrent.futures import ThreadPoolExecutor, as_completed
 
-from .case_execution import execute_case, execute_case_remotely, store_remote_case
+from .case_execution import execute_case, execute_case_remotely, stop_batch, store_remote_case
 from .case_record import FAILED, new_record
+
+# How long an interrupted runner waits for the cluster to take its stop request.
+STOP_SECONDS = 15
 
 
 def usable_cores():
@@ -86,7 +89,7 @@ class DaskExecutor:
         futures = {}
         try:
             for case, folder in work:
-                future = client.submit(execute_case_remotely, case, bin_dir, self.threads, timeout,
+                future = client.submit(execute_case_remotely, case, bin_dir, self.threads, timeout, batch,
                                        key=f"growth-case-{case.name}-{batch}", pure=False)
                 futures[future] = (case, folder)
             progress.started(len(futures))
@@ -98,9 +101,27 @@ class DaskExecutor:
                     record = new_record(case, FAILED, f"{type(e).__name__}: {e}")
                     store_remote_case(folder, record, {})
                 else:
+                    if record is None:  # stopped: no record, the case runs next time
+                        continue
                     store_remote_case(folder, record, files)
                 future.release()
                 on_record(case, record)
+        except BaseException:
+            _stop_remote(client, list(futures), batch)
+            raise
         finally:
-            client.cancel(list(futures))
-            client.close()
+            client.close(timeout=STOP_SECONDS)
+
+
+def _stop_remote(client, futures, batch):
+    """Cancels the cases not yet ended and has the workers kill the programs
+    of those running; bounded in time, as the cluster may be gone."""
+    def stop():
+        try:
+            client.run(stop_batch, batch, on_error="ignore")
+            client.cancel(futures)
+        except Exception:  # the scheduler is gone: so are its tasks
+            pass
+    thread = threading.Thread(target=stop, daemon=True)
+    thread.start()
+    thread.join(STOP_SECONDS)

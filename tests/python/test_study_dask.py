@@ -2,6 +2,7 @@
 while it runs a case: the table is complete and equal to the local run's."""
 
 import os
+import signal
 import subprocess
 import time
 
@@ -68,3 +69,42 @@ def test_an_unreachable_scheduler_fails_soon(tmp_path, fake_bin):
                       "--connect-timeout", "2", timeout=120)
     assert run.returncode == 1 and "127.0.0.1" in run.stderr
     assert time.monotonic() - started < 60
+
+
+def alive(pid):
+    try:
+        os.kill(int(pid), 0)
+    except ProcessLookupError:
+        return False
+    return True
+
+
+def test_an_interrupted_cluster_study_stops_its_running_cases(tmp_path, fake_bin, fake_log, local_cluster):
+    local_cluster.env.update({"PYTHONPATH": PACKAGE_PARENT, "FAKE_SECONDS": "60",
+                              "FAKE_LOG": os.environ["FAKE_LOG"]})
+    address = local_cluster.start_scheduler()
+    for name in ("one", "two"):
+        local_cluster.start_worker(name)
+    local_cluster.wait_for_workers(2)
+    study = write_study(str(tmp_path), SMALL_STUDY)
+    runner = subprocess.Popen(command(study, tmp_path / "studies", fake_bin, "--scheduler", address),
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        deadline = time.monotonic() + 60
+        while len([line for line in fake_log() if line[0] == "start"]) < 2:
+            assert time.monotonic() < deadline and runner.poll() is None, "the cases did not start"
+            time.sleep(0.02)
+        runner.send_signal(signal.SIGINT)
+        _, err = runner.communicate(timeout=60)
+    finally:
+        runner.kill()
+    assert runner.returncode == 130, err
+    started = [pid for event, _, _, pid, _ in fake_log() if event == "start"]
+    deadline = time.monotonic() + 20
+    while any(alive(pid) for pid in started):
+        assert time.monotonic() < deadline, "a case's program still runs on its worker"
+        time.sleep(0.05)
+    # Neither the stopped cases nor the queued ones ran on, or began later.
+    time.sleep(1)
+    assert [line[0] for line in fake_log()].count("start") == len(started)
+    assert "end" not in [line[0] for line in fake_log()]
