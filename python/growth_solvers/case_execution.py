@@ -19,7 +19,7 @@ def execute_case(case, folder, bin_dir=None, threads=None, timeout=None, stop=No
     try:
         executable = find_program(case.program, bin_dir)
     except ProgramNotFound as e:
-        record = new_record(case, FAILED, str(e))
+        record = new_record(case, FAILED, str(e), threads=threads)
     else:
         run = run_in_folder(executable, case.program, folder, case.keys, threads, timeout, stop)
         if run.outcome.interrupted:

@@ -52,13 +52,14 @@ def _first(*values):
     return next((v for v in values if v is not None), None)
 
 
-def new_record(case, status, reason, exit_status=None, summary=None, outcome=None):
+def new_record(case, status, reason, exit_status=None, summary=None, outcome=None, threads=None):
     summary = summary or {}
     return {
         "case": case.name, "program": case.program, "varied": case.varied, "identity": case.identity(),
         "status": status, "reason": reason, "exit_status": exit_status,
         "converged": summary.get("converged") is True,
         "iterations": _iterations(summary),
+        "threads": threads,
         "elapsed_seconds": _first(_real(summary, "elapsed_seconds"), outcome and outcome.wall_seconds),
         "cpu_seconds": _first(_real(summary, "cpu_seconds"), outcome and outcome.cpu_seconds),
         "peak_memory_mb": outcome.peak_memory_kb / 1024 if outcome and outcome.peak_memory_kb else None,
@@ -77,7 +78,7 @@ def record_of_run(case, run):
         reason = "the program wrote no summary"
     else:
         reason = "" if status == OK else run.message
-    return new_record(case, status, reason, run.exit_status, run.summary, run.outcome)
+    return new_record(case, status, reason, run.exit_status, run.summary, run.outcome, run.threads)
 
 
 def write_record(folder, record):

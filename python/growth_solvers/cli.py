@@ -43,7 +43,8 @@ def parser():
                    help="how long to try to reach the scheduler (default: 30)")
     p.add_argument("--jobs", type=_positive_int, help="cases at a time on this machine (default: as cores allow)")
     p.add_argument("--threads", type=_positive_int,
-                   help="threads per case (default: the cores shared among the cases running; 1 on a cluster)")
+                   help="threads per case (default: the study file's, else those its finished cases ran on, else "
+                        "the cores shared among the study's cases; 1 on a cluster)")
     p.add_argument("--bin", metavar="DIR", help="the folder of the programs (default: installed, or built here)")
     p.add_argument("--root", metavar="DIR", default="studies", help="where the study's folder goes (default: studies)")
     p.add_argument("--timeout", type=_positive_float, metavar="SECONDS",
@@ -95,6 +96,9 @@ def main(argv=None):
         print("growth-study: interrupted; the finished cases are kept, run the same command to go on",
               file=sys.stderr)
         return EXIT_INTERRUPTED
+    except StudyError as e:
+        print(f"growth-study: {e}", file=sys.stderr)
+        return EXIT_REFUSED
     except OSError as e:
         print(f"growth-study: {e}", file=sys.stderr)
         return EXIT_INCOMPLETE

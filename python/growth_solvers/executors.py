@@ -32,11 +32,16 @@ def plan_local(pending, cores, jobs=None, threads=None):
 class LocalExecutor:
     def __init__(self, jobs=None, threads=None):
         self.jobs = jobs
-        self.threads = threads
+        self.threads = threads  # per case; None: as the cores allow
 
-    def run(self, work, bin_dir, timeout, progress, on_record):
-        """`work` is a list of (case, folder); `on_record(case, record)` sees each ending."""
-        jobs, threads = plan_local(len(work), usable_cores(), self.jobs, self.threads)
+    def default_threads(self, cases):
+        """Threads per case for a study of `cases` cases, all of them to run."""
+        return plan_local(cases, usable_cores(), self.jobs)[1]
+
+    def run(self, work, bin_dir, timeout, progress, on_record, threads):
+        """`work` is a list of (case, folder), each case run on `threads` threads;
+        `on_record(case, record)` sees each ending."""
+        jobs, threads = plan_local(len(work), usable_cores(), self.jobs, threads)
         progress.describe(f"{jobs} at a time x {threads} thread(s)")
         stop = threading.Event()
 
@@ -45,7 +50,7 @@ class LocalExecutor:
             try:
                 return execute_case(case, folder, bin_dir, threads, timeout, stop)
             except OSError as e:  # the case's folder or files: the case fails, the study goes on
-                return new_record(case, FAILED, f"{type(e).__name__}: {e}")
+                return new_record(case, FAILED, f"{type(e).__name__}: {e}", threads=threads)
 
         pool = ThreadPoolExecutor(max_workers=jobs)
         futures = {pool.submit(one, case, folder): case for case, folder in work}
@@ -74,22 +79,25 @@ class DaskExecutor:
     A case a lost worker was running is run again elsewhere by the scheduler;
     its record is written once, here, from the one result."""
 
-    def __init__(self, scheduler, threads=1, connect_timeout=30):
+    def __init__(self, scheduler, threads=None, connect_timeout=30):
         self.scheduler = scheduler
-        self.threads = threads or 1
+        self.threads = threads  # per case; None: 1
         self.connect_timeout = connect_timeout
 
-    def run(self, work, bin_dir, timeout, progress, on_record):
+    def default_threads(self, cases):
+        return 1
+
+    def run(self, work, bin_dir, timeout, progress, on_record, threads):
         from distributed import Client
         from distributed import as_completed as dask_completed
 
         client = Client(self.scheduler, timeout=self.connect_timeout)
-        progress.describe(f"{self.scheduler}, {self.threads} thread(s) per case")
+        progress.describe(f"{self.scheduler}, {threads} thread(s) per case")
         batch = uuid.uuid4().hex[:8]
         futures = {}
         try:
             for case, folder in work:
-                future = client.submit(execute_case_remotely, case, bin_dir, self.threads, timeout, batch,
+                future = client.submit(execute_case_remotely, case, bin_dir, threads, timeout, batch,
                                        key=f"growth-case-{case.name}-{batch}", pure=False)
                 futures[future] = (case, folder)
             progress.started(len(futures))
@@ -98,7 +106,7 @@ class DaskExecutor:
                 try:
                     record, files = future.result()
                 except Exception as e:  # the task failed on every worker it was given to
-                    record = new_record(case, FAILED, f"{type(e).__name__}: {e}")
+                    record = new_record(case, FAILED, f"{type(e).__name__}: {e}", threads=threads)
                     store_remote_case(folder, record, {})
                 else:
                     if record is None:  # stopped: no record, the case runs next time

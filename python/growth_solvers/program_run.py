@@ -29,6 +29,7 @@ class ProgramRun:
     outcome: Outcome
     summary: dict  # the program's --summary record; None when it wrote none
     stderr: str
+    threads: int = None  # the threads it ran on; None: the OpenMP build's default, all cores
 
     @property
     def exit_status(self):
@@ -75,11 +76,14 @@ def run_in_folder(executable, program, folder, keys, threads=None, timeout=None,
     (folder / CONFIG_FILE).write_text(config_text(keys), encoding="utf-8")
     (folder / SUMMARY_FILE).unlink(missing_ok=True)
     command = [str(executable), "--config", CONFIG_FILE, "--output-dir", ".", "--summary", SUMMARY_FILE]
-    if threads and capabilities(executable).threads:
-        command += ["--threads", str(threads)]
+    if capabilities(executable).threads:
+        if threads:
+            command += ["--threads", str(threads)]
+    else:
+        threads = 1  # a build without OpenMP
     outcome = run_program(command, folder, folder / TRANSCRIPT_FILE, folder / STDERR_FILE,
                           env=_environment(threads), timeout=timeout, stop=stop)
     stderr = (folder / STDERR_FILE).read_text(encoding="utf-8", errors="replace")
     if not stderr:
         (folder / STDERR_FILE).unlink()
-    return ProgramRun(program, folder, outcome, read_summary(folder / SUMMARY_FILE), stderr)
+    return ProgramRun(program, folder, outcome, read_summary(folder / SUMMARY_FILE), stderr, threads)

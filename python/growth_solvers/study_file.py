@@ -13,7 +13,7 @@ from .keys import CONFIG_KEYS, PROGRAM_NAMES, is_scalar, toml_value, unknown_nam
 # Without a seed of its own a study still draws the same simulated path every run.
 DEFAULT_SEED = 1
 
-_TOP_LEVEL = ("name", "programs", "timeout", "keys")
+_TOP_LEVEL = ("name", "programs", "timeout", "threads", "keys")
 _SAFE_NAME = re.compile(r"^[A-Za-z0-9][A-Za-z0-9._-]*$")
 
 
@@ -27,10 +27,14 @@ class Case:
     program: str
     varied: dict  # the varied keys' values of this case, in the study's order
     keys: dict  # the whole configuration the program gets
+    threads: int = None  # the threads the study file gives each case; None: the runner decides
 
     def identity(self):
         """What makes two runs the same case."""
-        return {"program": self.program, "configuration": self.keys}
+        identity = {"program": self.program, "configuration": self.keys}
+        if self.threads is not None:
+            identity["threads"] = self.threads
+        return identity
 
 
 @dataclass
@@ -41,6 +45,7 @@ class Study:
     fixed: dict
     varied: dict  # key -> list of values
     timeout: float = None  # seconds per case
+    threads: int = None  # threads per case, when the study file gives them
     cases: list = field(default_factory=list)
 
 
@@ -90,13 +95,13 @@ def _programs(record):
     return programs
 
 
-def expand_cases(programs, fixed, varied):
+def expand_cases(programs, fixed, varied, threads=None):
     cases = []
     for program in programs:
         for values in itertools.product(*varied.values()):
             case_varied = dict(zip(varied, values))
             keys = {**fixed, **case_varied}
-            cases.append(Case(_case_name(program, case_varied), program, case_varied, keys))
+            cases.append(Case(_case_name(program, case_varied), program, case_varied, keys, threads))
     names = [c.name for c in cases]
     if len(set(names)) != len(names):
         raise StudyError("two cases would share a folder name: give values that differ once written out")
@@ -123,6 +128,9 @@ def read_study(path):
         if timeout is not None and (isinstance(timeout, bool) or not isinstance(timeout, (int, float))
                                     or timeout <= 0):
             raise StudyError("timeout: a positive number of seconds")
+        threads = record.get("threads")
+        if threads is not None and (isinstance(threads, bool) or not isinstance(threads, int) or threads < 1):
+            raise StudyError("threads: a whole number of threads per case, at least 1")
         keys = record.get("keys", {})
         if not isinstance(keys, dict):
             raise StudyError("keys: a table of configuration keys")
@@ -130,6 +138,6 @@ def read_study(path):
         fixed, varied = _split_keys(keys)
     except StudyError as e:
         raise StudyError(f"{path}: {e}") from None
-    study = Study(name, path, programs, fixed, varied, timeout)
-    study.cases = expand_cases(programs, fixed, varied)
+    study = Study(name, path, programs, fixed, varied, timeout, threads)
+    study.cases = expand_cases(programs, fixed, varied, threads)
     return study

@@ -1,6 +1,7 @@
 """The study runner on this machine with fake programs: study files, case
 folders, the table and figures, resuming an interrupted study."""
 
+import json
 import os
 import shutil
 import signal
@@ -170,6 +171,37 @@ def test_an_interrupted_study_resumes_without_running_a_case_twice(tmp_path, fak
     assert set(counts) == {(p, nk) for p in ("egm_nolabor", "vfi_labor") for nk in ("20", "40", "80")}
     assert all(counts[case] == 1 for case in recorded)
     assert all(r["status"] == "ok" for r in read_table(root / "small" / "results.csv"))
+
+
+def test_a_resumed_study_keeps_the_threads_of_its_first_pass(tmp_path, fake_bin, fake_log, monkeypatch):
+    import growth_solvers.executors as executors
+    monkeypatch.setattr(executors, "usable_cores", lambda: 6)
+    text = SMALL_STUDY.replace("nk = [20, 40, 80]", "nk = [20, 40, 80]\nseed = [1, -1]")
+    study, root = write_study(str(tmp_path), text), tmp_path / "studies"
+
+    def threads_of_runs():
+        """Threads of each case in the table, and how many cases ran."""
+        started = len([line for line in fake_log() if line[0] == "start"])
+        result = run_study(study, root=root, bin_dir=fake_bin, progress=False, figures=False)
+        ran = len([line for line in fake_log() if line[0] == "start"]) - started
+        table = read_table(result.folder / "results.csv")
+        return {r["threads"] for r in table}, {r["threads"] for r in table if r["status"] == "failed"}, ran
+
+    # 12 cases on 6 cores: 6 at a time on one thread each. The 6 that failed run again;
+    # alone on 15 cores they would get 2 threads each, but keep the first pass's one.
+    assert threads_of_runs() == ({"1"}, {"1"}, 12)
+    monkeypatch.setattr(executors, "usable_cores", lambda: 15)
+    assert threads_of_runs() == ({"1"}, {"1"}, 6)
+    with open(root / "small" / "egm_nolabor-nk20-seed1" / "case.json") as f:
+        assert json.load(f)["threads"] == 1
+
+    refused = run_command(study, root, fake_bin, "--threads", "3")
+    assert refused.returncode == 2 and len(refused.stderr.splitlines()) == 1
+    assert "ran on 1 thread(s) each, and --threads 3 would mix thread counts" in refused.stderr
+    # A study file that gives its own threads runs every case on them.
+    study = write_study(str(tmp_path), text.replace("[keys]", "threads = 2\n[keys]"))
+    assert threads_of_runs() == ({"2"}, {"2"}, 12)
+    assert run_command(study, root, fake_bin, "--threads", "3").returncode == 2
 
 
 def test_a_case_past_the_time_limit_fails(tmp_path, fake_bin, monkeypatch):
