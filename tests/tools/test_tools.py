@@ -516,8 +516,9 @@ class SolveAllTest(TempDirTest):
 
 # Stand-ins for programs that parse options. "refusing" answers --help as
 # today's programs do and refuses any other argument with status 2; "options"
-# lists --config, --set and --summary in its --help, records its arguments in
-# args.txt and writes the summary it is asked for.
+# lists --config, --set, --summary and --threads in its --help, records its
+# arguments in args.txt and OMP_NUM_THREADS in omp.txt, and writes the summary
+# it is asked for.
 OPTION_PROGRAMS = {
     "refusing": """\
 #!/bin/bash
@@ -527,8 +528,9 @@ cat "{transcript}"
 """,
     "options": """\
 #!/bin/bash
-if [ "$1" = --help ]; then echo "Usage: {name} [--config FILE] [--set KEY=VALUE] [--summary FILE]"; exit 0; fi
+if [ "$1" = --help ]; then echo "Usage: {name} [--config FILE] [--set KEY=VALUE] [--summary FILE] [--threads N]"; exit 0; fi
 printf '%s\\n' "$@" > args.txt
+echo "${{OMP_NUM_THREADS:-unset}}" > omp.txt
 cat "{transcript}"
 while [ $# -gt 0 ]; do
   if [ "$1" = --summary ]; then cp "{summary}" "$2"; fi
@@ -567,7 +569,7 @@ class SolveAllOptionsTest(TempDirTest):
         self.assertEqual(self.args_of("egm_nolabor"), ["--summary", "summary.json"])
         self.assertEqual(sorted(os.listdir(self.path("results", "vfi_nolabor"))), ["run_status.txt", "transcript.txt"])
         self.assertEqual(sorted(os.listdir(self.path("results", "egm_nolabor"))),
-                         ["args.txt", "run_status.txt", "summary.json", "transcript.txt"])
+                         ["args.txt", "omp.txt", "run_status.txt", "summary.json", "transcript.txt"])
         rows = {r["program"]: r for r in read_csv(self.path("results", "summary.csv"))}
         self.assertEqual(rows["egm_nolabor"]["iterations"], "373")  # from summary.json
         self.assertEqual(rows["vfi_nolabor"]["iterations"], "3")  # from the transcript
@@ -594,6 +596,40 @@ class SolveAllOptionsTest(TempDirTest):
             self.assertEqual(self.args_of(p), ["--config", self.path("model.toml"), "--set", "nk=300",
                                                "--set", "tau=1.5", "--summary", "summary.json"])
 
+    def test_threads_reach_the_programs_that_take_them(self):
+        self.fake("egm_labor", "options")
+        self.fake("vfi_nolabor", "refusing")
+        run = self.solve_all("--threads", "3", "vfi_nolabor", "egm_labor")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(self.args_of("egm_labor"), ["--summary", "summary.json", "--threads", "3"])
+        with open(self.path("results", "egm_labor", "omp.txt")) as f:
+            self.assertEqual(f.read(), "3\n")
+
+    def test_the_build_takes_the_jobs_asked_for(self):
+        # A source tree of this script and a cmake that notes its arguments and
+        # makes the program the build would.
+        tree = self.path("tree")
+        shutil.copytree(TOOLS, os.path.join(tree, "tools"))
+        with open(os.path.join(tree, "tools", "requirements.sh"), "w") as f:
+            f.write("exit 0\n")
+        os.makedirs(os.path.join(tree, "apps", "egm_labor"))
+        for name in ("CMakePresets.json", os.path.join("apps", "egm_labor", "main.cpp")):
+            open(os.path.join(tree, name), "w").close()
+        self.fake("egm_labor", "options")
+        fake_cmake = self.path("path", "cmake")
+        os.makedirs(os.path.dirname(fake_cmake))
+        with open(fake_cmake, "w") as f:
+            f.write(f'#!/bin/bash\necho "$@" >> {self.path("cmake.log")}\n'
+                    f'mkdir -p build/parallel/apps && cp {self.path("bin", "egm_labor")} build/parallel/apps/\n')
+        os.chmod(fake_cmake, 0o755)
+        env = dict(os.environ, PATH=self.path("path") + os.pathsep + os.environ["PATH"])
+        run = deadline.run(["bash", os.path.join(tree, "tools", "solve_all.sh"), "--jobs", "3", "--results",
+                            self.path("results"), "egm_labor"], 120, env=env)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        with open(self.path("cmake.log")) as f:
+            self.assertEqual(f.read().splitlines(), ["--preset parallel",
+                                                     "--build --preset parallel --parallel 3 --target egm_labor"])
+
     def test_a_program_that_refuses_the_model_options_fails(self):
         self.fake("vfi_nolabor", "refusing")
         run = self.solve_all("--set", "beta=0.95", "vfi_nolabor")
@@ -610,7 +646,8 @@ class SolveAllOptionsTest(TempDirTest):
 
     def test_usage_errors(self):
         for args in (["--config"], ["--config", self.path("none.toml")], ["--set"], ["--set", "beta"],
-                     ["--set", "=1"]):
+                     ["--set", "=1"], ["--threads"], ["--threads", "0"], ["--threads", "two"], ["--jobs"],
+                     ["--jobs", "-1"]):
             with self.subTest(args=args):
                 run = self.solve_all(*args)
                 self.assertEqual(run.returncode, 2)
