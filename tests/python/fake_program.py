@@ -137,6 +137,11 @@ def write_tables(out, program, keys):
             for name, table in tables.items():
                 f[name] = table
             f["grid"], f["z"], f["transition"] = k, z, transition
+            # The configuration as attributes: a key without a value has none.
+            for name, value in keys.items():
+                if value is not None:
+                    f.attrs[name] = value
+            f.attrs["program"] = program
         files.append("solution.h5")
     return files
 

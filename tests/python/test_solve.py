@@ -129,6 +129,15 @@ def test_a_recorded_configuration_runs_again(fake_bin, tmp_path):
     assert solve("egm_labor", old, bin_dir=fake_bin).config["max_iterations"] is None
 
 
+def test_a_solution_file_alone_gives_its_configuration(fake_bin, tmp_path):
+    from growth_solvers.solution import read_solution
+    s = solve("egm_nolabor", bin_dir=fake_bin, folder=tmp_path, nk=12, nz=3, output_format="hdf5")
+    (tmp_path / "summary.json").unlink()
+    alone = read_solution(tmp_path, "egm_nolabor")
+    assert alone.config == {k: v for k, v in s.config.items() if v is not None}
+    assert solve("egm_nolabor", alone.config, bin_dir=fake_bin).config == s.config
+
+
 def test_numpy_numbers_are_numbers(fake_bin):
     s = solve("vfi_labor", {"nz": np.int32(3)}, bin_dir=fake_bin, nk=np.int64(14), beta=np.float32(0.95),
               tolerance=np.array(1e-7), precision=np.str_("double"))
