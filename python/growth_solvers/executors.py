@@ -3,6 +3,7 @@ distributed cluster through its scheduler."""
 
 import os
 import threading
+import urllib.parse
 import uuid
 from concurrent.futures import ThreadPoolExecutor, as_completed
 
@@ -11,6 +12,35 @@ from .case_record import FAILED, new_record
 
 # How long an interrupted runner waits for the cluster to take its stop request.
 STOP_SECONDS = 15
+
+# The protocols of Dask's addresses (PROTOCOL://HOST:PORT; a bare HOST:PORT is tcp).
+_PROTOCOLS = ("tcp", "tls", "ws", "wss", "ucx")
+
+
+class SchedulerAddressError(ValueError):
+    """An address that is no Dask scheduler's, refused before any connection."""
+
+
+class SchedulerUnreachable(OSError):
+    """A scheduler that could not be reached, or would not take the client."""
+
+
+def check_scheduler_address(address):
+    """The address as given, or SchedulerAddressError saying what it lacks."""
+    text = str(address)
+    parts = urllib.parse.urlsplit(text if "://" in text else f"tcp://{text}")
+    rule = "an address PROTOCOL://HOST:PORT (" + ", ".join(_PROTOCOLS) + "; port 1 to 65535)"
+    try:
+        port = parts.port
+    except ValueError:
+        port = -1
+    if parts.scheme not in _PROTOCOLS or not parts.hostname or parts.path or parts.query or parts.fragment:
+        raise SchedulerAddressError(f"--scheduler {text}: not {rule}")
+    if port is None:
+        raise SchedulerAddressError(f"--scheduler {text}: no port; {rule}")
+    if not 1 <= port <= 65535:
+        raise SchedulerAddressError(f"--scheduler {text}: the port is not 1 to 65535")
+    return text
 
 
 def usable_cores():
@@ -80,7 +110,7 @@ class DaskExecutor:
     its record is written once, here, from the one result."""
 
     def __init__(self, scheduler, threads=None, connect_timeout=30):
-        self.scheduler = scheduler
+        self.scheduler = check_scheduler_address(scheduler)
         self.threads = threads  # per case; None: 1
         self.connect_timeout = connect_timeout
 
@@ -91,7 +121,10 @@ class DaskExecutor:
         from distributed import Client
         from distributed import as_completed as dask_completed
 
-        client = Client(self.scheduler, timeout=self.connect_timeout)
+        try:
+            client = Client(self.scheduler, timeout=self.connect_timeout)
+        except Exception as e:  # Dask's errors of connection differ by protocol and version
+            raise SchedulerUnreachable(f"the Dask scheduler {self.scheduler}: {e}") from None
         progress.describe(f"{self.scheduler}, {threads} thread(s) per case")
         batch = uuid.uuid4().hex[:8]
         futures = {}

@@ -6,7 +6,7 @@ import tempfile
 from pathlib import Path
 
 from .keys import ConfigKeyError, check_key_names, keys_help, read_config_file, run_keys, toml_value
-from .program_run import CONFIG_FILE, EXIT_NOT_CONVERGED, EXIT_OK, EXIT_REFUSED, run_in_folder
+from .program_run import CONFIG_FILE, EXIT_NOT_CONVERGED, EXIT_OK, EXIT_REFUSED, remove_stale_results, run_in_folder
 from .programs import capabilities, find_program
 from .solution import fields_help, h5py, read_solution
 
@@ -99,6 +99,10 @@ def solve(program, config=None, *, bin_dir=None, folder=None, threads=None, time
                                                            _as_given(run.message, merged, origins), run.summary)
         if run.summary is None:
             raise SolveError(name, run.exit_status, "the program wrote no summary", None)
+        written = run.summary.get("files")
+        if isinstance(written, list):
+            # What an earlier run into the folder left is not this run's solution.
+            remove_stale_results(where, written)
         return read_solution(where, name, run.summary)
     finally:
         if private:
@@ -114,7 +118,8 @@ or a TOML file) overridden by the keyword arguments, and returns its Solution.
 A key given as None, or left out, takes the program's default (but
 output_format: "hdf5", read without rounding, where h5py is there and the
 build writes it); numpy numbers are numbers. The run takes place in a private temporary folder, removed
-afterwards, or in `folder`, which keeps the files. `bin_dir` is the folder of
+afterwards, or in `folder`, which keeps the files (and keeps no result file
+of an earlier run there that this one did not write). `bin_dir` is the folder of
 the programs (default: GROWTH_SOLVERS_BIN, the installation, the source
 tree's builds, PATH); `threads` the threads of the OpenMP build; `timeout`
 seconds before the run is stopped.

@@ -3,6 +3,7 @@
 product of the varied values."""
 
 import itertools
+import math
 import re
 import tomllib
 from dataclasses import dataclass, field
@@ -15,6 +16,14 @@ DEFAULT_SEED = 1
 
 _TOP_LEVEL = ("name", "programs", "timeout", "threads", "keys")
 _SAFE_NAME = re.compile(r"^[A-Za-z0-9][A-Za-z0-9._-]*$")
+
+# Limits that keep a study runnable: every case a folder whose name fits a file
+# system's (255 bytes), a string no longer than the programs' words, and cases
+# that one runner lists and tables in seconds.
+MAX_NAME = 100
+MAX_CASE_NAME = 200
+MAX_STRING = 64
+MAX_CASES = 10_000
 
 
 class StudyError(ValueError):
@@ -64,6 +73,8 @@ def _check_values(key, values):
     for value in values:
         if not is_scalar(value):
             raise StudyError(f"keys.{key}: {value!r} is not a number, a string or a boolean")
+        if isinstance(value, str) and len(value) > MAX_STRING:
+            raise StudyError(f"keys.{key}: a string of {len(value)} characters; at most {MAX_STRING}")
     if len({toml_value(v) for v in values}) != len(values):
         raise StudyError(f"keys.{key}: a value is listed twice")
 
@@ -95,7 +106,22 @@ def _programs(record):
     return programs
 
 
+def _check_size(programs, varied):
+    """Refuses a study too large to run, before its cases are listed."""
+    count = len(programs) * math.prod(len(values) for values in varied.values())
+    if count > MAX_CASES:
+        raise StudyError(f"{count:,} cases (the programs times the product of the varied values); "
+                         f"at most {MAX_CASES:,} in one study")
+    # The longest folder name takes the longest program and each key's longest value.
+    longest = max(len(p) for p in programs) + sum(
+        1 + len(key) + max(len(_value_text(v)) for v in values) for key, values in varied.items())
+    if longest > MAX_CASE_NAME:
+        raise StudyError(f"a case's folder name (its program and varied values) would be {longest} characters; "
+                         f"at most {MAX_CASE_NAME}: give shorter values or vary fewer keys")
+
+
 def expand_cases(programs, fixed, varied, threads=None):
+    _check_size(programs, varied)
     cases = []
     for program in programs:
         for values in itertools.product(*varied.values()):
@@ -122,12 +148,13 @@ def read_study(path):
             if key not in _TOP_LEVEL:
                 raise StudyError(unknown_name_message("entry", key, _TOP_LEVEL))
         name = record.get("name", path.stem)
-        if not isinstance(name, str) or not _SAFE_NAME.match(name):
-            raise StudyError(f"name: '{name}' is not a folder name (letters, digits, '.', '_', '-')")
+        if not isinstance(name, str) or not _SAFE_NAME.match(name) or len(name) > MAX_NAME:
+            raise StudyError(f"name: '{str(name)[:MAX_NAME]}' is not a folder name (letters, digits, '.', '_', '-'; "
+                             f"at most {MAX_NAME})")
         timeout = record.get("timeout")
         if timeout is not None and (isinstance(timeout, bool) or not isinstance(timeout, (int, float))
-                                    or timeout <= 0):
-            raise StudyError("timeout: a positive number of seconds")
+                                    or not (math.isfinite(timeout) and timeout > 0)):
+            raise StudyError("timeout: a positive, finite number of seconds")
         threads = record.get("threads")
         if threads is not None and (isinstance(threads, bool) or not isinstance(threads, int) or threads < 1):
             raise StudyError("threads: a whole number of threads per case, at least 1")

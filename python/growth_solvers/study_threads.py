@@ -16,15 +16,19 @@ def _first_pass_threads(records):
     return min(counted, key=lambda r: str(r.get("finished", "")))["threads"]
 
 
+def check_asked_threads(study, executor):
+    """Refuses threads asked of the executor that the study file contradicts."""
+    if study.threads is not None and executor.threads is not None and executor.threads != study.threads:
+        raise MixedThreads(f"{study.path}: the study gives each case threads = {study.threads}; "
+                           f"--threads {executor.threads} differs")
+
+
 def study_threads(study, folder, executor, finished):
     """Threads per case: the study file's, else those its finished cases ran
     on (the first pass), else those asked of the executor, else its default
     for the whole study. `finished` are the records of the cases kept."""
     asked = executor.threads
     if study.threads is not None:
-        if asked is not None and asked != study.threads:
-            raise MixedThreads(f"{study.path}: the study gives each case threads = {study.threads}; "
-                               f"--threads {asked} differs")
         return study.threads
     earlier = _first_pass_threads(finished)
     if earlier is not None:

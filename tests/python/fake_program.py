@@ -11,7 +11,8 @@ What a configuration makes it do:
 Without a cap (max_iterations) and a seed it records them as the real
 programs do: null, and the seed it drew.
 Environment:
-  FAKE_SECONDS=S                   take S seconds (in steps, so it can be killed)
+  FAKE_SECONDS=S                   take S seconds (in steps, so it can be killed), with
+                                   a hidden temporary result file in the making meanwhile
   FAKE_LOG=FILE                    append "start|end program nk pid ppid" lines
 """
 
@@ -170,8 +171,11 @@ def main(program, argv):
     os.makedirs(out, exist_ok=True)
     log("start", program, keys)
     deadline = started + float(os.environ.get("FAKE_SECONDS", "0"))
+    in_the_making = os.path.join(out, f".value.txt.{os.getpid() % 1000000:06d}")
+    open(in_the_making, "w").close()
     while time.monotonic() < deadline:
         time.sleep(0.02)
+    os.unlink(in_the_making)
     print(f" Beginning of the program {program}")
     fig = figures(program, keys)
     if keys["seed"] == -1:

@@ -23,8 +23,10 @@ def test_a_study_survives_a_lost_worker(tmp_path, fake_bin, fake_log, monkeypatc
     local_start = len(fake_log())
 
     # The workers import the package and see the fakes' settings.
+    scratch = tmp_path / "worker_tmp"
+    scratch.mkdir()
     local_cluster.env.update({"PYTHONPATH": PACKAGE_PARENT, "FAKE_SECONDS": "2.0",
-                              "FAKE_LOG": os.environ["FAKE_LOG"]})
+                              "FAKE_LOG": os.environ["FAKE_LOG"], "TMPDIR": str(scratch)})
     address = local_cluster.start_scheduler()
     doomed = local_cluster.start_worker("doomed")
     local_cluster.start_worker("survivor")
@@ -56,6 +58,8 @@ def test_a_study_survives_a_lost_worker(tmp_path, fake_bin, fake_log, monkeypatc
     for row in cluster_rows:
         folder = root / "small" / row["case"]
         assert (folder / "case.json").is_file() and (folder / "value.txt").is_file()
+    # The killed worker's scratch folder went with the next case the survivor ran.
+    assert [p.name for p in scratch.iterdir() if p.name.startswith("growth_case_")] == []
 
 
 def test_an_unreachable_scheduler_fails_soon(tmp_path, fake_bin):

@@ -27,7 +27,7 @@ PNG = b"\x89PNG\r\n\x1a\n"
     ('programs = []\n', "programs: a list of one or more"),
     ('programs = ["egm_nolabor", "egm_nolabor"]\n', "listed twice"),
     ('name = "../up"\nprograms = ["egm_nolabor"]\n', "not a folder name"),
-    ('programs = ["egm_nolabor"]\ntimeout = -3\n', "timeout: a positive number"),
+    ('programs = ["egm_nolabor"]\ntimeout = -3\n', "timeout: a positive, finite number"),
     ('programs = ["egm_nolabor"]\n[keys]\nnk = [20, [1]]\n', "is not a number"),
     ('programs = ["egm_nolabor"]\nnk = = 3\n', "line 2, column 6"),
 ])
