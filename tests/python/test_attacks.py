@@ -2,7 +2,6 @@
 refused up front with one line, or leaves the study and the folders whole."""
 
 import json
-import os
 import signal
 import subprocess
 import sys
@@ -12,7 +11,7 @@ import pytest
 
 from growth_solvers import solve
 from growth_solvers.case_execution import remove_abandoned_scratch
-from study_support import SMALL_STUDY, command, ends, read_table, run_command, write_study
+from study_support import SMALL_STUDY, alive, command, ends, read_table, run_command, wait_for, write_study
 
 ONE = 'programs = ["egm_nolabor"]\n'
 # 4 programs x 170 x 170 x 103 values: 11,906,800 cases.
@@ -144,19 +143,13 @@ def test_what_a_killed_runner_left_is_cleared_when_the_case_runs_again(tmp_path,
     study, root = write_study(str(tmp_path), 'programs = ["egm_labor"]\n[keys]\nnk = 20\nnz = 3\n'), tmp_path / "s"
     runner = subprocess.Popen(command(study, root, fake_bin), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        deadline = time.monotonic() + 60
-        while not fake_log():
-            assert time.monotonic() < deadline, "the case did not start"
-            time.sleep(0.02)
+        wait_for(fake_log, 60, "the case to start")
     finally:
         runner.send_signal(signal.SIGKILL)
         runner.wait(timeout=30)
     folder = root / "small" / "egm_labor"
     program = int(fake_log()[0][3])
-    deadline = time.monotonic() + 30
-    while os.path.exists(f"/proc/{program}"):
-        assert time.monotonic() < deadline, "the program outlived its runner"
-        time.sleep(0.02)
+    wait_for(lambda: not alive(program), 30, "the program to end with its runner")
     assert hidden(folder) == [f".value.txt.{program % 1000000:06d}"]
     monkeypatch.setenv("FAKE_SECONDS", "0")
     assert run_command(study, root, fake_bin).returncode == 0

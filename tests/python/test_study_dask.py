@@ -8,7 +8,7 @@ import time
 
 from dask_cluster import local_cluster  # noqa: F401 (the fixture)
 from growth_solvers.results_table import DETERMINISTIC_COLUMNS
-from study_support import SMALL_STUDY, command, ends, read_table, run_command, write_study
+from study_support import SMALL_STUDY, alive, command, ends, read_table, run_command, wait_for, write_study
 from conftest import PACKAGE_PARENT
 
 
@@ -75,13 +75,6 @@ def test_an_unreachable_scheduler_fails_soon(tmp_path, fake_bin):
     assert time.monotonic() - started < 60
 
 
-def alive(pid):
-    try:
-        os.kill(int(pid), 0)
-    except ProcessLookupError:
-        return False
-    return True
-
 
 def test_an_interrupted_cluster_study_stops_its_running_cases(tmp_path, fake_bin, fake_log, local_cluster):
     local_cluster.env.update({"PYTHONPATH": PACKAGE_PARENT, "FAKE_SECONDS": "60",
@@ -104,10 +97,7 @@ def test_an_interrupted_cluster_study_stops_its_running_cases(tmp_path, fake_bin
         runner.kill()
     assert runner.returncode == 130, err
     started = [pid for event, _, _, pid, _ in fake_log() if event == "start"]
-    deadline = time.monotonic() + 20
-    while any(alive(pid) for pid in started):
-        assert time.monotonic() < deadline, "a case's program still runs on its worker"
-        time.sleep(0.05)
+    wait_for(lambda: not any(alive(pid) for pid in started), 20, "the programs of the stopped cases to end")
     # Neither the stopped cases nor the queued ones ran on, or began later.
     time.sleep(1)
     assert [line[0] for line in fake_log()].count("start") == len(started)

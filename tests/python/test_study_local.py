@@ -13,7 +13,7 @@ import pytest
 
 from growth_solvers import StudyError, read_study, run_study
 from growth_solvers.executors import LocalExecutor, plan_local
-from study_support import SMALL_STUDY, command, ends, read_table, run_command, write_study
+from study_support import SMALL_STUDY, alive, command, ends, read_table, run_command, wait_for, write_study
 
 PNG = b"\x89PNG\r\n\x1a\n"
 
@@ -115,22 +115,6 @@ def test_finished_cases_are_skipped_changed_and_failed_ones_run_again(tmp_path, 
     before = len(fake_log())
     run_command(study, root, fake_bin)
     assert len([line for line in fake_log()[before:] if line[0] == "start"]) == 4 * 2 - 4  # nk 5 is refused first
-
-
-def wait_for(condition, seconds, what):
-    deadline = time.monotonic() + seconds
-    while not condition():
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.05)
-
-
-def alive(pid):
-    try:
-        os.kill(int(pid), 0)
-    except ProcessLookupError:
-        return False
-    return True
 
 
 @pytest.mark.parametrize("stop", [signal.SIGINT, signal.SIGTERM])
