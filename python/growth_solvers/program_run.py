@@ -105,8 +105,12 @@ def run_in_folder(executable, program, folder, keys, threads=None, timeout=None,
             command += ["--threads", str(threads)]
     else:
         threads = 1  # a build without OpenMP
-    outcome = run_program(command, folder, folder / TRANSCRIPT_FILE, folder / STDERR_FILE,
-                          env=_environment(threads), timeout=timeout, stop=stop)
+    try:
+        outcome = run_program(command, folder, folder / TRANSCRIPT_FILE, folder / STDERR_FILE,
+                              env=_environment(threads), timeout=timeout, stop=stop)
+    except BaseException:  # the program was killed with the caller (Ctrl-C)
+        remove_temporaries(folder)
+        raise
     if outcome.exit_status < 0:  # killed, by the time limit, a stop or the system
         remove_temporaries(folder)
     stderr = (folder / STDERR_FILE).read_text(encoding="utf-8", errors="replace")

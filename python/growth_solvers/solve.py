@@ -71,7 +71,10 @@ def _as_given(message, merged, origins):
 
     def given(match):
         line = int(match.group(1))
-        return f"{origins[lines[line - 1]]}: " if 1 <= line <= len(lines) else ""
+        if not 1 <= line <= len(lines):
+            return ""
+        name = lines[line - 1]
+        return f"{origins.get(name, f'{name} = {merged[name]!r}')}: "
     return _PLACE.sub(given, message)
 
 
