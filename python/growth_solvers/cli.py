@@ -7,7 +7,8 @@ import signal
 import sys
 
 from .case_record import OK
-from .executors import DaskExecutor, LocalExecutor, SchedulerAddressError
+from .executors import DaskExecutor, LocalExecutor
+from .scheduler_address import SchedulerAddressError
 from .keys import ConfigKeyError
 from .study import run_study
 from .study_file import StudyError, read_study
