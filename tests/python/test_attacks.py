@@ -93,7 +93,8 @@ RECORD_EDITS = [
 
 @pytest.mark.parametrize("edit", [e[1] for e in RECORD_EDITS], ids=[e[0] for e in RECORD_EDITS])
 def test_a_record_not_whole_runs_its_case_again(tmp_path, fake_bin, fake_log, edit):
-    study, root = write_study(str(tmp_path), SMALL_STUDY), tmp_path / "studies"
+    study = write_study(str(tmp_path), 'programs = ["vfi_labor"]\n[keys]\nnk = [20, 40]\nnz = 3\n')
+    root = tmp_path / "studies"
     assert run_command(study, root, fake_bin).returncode == 0
     path = root / "small" / "vfi_labor-nk40" / "case.json"
     path.write_text(edit(json.loads(path.read_text())))
@@ -102,7 +103,7 @@ def test_a_record_not_whole_runs_its_case_again(tmp_path, fake_bin, fake_log, ed
     assert run.returncode == 0, run.stderr
     assert [(p, nk) for event, p, nk, *_ in fake_log()[before:] if event == "start"] == [("vfi_labor", "40")]
     assert json.loads(path.read_text())["configuration"]["nk"] == 40
-    assert "(5 before this run)" in run.stdout
+    assert "(1 before this run)" in run.stdout
 
 
 # Two runs into one folder: the second's solution alone comes back, and the folder holds its files only.
