@@ -17,7 +17,11 @@ program folder it writes into <folder>/figures/:
 When a results folder holds both methods of a model, it also writes
 <results>/figures/compare_<model>.png (the two methods' value and policies
 overlaid, and their difference) and compare_<model>_euler.png (their Euler
-errors on one colour scale).
+errors on one colour scale). The value is compared as (1 - beta) V, the form
+three of the programs write: egm_nolabor's V is scaled with the beta of its
+own run, read with the program's name and its mean Euler error from the
+run's record (summary.json, else solution.h5) in its folder; a folder without
+a record leaves the value out of the comparison, with a warning.
 
 The grid comes from grid_k.txt (nk = its number of records) and nz from the
 number of values of each table. Needs numpy and matplotlib (Debian:
@@ -41,7 +45,8 @@ import matplotlib.pyplot as plt  # noqa: E402
 from matplotlib.lines import Line2D  # noqa: E402
 
 from result_files import ResultFileError, read_grid, read_shock_states, read_table  # noqa: E402
-from suite import ONE_MINUS_BETA, find_program  # noqa: E402
+from run_record import RunRecordError, beta_of, read_run_record  # noqa: E402
+from suite import find_program  # noqa: E402
 from transcript import read_transcript  # noqa: E402
 
 DPI = 110
@@ -65,7 +70,8 @@ class Solution:
     g_c: np.ndarray = None
     g_l: np.ndarray = None
     euler: np.ndarray = None  # signed errors as in the file
-    mean_path_error: float = None  # from the transcript
+    mean_path_error: float = None  # from the run's record, else the transcript
+    beta: float = None  # from the run's record; None when the folder holds none
 
     @property
     def nk(self):
@@ -79,10 +85,13 @@ class Solution:
         return 0
 
     def scaled_value(self):
-        """The value in the scaled form (1 - beta) V that three of the programs write."""
+        """The value in the scaled form (1 - beta) V that three of the programs
+        write, with the run's own beta; None where that is not known."""
         if self.value is None:
             return None
-        return self.value if self.value_scaled else self.value * ONE_MINUS_BETA
+        if self.value_scaled:
+            return self.value
+        return None if self.beta is None else self.value * (1.0 - self.beta)
 
 
 def is_program_folder(path):
@@ -96,15 +105,37 @@ def _table(folder, name, nk):
     return np.array(read_table(path, nk).rows, dtype=float)
 
 
+def _run_record(folder):
+    """The run's own record (summary.json or solution.h5), or None with a warning."""
+    try:
+        record, _ = read_run_record(folder)
+    except RunRecordError as e:
+        warnings.warn(f"{e}; the run's calibration is not known")
+        return None
+    return record
+
+
+def _recorded_program(record, name):
+    """The program the record names, else the one the folder's name stands for."""
+    recorded = find_program(str(record["program"])) if record and "program" in record else None
+    return recorded or find_program(name)
+
+
+def _recorded_mean(record):
+    mean = (record or {}).get("mean_euler_error")
+    return float(mean) if isinstance(mean, (int, float)) and not isinstance(mean, bool) else None
+
+
 def load_solution(folder):
     name = os.path.basename(os.path.normpath(folder))
+    record = _run_record(folder)
     k = np.array(read_grid(os.path.join(folder, "grid_k.txt")), dtype=float)
     nk = len(k)
     tables = {t: _table(folder, t + ".txt", nk) for t in ("value", "g_k", "g_c", "g_l", "euler_errors")}
     widths = {t.shape[1] for t in tables.values() if t is not None}
     if len(widths) > 1:
         raise ResultFileError(f"{folder}: tables with different numbers of shock states {sorted(widths)}")
-    program = find_program(name)
+    program = _recorded_program(record, name)
     if program:
         model, method, scaled = program.model, program.method, program.value_scaled
     else:
@@ -121,12 +152,12 @@ def load_solution(folder):
     if z is not None and widths and len(z) != next(iter(widths)):
         warnings.warn(f"{tauchen}: {len(z)} states, but the tables have {next(iter(widths))}")
         z = None
-    mean = None
+    mean = _recorded_mean(record)
     transcript = os.path.join(folder, "transcript.txt")
-    if os.path.isfile(transcript):
+    if mean is None and os.path.isfile(transcript):
         mean = read_transcript(transcript, program.name if program else name).mean_log10_euler_path
     return Solution(name, folder, model, method, scaled, k, z, tables["value"], tables["g_k"],
-                    tables["g_c"], tables["g_l"], tables["euler_errors"], mean)
+                    tables["g_c"], tables["g_l"], tables["euler_errors"], mean, beta_of(record))
 
 
 def shown_shocks(nz):
@@ -293,10 +324,23 @@ def on_grid(source, target, table):
     return np.column_stack([np.interp(target.k, source.k, table[:, j]) for j in range(table.shape[1])])
 
 
+def _value_row(vfi, egm):
+    """Both values as (1 - beta) V; None, with a warning, where a run's beta is not known."""
+    if vfi.value is None or egm.value is None:
+        return None
+    unknown = [s.folder for s in (vfi, egm) if s.scaled_value() is None]
+    if unknown:
+        warnings.warn(f"{unknown[0]}: no summary.json or solution.h5 gives the run's beta; the comparison "
+                      "leaves out the value")
+        return None
+    return ("value (1-β)·V", vfi.scaled_value(), egm.scaled_value())
+
+
 def _compare_rows(vfi, egm):
     rows = []
-    if vfi.value is not None and egm.value is not None:
-        rows.append(("value (1-β)·V", vfi.scaled_value(), egm.scaled_value()))
+    value = _value_row(vfi, egm)
+    if value is not None:
+        rows.append(value)
     if vfi.g_k is not None and egm.g_k is not None:
         rows.append(("k' − k", vfi.g_k - vfi.k[:, None], egm.g_k - egm.k[:, None]))
     if vfi.g_c is not None and egm.g_c is not None:

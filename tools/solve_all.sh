@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Solve the model with all four programs and compare them.
 #
-# Usage: tools/solve_all.sh [--serial] [--no-build] [--bin DIR] [--results DIR]
-#                           [--timeout SECONDS] [--config FILE] [--set KEY=VALUE ...]
-#                           [PROGRAM ...]
+# Usage: tools/solve_all.sh [--serial] [--no-build] [--jobs N] [--bin DIR] [--results DIR]
+#                           [--threads N] [--timeout SECONDS] [--config FILE]
+#                           [--set KEY=VALUE ...] [PROGRAM ...]
 #
 # Builds the programs (CMake preset "parallel", or "release" with --serial),
 # runs each in its own folder RESULTS/<program>/ (default RESULTS: ./results)
@@ -14,8 +14,11 @@
 #
 #   --serial           single-threaded build (preset "release") instead of OpenMP
 #   --no-build         run the programs as they are, build nothing
+#   --jobs N           compile with N parallel jobs (default: every core)
 #   --bin DIR          take the programs from DIR (implies --no-build)
 #   --results DIR      the results folder (default: results)
+#   --threads N        run each program on N OpenMP threads (default: every core;
+#                      a build without OpenMP runs on one)
 #   --timeout SECONDS  stop a program that runs longer and mark it failed
 #   --config FILE      run every program with this TOML file of model keys
 #   --set KEY=VALUE    override one key in every program (repeatable)
@@ -43,6 +46,8 @@ build=yes
 bin_dir=
 results=results
 timeout_seconds=
+build_jobs=
+threads=
 programs=()
 model_options=()  # --config and --set, passed to every program
 
@@ -50,10 +55,24 @@ usage() {
     sed -n '2,/^$/s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
 }
 
+# count OPTION VALUE: VALUE as a whole number of at least 1, or exit 2.
+count() {
+    case $2 in
+    ''|*[!0-9]*|0*) echo "solve_all: $1 needs a whole number of at least 1, not '$2'" >&2; exit 2 ;;
+    esac
+    echo "$2"
+}
+
 while [ $# -gt 0 ]; do
     case $1 in
     --serial) preset=release ;;
     --no-build) build=no ;;
+    --jobs)
+        [ $# -ge 2 ] || { echo "solve_all: --jobs needs a number of build jobs" >&2; exit 2; }
+        build_jobs=$(count --jobs "$2") || exit 2; shift ;;
+    --threads)
+        [ $# -ge 2 ] || { echo "solve_all: --threads needs a number of threads" >&2; exit 2; }
+        threads=$(count --threads "$2") || exit 2; shift ;;
     --bin)
         [ $# -ge 2 ] || { echo "solve_all: --bin needs a folder" >&2; exit 2; }
         bin_dir=$2; build=no; shift ;;
@@ -110,7 +129,7 @@ if [ $build = yes ]; then
     if ! (cd "$source_dir" && cmake --preset "$preset"); then
         for p in "${programs[@]}"; do build_failure[$p]="cmake could not configure preset $preset"; done
     else
-        jobs=$(nproc 2>/dev/null || echo 2)
+        jobs=${build_jobs:-$(nproc 2>/dev/null || echo 2)}
         for p in "${programs[@]}"; do
             if [ ! -f "$source_dir/apps/$p/main.cpp" ]; then
                 continue  # not in this source tree yet; reported as missing below
@@ -143,20 +162,22 @@ write_status() {  # folder program status exit_status reason
     } > "$1/run_status.txt"
 }
 
-# Whether a program accepts --summary: its --help lists the option. Today's
-# programs refuse unknown options, and a stand-in may ignore them and run, so
-# the question is asked in a scratch folder, without input and with a time
-# limit.
-accepts_summary() {
-    local scratch help limit=10
+# A program's --help, from which the options it accepts (--summary,
+# --threads) are read. Today's programs refuse unknown options, and a
+# stand-in may ignore them and run, so the question is asked in a scratch
+# folder, without input and with a time limit.
+program_help() {
+    local scratch limit=10
     if [ -n "$timeout_seconds" ] && [ "$timeout_seconds" -gt 0 ] && [ "$timeout_seconds" -lt $limit ]; then
         limit=$timeout_seconds
     fi
     scratch=$(mktemp -d "${TMPDIR:-/tmp}/solve_all.XXXXXX") || return 1
-    help=$(cd "$scratch" && timeout "$limit" "$1" --help 2>/dev/null < /dev/null)
+    (cd "$scratch" && timeout "$limit" "$1" --help 2>/dev/null < /dev/null)
     rm -rf "$scratch"
-    case $help in *--summary*) return 0 ;; *) return 1 ;; esac
 }
+
+# A build without OpenMP has no --threads; the variable reaches every program.
+[ -n "$threads" ] && export OMP_NUM_THREADS=$threads
 
 failures=()
 for p in "${programs[@]}"; do
@@ -192,7 +213,9 @@ for p in "${programs[@]}"; do
 
     echo "=== $p (in $dir)"
     run=("$exe" "${model_options[@]}")
-    accepts_summary "$exe" && run+=(--summary summary.json)
+    help_text=$(program_help "$exe")
+    case $help_text in *--summary*) run+=(--summary summary.json) ;; esac
+    case $help_text in *--threads*) [ -n "$threads" ] && run+=(--threads "$threads") ;; esac
     [ -n "$timeout_seconds" ] && run=(timeout "$timeout_seconds" "${run[@]}")
     (cd "$dir" && exec "${run[@]}") 2> "$dir/stderr.txt" < /dev/null | tee "$dir/transcript.txt"
     status=${PIPESTATUS[0]}

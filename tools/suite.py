@@ -7,9 +7,6 @@ Standard library only, so that the summary works on a bare Python.
 import re
 from dataclasses import dataclass
 
-# 1 - beta as the programs compute it from the single-precision beta.
-ONE_MINUS_BETA = 0.010399997234344482
-
 # Shock states of every program.
 NZ = 41
 

@@ -8,9 +8,9 @@ import socket
 import time
 from pathlib import Path
 
-from .program_run import (CONFIG_FILE, EXIT_NOT_CONVERGED, EXIT_OK, EXIT_REFUSED, STDERR_FILE, SUMMARY_FILE,
-                          TRANSCRIPT_FILE)
-from .solution import HDF5_FILE
+from .program_run import (CONFIG_FILE, EXIT_NOT_CONVERGED, EXIT_OK, EXIT_REFUSED, RESULT_FILES, STDERR_FILE,
+                          SUMMARY_FILE, TRANSCRIPT_FILE, remove_temporaries)
+from .suite_tools import run_record
 
 RECORD_FILE = "case.json"
 
@@ -19,8 +19,9 @@ OK, NOT_CONVERGED, REFUSED, FAILED = "ok", "not converged", "refused", "failed"
 # crash, a full disk, a lost machine, the time limit) may not recur, so it is run again.
 FINAL = (OK, NOT_CONVERGED, REFUSED)
 
-_RESULT_FILES = ("value.txt", "g_k.txt", "g_c.txt", "g_l.txt", "euler_errors.txt", "grid_k.txt", "Tauchen.txt",
-                 "transition.txt", HDF5_FILE, SUMMARY_FILE, TRANSCRIPT_FILE, STDERR_FILE, RECORD_FILE)
+# Everything a run of a case leaves in its folder.
+_CASE_FILES = (*RESULT_FILES, SUMMARY_FILE, TRANSCRIPT_FILE, STDERR_FILE, RECORD_FILE, RECORD_FILE + ".tmp",
+               CONFIG_FILE)
 
 
 def _status(run):
@@ -51,19 +52,20 @@ def _first(*values):
     return next((v for v in values if v is not None), None)
 
 
-def new_record(case, status, reason, exit_status=None, summary=None, outcome=None):
+def new_record(case, status, reason, exit_status=None, summary=None, outcome=None, threads=None):
     summary = summary or {}
     return {
         "case": case.name, "program": case.program, "varied": case.varied, "identity": case.identity(),
         "status": status, "reason": reason, "exit_status": exit_status,
         "converged": summary.get("converged") is True,
         "iterations": _iterations(summary),
+        "threads": threads,
         "elapsed_seconds": _first(_real(summary, "elapsed_seconds"), outcome and outcome.wall_seconds),
         "cpu_seconds": _first(_real(summary, "cpu_seconds"), outcome and outcome.cpu_seconds),
         "peak_memory_mb": outcome.peak_memory_kb / 1024 if outcome and outcome.peak_memory_kb else None,
         "mean_log10_euler": _real(summary, "mean_euler_error"),
         "max_log10_euler": _real(summary, "max_euler_error"),
-        "configuration": summary.get("configuration") or case.keys,
+        "configuration": run_record.configuration_values(summary.get("configuration") or case.keys),
         "loops": summary.get("loops") or [],
         "host": socket.gethostname(),
         "finished": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime()),
@@ -76,7 +78,7 @@ def record_of_run(case, run):
         reason = "the program wrote no summary"
     else:
         reason = "" if status == OK else run.message
-    return new_record(case, status, reason, run.exit_status, run.summary, run.outcome)
+    return new_record(case, status, reason, run.exit_status, run.summary, run.outcome, run.threads)
 
 
 def write_record(folder, record):
@@ -99,10 +101,30 @@ def read_record(folder):
     return record if isinstance(record, dict) else None
 
 
+def _number_or_none(value):
+    return value is None or (isinstance(value, (int, float)) and not isinstance(value, bool))
+
+
+# What a whole record holds, as new_record writes it (threads, added later, may be absent).
+_RECORD_TYPES = {"case": lambda v: isinstance(v, str), "program": lambda v: isinstance(v, str),
+                 "varied": lambda v: isinstance(v, dict), "reason": lambda v: isinstance(v, str),
+                 "converged": lambda v: isinstance(v, bool), "configuration": lambda v: isinstance(v, dict),
+                 "loops": lambda v: isinstance(v, list),
+                 **{key: _number_or_none for key in ("iterations", "elapsed_seconds", "cpu_seconds", "peak_memory_mb",
+                                                     "mean_log10_euler", "max_log10_euler")}}
+
+
+def is_whole(record):
+    """Whether a record holds every entry, each of its kind (not one cut short or edited)."""
+    return all(key in record and whole(record[key]) for key, whole in _RECORD_TYPES.items()) and \
+        _number_or_none(record.get("threads"))
+
+
 def finished_record(folder, case):
-    """The record of `case` when it already ran to the program's own verdict."""
+    """The record of `case` when it already ran to the program's own verdict;
+    None (the case runs again) for any other, or for a record not whole."""
     record = read_record(folder)
-    if record is None or record.get("status") not in FINAL:
+    if record is None or record.get("status") not in FINAL or not is_whole(record):
         return None
     # Compared through JSON, as the record stores it.
     if record.get("identity") != json.loads(json.dumps(case.identity())):
@@ -114,5 +136,6 @@ def clear_folder(folder):
     """Removes what an earlier run of the case left, so that what is there comes from the next."""
     folder = Path(folder)
     folder.mkdir(parents=True, exist_ok=True)
-    for name in (*_RESULT_FILES, CONFIG_FILE):
+    for name in _CASE_FILES:
         (folder / name).unlink(missing_ok=True)
+    remove_temporaries(folder)

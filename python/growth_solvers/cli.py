@@ -1,12 +1,14 @@
 """growth-study STUDY.toml: the command line of run_study."""
 
 import argparse
+import math
 import os
 import signal
 import sys
 
 from .case_record import OK
 from .executors import DaskExecutor, LocalExecutor
+from .scheduler_address import SchedulerAddressError
 from .keys import ConfigKeyError
 from .study import run_study
 from .study_file import StudyError, read_study
@@ -23,13 +25,19 @@ def _positive_int(text):
 
 def _positive_float(text):
     value = float(text)
-    if not value > 0:
-        raise argparse.ArgumentTypeError("must be positive")
+    if not (math.isfinite(value) and value > 0):
+        raise argparse.ArgumentTypeError("must be a positive, finite number")
     return value
 
 
+class _Parser(argparse.ArgumentParser):
+    def error(self, message):
+        """One line, as every refusal of the suite."""
+        self.exit(EXIT_REFUSED, f"{self.prog}: {message} (see --help)\n")
+
+
 def parser():
-    p = argparse.ArgumentParser(
+    p = _Parser(
         prog="growth-study",
         description="Runs every case of a study (programs times the product of the varied keys), each in "
                     "ROOT/<study>/<case>/; a case already finished with the same configuration is skipped. "
@@ -43,7 +51,8 @@ def parser():
                    help="how long to try to reach the scheduler (default: 30)")
     p.add_argument("--jobs", type=_positive_int, help="cases at a time on this machine (default: as cores allow)")
     p.add_argument("--threads", type=_positive_int,
-                   help="threads per case (default: the cores shared among the cases running; 1 on a cluster)")
+                   help="threads per case (default: the study file's, else those its finished cases ran on, else "
+                        "the cores shared among the study's cases; 1 on a cluster)")
     p.add_argument("--bin", metavar="DIR", help="the folder of the programs (default: installed, or built here)")
     p.add_argument("--root", metavar="DIR", default="studies", help="where the study's folder goes (default: studies)")
     p.add_argument("--timeout", type=_positive_float, metavar="SECONDS",
@@ -77,12 +86,12 @@ def main(argv=None):
               file=sys.stderr)
         return EXIT_REFUSED
     try:
+        executor = (DaskExecutor(args.scheduler, threads=args.threads, connect_timeout=args.connect_timeout)
+                    if args.scheduler else LocalExecutor(jobs=args.jobs, threads=args.threads))
         study = read_study(args.study)
-    except (StudyError, ConfigKeyError) as e:
+    except (StudyError, ConfigKeyError, SchedulerAddressError) as e:
         print(f"growth-study: {e}", file=sys.stderr)
         return EXIT_REFUSED
-    executor = (DaskExecutor(args.scheduler, threads=args.threads, connect_timeout=args.connect_timeout) if args.scheduler
-                else LocalExecutor(jobs=args.jobs, threads=args.threads))
     # Workers resolve the folder themselves, from wherever they were started.
     bin_dir = os.path.abspath(args.bin) if args.bin else None
     signal.signal(signal.SIGTERM, _terminate)
@@ -95,6 +104,9 @@ def main(argv=None):
         print("growth-study: interrupted; the finished cases are kept, run the same command to go on",
               file=sys.stderr)
         return EXIT_INTERRUPTED
+    except StudyError as e:
+        print(f"growth-study: {e}", file=sys.stderr)
+        return EXIT_REFUSED
     except OSError as e:
         print(f"growth-study: {e}", file=sys.stderr)
         return EXIT_INCOMPLETE

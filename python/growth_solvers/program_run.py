@@ -3,6 +3,7 @@ transcript and error output, and the JSON summary it writes (--summary)."""
 
 import json
 import os
+import re
 import signal
 from dataclasses import dataclass
 from pathlib import Path
@@ -19,6 +20,13 @@ STDERR_FILE = "stderr.txt"
 # Exit statuses of the programs.
 EXIT_OK, EXIT_FAILURE, EXIT_REFUSED, EXIT_NOT_CONVERGED = 0, 1, 2, 3
 
+# The files a program may write into its folder; summary.json lists those it did.
+RESULT_FILES = ("Tauchen.txt", "transition.txt", "grid_k.txt", "euler_errors.txt", "value.txt", "g_k.txt", "g_c.txt",
+                "g_l.txt", "solution.h5")
+# A result file in the making: hidden, beside its final name, with a six-character
+# suffix (mkstemp's). A killed program leaves it.
+_TEMPORARY = re.compile(r"^\.(?P<name>.+)\.[A-Za-z0-9_]{6}$")
+
 _MESSAGE_LINES = 20
 
 
@@ -29,6 +37,7 @@ class ProgramRun:
     outcome: Outcome
     summary: dict  # the program's --summary record; None when it wrote none
     stderr: str
+    threads: int = None  # the threads it ran on; None: the OpenMP build's default, all cores
 
     @property
     def exit_status(self):
@@ -61,6 +70,22 @@ def read_summary(path):
     return record if isinstance(record, dict) else None
 
 
+def remove_stale_results(folder, written):
+    """Removes the result files an earlier run left that this run (which wrote
+    `written`) did not: the folder then holds one run's set."""
+    for name in RESULT_FILES:
+        if name not in written:
+            (Path(folder) / name).unlink(missing_ok=True)
+
+
+def remove_temporaries(folder):
+    """Removes the half-written result files of a program that was killed."""
+    for path in Path(folder).iterdir():
+        match = _TEMPORARY.match(path.name)
+        if match and match.group("name") in (*RESULT_FILES, SUMMARY_FILE) and path.is_file():
+            path.unlink(missing_ok=True)
+
+
 def _environment(threads):
     env = dict(os.environ)
     if threads:
@@ -75,11 +100,20 @@ def run_in_folder(executable, program, folder, keys, threads=None, timeout=None,
     (folder / CONFIG_FILE).write_text(config_text(keys), encoding="utf-8")
     (folder / SUMMARY_FILE).unlink(missing_ok=True)
     command = [str(executable), "--config", CONFIG_FILE, "--output-dir", ".", "--summary", SUMMARY_FILE]
-    if threads and capabilities(executable).threads:
-        command += ["--threads", str(threads)]
-    outcome = run_program(command, folder, folder / TRANSCRIPT_FILE, folder / STDERR_FILE,
-                          env=_environment(threads), timeout=timeout, stop=stop)
+    if capabilities(executable).threads:
+        if threads:
+            command += ["--threads", str(threads)]
+    else:
+        threads = 1  # a build without OpenMP
+    try:
+        outcome = run_program(command, folder, folder / TRANSCRIPT_FILE, folder / STDERR_FILE,
+                              env=_environment(threads), timeout=timeout, stop=stop)
+    except BaseException:  # the program was killed with the caller (Ctrl-C)
+        remove_temporaries(folder)
+        raise
+    if outcome.exit_status < 0:  # killed, by the time limit, a stop or the system
+        remove_temporaries(folder)
     stderr = (folder / STDERR_FILE).read_text(encoding="utf-8", errors="replace")
     if not stderr:
         (folder / STDERR_FILE).unlink()
-    return ProgramRun(program, folder, outcome, read_summary(folder / SUMMARY_FILE), stderr)
+    return ProgramRun(program, folder, outcome, read_summary(folder / SUMMARY_FILE), stderr, threads)

@@ -3,7 +3,7 @@
 import csv
 import math
 
-FIGURE_COLUMNS = ("converged", "iterations", "elapsed_seconds", "cpu_seconds", "peak_memory_mb",
+FIGURE_COLUMNS = ("converged", "iterations", "threads", "elapsed_seconds", "cpu_seconds", "peak_memory_mb",
                   "mean_log10_euler", "max_log10_euler", "status", "reason")
 # The columns that do not depend on the machine or the moment: the same study gives the same.
 DETERMINISTIC_COLUMNS = ("case", "program", "converged", "iterations", "mean_log10_euler", "max_log10_euler",
@@ -49,7 +49,7 @@ _MD_FORMATS = {"elapsed_seconds": "{:.3g}", "cpu_seconds": "{:.3g}", "peak_memor
                "mean_log10_euler": "{:.2f}", "max_log10_euler": "{:.2f}"}
 _MD_TITLES = {"elapsed_seconds": "elapsed s", "cpu_seconds": "CPU s", "peak_memory_mb": "peak MB",
               "mean_log10_euler": "mean log10 err", "max_log10_euler": "max log10 err"}
-_RIGHT = set(_MD_FORMATS) | {"iterations"}
+_RIGHT = set(_MD_FORMATS) | {"iterations", "threads"}
 
 
 def _md_cell(name, value):

@@ -6,7 +6,7 @@ from pathlib import Path
 
 import numpy as np
 
-from .text_results import result_files
+from .suite_tools import result_files, run_record
 
 try:
     import h5py
@@ -17,13 +17,32 @@ HDF5_FILE = "solution.h5"
 TABLES = ("value", "g_k", "g_c", "g_l", "euler_errors")
 
 
+# What each field of a Solution holds; help(solve) lists them.
+FIELD_MEANINGS = {
+    "program": "the program's name",
+    "value": "the value function, as the program writes it: (1 - beta) V, but V in egm_nolabor",
+    "g_k": "next period's capital",
+    "g_c": "consumption",
+    "g_l": "labor (None in the model without labor)",
+    "euler_errors": "the signed Euler-equation errors",
+    "grid": "the capital points, shape (nk,)",
+    "z": "the shock states (log productivity), shape (nz,)",
+    "transition": "entry [j, m] the probability of z[m] next after z[j], shape (nz, nz)",
+    "config": "the configuration the run used, every key; None for a key without a value (no iteration "
+              "cap): solve(program, s.config) runs it again",
+    "figures": "the run's summary record: steady state, loops, times, Euler-error figures, files",
+    "source": "the file or folder the arrays were read from",
+    "nk": "capital points (property)",
+    "nz": "shock states (property)",
+}
+
+
+def fields_help():
+    return "\n".join(f"    {name}: {meaning}" for name, meaning in FIELD_MEANINGS.items())
+
+
 @dataclass
 class Solution:
-    """Tables shaped (nk, nz): entry [i, j] at capital point grid[i] and shock
-    state z[j]. `value` is as the program writes it (docs/result_files.md:
-    the scaled form (1 - beta) V but in egm_nolabor); `g_l` is None without
-    labor. `config` is the resolved configuration and `figures` the run's
-    summary record."""
     program: str
     value: np.ndarray
     g_k: np.ndarray
@@ -98,6 +117,14 @@ def read_solution(folder, program, summary=None):
     else:
         raise result_files.ResultFileError(f"{folder}: no result files")
     _check_shapes(arrays, source)
+    if summary is None:
+        summary, _ = run_record.read_run_record(str(folder))
     summary = summary or {}
-    return Solution(program=program, config=dict(summary.get("configuration") or {}), figures=summary,
-                    source=source, **arrays)
+    config = run_record.configuration_values(dict(summary.get("configuration") or {}))
+    return Solution(program=program, config=config, figures=summary, source=source, **arrays)
+
+
+Solution.__doc__ = f"""The tables of one run, shaped (nk, nz): entry [i, j] at capital point
+grid[i] and shock state z[j] (docs/result_files.md). The fields:
+{fields_help()}
+"""

@@ -9,6 +9,8 @@ from .case_record import OK, finished_record
 from .executors import DaskExecutor, LocalExecutor
 from .progress import Progress
 from .study_file import Study, read_study
+from .study_lock import study_lock
+from .study_threads import check_asked_threads, study_threads
 
 
 @dataclass
@@ -57,14 +59,22 @@ def run_study(study, executor="local", *, root="studies", bin_dir=None, timeout=
 
     `executor`: "local" (cases side by side on this machine), a LocalExecutor
     (jobs, threads), a Dask scheduler's address ("tcp://host:8786") or a
-    DaskExecutor. Case folders go to ROOT/<study>/<case>/. An interrupted run
-    (KeyboardInterrupt) still writes the table, with the cases not run marked
-    so, then raises again."""
+    DaskExecutor. Case folders go to ROOT/<study>/<case>/. Every case runs on
+    the same threads (study_threads); asking for others than the finished
+    cases ran on raises MixedThreads, and a study folder another runner has
+    StudyBusy (both StudyError). An interrupted run (KeyboardInterrupt)
+    still writes the table, with the cases not run marked so, then raises
+    again."""
     if not isinstance(study, Study):
         study = read_study(study)
     executor = _executor(executor)
+    check_asked_threads(study, executor)
     folder = Path(root) / study.name
-    folder.mkdir(parents=True, exist_ok=True)
+    with study_lock(folder):
+        return _run_locked(study, executor, folder, bin_dir, timeout, progress, figures)
+
+
+def _run_locked(study, executor, folder, bin_dir, timeout, progress, figures):
     result = StudyResult(study, folder, {})
     work = []
     for case in study.cases:
@@ -74,6 +84,7 @@ def run_study(study, executor="local", *, root="studies", bin_dir=None, timeout=
         else:
             result.records[case.name] = record
             result.skipped.append(case.name)
+    threads = study_threads(study, folder, executor, list(result.records.values()))
     bar = Progress(len(study.cases), len(result.skipped), shown=progress,
                    running_label="queued or running" if isinstance(executor, DaskExecutor) else "running")
 
@@ -84,7 +95,7 @@ def run_study(study, executor="local", *, root="studies", bin_dir=None, timeout=
 
     try:
         if work:
-            executor.run(work, bin_dir, timeout if timeout is not None else study.timeout, bar, on_record)
+            executor.run(work, bin_dir, timeout if timeout is not None else study.timeout, bar, on_record, threads)
     finally:
         bar.close()
         write_outputs(result, figures)

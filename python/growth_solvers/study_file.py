@@ -3,6 +3,7 @@
 product of the varied values."""
 
 import itertools
+import math
 import re
 import tomllib
 from dataclasses import dataclass, field
@@ -13,8 +14,16 @@ from .keys import CONFIG_KEYS, PROGRAM_NAMES, is_scalar, toml_value, unknown_nam
 # Without a seed of its own a study still draws the same simulated path every run.
 DEFAULT_SEED = 1
 
-_TOP_LEVEL = ("name", "programs", "timeout", "keys")
+_TOP_LEVEL = ("name", "programs", "timeout", "threads", "keys")
 _SAFE_NAME = re.compile(r"^[A-Za-z0-9][A-Za-z0-9._-]*$")
+
+# Limits that keep a study runnable: every case a folder whose name fits a file
+# system's (255 bytes), a string no longer than the programs' words, and cases
+# that one runner lists and tables in seconds.
+MAX_NAME = 100
+MAX_CASE_NAME = 200
+MAX_STRING = 64
+MAX_CASES = 10_000
 
 
 class StudyError(ValueError):
@@ -27,10 +36,14 @@ class Case:
     program: str
     varied: dict  # the varied keys' values of this case, in the study's order
     keys: dict  # the whole configuration the program gets
+    threads: int = None  # the threads the study file gives each case; None: the runner decides
 
     def identity(self):
         """What makes two runs the same case."""
-        return {"program": self.program, "configuration": self.keys}
+        identity = {"program": self.program, "configuration": self.keys}
+        if self.threads is not None:
+            identity["threads"] = self.threads
+        return identity
 
 
 @dataclass
@@ -41,6 +54,7 @@ class Study:
     fixed: dict
     varied: dict  # key -> list of values
     timeout: float = None  # seconds per case
+    threads: int = None  # threads per case, when the study file gives them
     cases: list = field(default_factory=list)
 
 
@@ -59,6 +73,8 @@ def _check_values(key, values):
     for value in values:
         if not is_scalar(value):
             raise StudyError(f"keys.{key}: {value!r} is not a number, a string or a boolean")
+        if isinstance(value, str) and len(value) > MAX_STRING:
+            raise StudyError(f"keys.{key}: a string of {len(value)} characters; at most {MAX_STRING}")
     if len({toml_value(v) for v in values}) != len(values):
         raise StudyError(f"keys.{key}: a value is listed twice")
 
@@ -90,13 +106,28 @@ def _programs(record):
     return programs
 
 
-def expand_cases(programs, fixed, varied):
+def _check_size(programs, varied):
+    """Refuses a study too large to run, before its cases are listed."""
+    count = len(programs) * math.prod(len(values) for values in varied.values())
+    if count > MAX_CASES:
+        raise StudyError(f"{count:,} cases (the programs times the product of the varied values); "
+                         f"at most {MAX_CASES:,} in one study")
+    # The longest folder name takes the longest program and each key's longest value.
+    longest = max(len(p) for p in programs) + sum(
+        1 + len(key) + max(len(_value_text(v)) for v in values) for key, values in varied.items())
+    if longest > MAX_CASE_NAME:
+        raise StudyError(f"a case's folder name (its program and varied values) would be {longest} characters; "
+                         f"at most {MAX_CASE_NAME}: give shorter values or vary fewer keys")
+
+
+def expand_cases(programs, fixed, varied, threads=None):
+    _check_size(programs, varied)
     cases = []
     for program in programs:
         for values in itertools.product(*varied.values()):
             case_varied = dict(zip(varied, values))
             keys = {**fixed, **case_varied}
-            cases.append(Case(_case_name(program, case_varied), program, case_varied, keys))
+            cases.append(Case(_case_name(program, case_varied), program, case_varied, keys, threads))
     names = [c.name for c in cases]
     if len(set(names)) != len(names):
         raise StudyError("two cases would share a folder name: give values that differ once written out")
@@ -117,12 +148,16 @@ def read_study(path):
             if key not in _TOP_LEVEL:
                 raise StudyError(unknown_name_message("entry", key, _TOP_LEVEL))
         name = record.get("name", path.stem)
-        if not isinstance(name, str) or not _SAFE_NAME.match(name):
-            raise StudyError(f"name: '{name}' is not a folder name (letters, digits, '.', '_', '-')")
+        if not isinstance(name, str) or not _SAFE_NAME.match(name) or len(name) > MAX_NAME:
+            raise StudyError(f"name: '{str(name)[:MAX_NAME]}' is not a folder name (letters, digits, '.', '_', '-'; "
+                             f"at most {MAX_NAME})")
         timeout = record.get("timeout")
         if timeout is not None and (isinstance(timeout, bool) or not isinstance(timeout, (int, float))
-                                    or timeout <= 0):
-            raise StudyError("timeout: a positive number of seconds")
+                                    or not (math.isfinite(timeout) and timeout > 0)):
+            raise StudyError("timeout: a positive, finite number of seconds")
+        threads = record.get("threads")
+        if threads is not None and (isinstance(threads, bool) or not isinstance(threads, int) or threads < 1):
+            raise StudyError("threads: a whole number of threads per case, at least 1")
         keys = record.get("keys", {})
         if not isinstance(keys, dict):
             raise StudyError("keys: a table of configuration keys")
@@ -130,6 +165,6 @@ def read_study(path):
         fixed, varied = _split_keys(keys)
     except StudyError as e:
         raise StudyError(f"{path}: {e}") from None
-    study = Study(name, path, programs, fixed, varied, timeout)
-    study.cases = expand_cases(programs, fixed, varied)
+    study = Study(name, path, programs, fixed, varied, timeout, threads)
+    study.cases = expand_cases(programs, fixed, varied, threads)
     return study

@@ -5,10 +5,14 @@ solves. The tables are made up (tests/tools/synthetic_results.py).
 
 What a configuration makes it do:
   nk < 10 or an unknown key        refused, exit status 2
+  nk not an integer                refused, the file's line and column named
   max_iterations < 5               not converged, exit status 3, no tables
   seed = -1                        a failure, exit status 1
+Without a cap (max_iterations) and a seed it records them as the real
+programs do: null, and the seed it drew.
 Environment:
-  FAKE_SECONDS=S                   take S seconds (in steps, so it can be killed)
+  FAKE_SECONDS=S                   take S seconds (in steps, so it can be killed), with
+                                   a hidden temporary result file in the making meanwhile
   FAKE_LOG=FILE                    append "start|end program nk pid ppid" lines
 """
 
@@ -27,8 +31,8 @@ from synthetic_results import solution_tables  # noqa: E402
 
 DEFAULTS = {"beta": 0.99, "alpha": 0.33, "delta": 0.025, "theta": 0.357, "tau": 2.0, "rho": 0.95,
             "sigma": 0.007, "tauchen_width": 3.0, "nz": 41, "nk": 1000, "grid_coverage": 0.25,
-            "tolerance": 1e-6, "newton_tolerance": 1e-10, "sim_length": 50000, "max_iterations": 0,
-            "payoff_memory_mb": 256, "seed": 0, "precision": "single", "output_format": "text"}
+            "tolerance": 1e-6, "newton_tolerance": 1e-10, "sim_length": 50000, "max_iterations": None,
+            "payoff_memory_mb": 256, "seed": None, "precision": "single", "output_format": "text"}
 
 HELP = """usage: {name} [options]
   --config FILE  --set KEY=VALUE  --output-dir DIR  --print-config  --summary FILE  --threads N
@@ -62,24 +66,41 @@ def parse(argv):
     return options
 
 
+def places(path):
+    """Where each key's value starts in a configuration file: FILE:LINE:COLUMN."""
+    found = {}
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            name, equals, _ = line.partition("=")
+            if equals:
+                found[name.strip()] = f"{path}:{number}:{len(line) - len(line[len(name) + 1:].lstrip()) + 1}"
+    return found
+
+
 def resolve(options):
     keys = dict(DEFAULTS)
-    given = {}
+    given, where = {}, {}
     if options["config"]:
         try:
             with open(options["config"], "rb") as f:
                 given.update(tomllib.load(f))
+            where.update(places(options["config"]))
         except (OSError, tomllib.TOMLDecodeError) as e:
             refuse(f"{options['config']}: {e}")
     for item in options["sets"]:
         name, _, text = item.partition("=")
         given[name] = tomllib.loads(f"v = {text}")["v"]
+        where[name] = f"--set {item}"
     for name, value in given.items():
         if name not in DEFAULTS:
             refuse(f"unknown key '{name}'")
         keys[name] = value
+    if isinstance(keys["nk"], bool) or not isinstance(keys["nk"], int):
+        refuse(f"{where['nk']}: key 'nk' must be an integer")
     if keys["nk"] < 10:
         refuse(f"nk = {keys['nk']}: must be at least 10")
+    if keys["seed"] is None:
+        keys["seed"] = 1 + int(time.time() * 1000) % 2147483646
     return keys
 
 
@@ -117,6 +138,11 @@ def write_tables(out, program, keys):
             for name, table in tables.items():
                 f[name] = table
             f["grid"], f["z"], f["transition"] = k, z, transition
+            # The configuration as attributes: a key without a value has none.
+            for name, value in keys.items():
+                if value is not None:
+                    f.attrs[name] = value
+            f.attrs["program"] = program
         files.append("solution.h5")
     return files
 
@@ -139,21 +165,24 @@ def main(program, argv):
         return 0
     keys = resolve(options)
     if options["print"]:
-        sys.stdout.write("".join(f"{k} = {json.dumps(v)}\n" for k, v in keys.items()))
+        sys.stdout.write("".join(f"{k} = {json.dumps(v)}\n" for k, v in keys.items() if v is not None))
         return 0
     out = options["output_dir"]
     os.makedirs(out, exist_ok=True)
     log("start", program, keys)
     deadline = started + float(os.environ.get("FAKE_SECONDS", "0"))
+    in_the_making = os.path.join(out, f".value.txt.{os.getpid() % 1000000:06d}")
+    open(in_the_making, "w").close()
     while time.monotonic() < deadline:
         time.sleep(0.02)
+    os.unlink(in_the_making)
     print(f" Beginning of the program {program}")
     fig = figures(program, keys)
     if keys["seed"] == -1:
         sys.stderr.write("cannot allocate the tables: out of memory\n")
         return 1
     status, message, files = 0, "", []
-    if 0 < keys["max_iterations"] < 5:
+    if keys["max_iterations"] is not None and keys["max_iterations"] < 5:
         status = 3
         message = (f"value iteration stopped after {keys['max_iterations']} iterations: "
                    f"distance 0.001 above the tolerance {keys['tolerance']}")

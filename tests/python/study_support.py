@@ -4,6 +4,7 @@ import csv
 import os
 import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 GROWTH_STUDY = os.path.join(os.path.dirname(os.path.dirname(HERE)), "tools", "growth-study")
@@ -46,3 +47,19 @@ def ends(log):
         if event == "end":
             counts[(program, nk)] = counts.get((program, nk), 0) + 1
     return counts
+
+
+def wait_for(condition, seconds, what):
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(0.05)
+
+
+def alive(pid):
+    try:
+        os.kill(int(pid), 0)
+    except ProcessLookupError:
+        return False
+    return True

@@ -27,7 +27,7 @@ def test_the_installed_command_and_package(tmp_path, fake_bin):
     assert len(read_table(tmp_path / "studies" / "small" / "results.csv")) == 6
     assert (prefix / "share" / "growth_solvers" / "studies" / "grid_accuracy.toml").is_file()
 
-    probe = ("import growth_solvers.locations as l, growth_solvers.text_results as t\n"
+    probe = ("import growth_solvers.locations as l, growth_solvers.suite_tools as t\n"
              "print(l.tools_dir()); print(t.result_files.__file__); print(l.program_dirs()[0])")
     env["PYTHONPATH"] = str(prefix / "lib" / "growth_solvers")
     found = subprocess.run([sys.executable, "-c", probe], cwd=tmp_path, env=env, capture_output=True, text=True,

@@ -4,15 +4,19 @@ GROWTH_SOLVERS_TEST_BIN names the folder of the programs (CTest sets it to the
 build's apps/). Skipped without it, and for a build whose programs take no
 --config, --output-dir and --summary."""
 
+import json
 import os
+import re
+import subprocess
 
 import numpy as np
 import pytest
 
 from growth_solvers import PROGRAM_NAMES, ConfigurationRefused, NotConverged, run_study, solve
+from growth_solvers.keys import KEY_TABLE
 from growth_solvers.programs import ProgramNotFound, capabilities, find_program
 from growth_solvers.solution import h5py
-from growth_solvers.text_results import result_files
+from growth_solvers.suite_tools import result_files
 from study_support import write_study
 
 BIN = os.environ.get("GROWTH_SOLVERS_TEST_BIN", "")
@@ -79,19 +83,66 @@ def test_solve_gives_the_tables_of_the_files(tmp_path, program):
     assert abs(largest - s.figures["max_euler_error"]) < 0.05
 
 
+# The quickest program for the tests that need one.
+QUICK = next((p for p in ("egm_nolabor", *PROGRAMS) if p in PROGRAMS), None)
+
+
 @pytest.mark.parametrize("keys, error, status, words", [
-    ({"beta": 1.5}, ConfigurationRefused, 2, "beta"),
+    ({"beta": 1.5}, ConfigurationRefused, 2, "beta=1.5: key 'beta' out of range: 0 < beta < 1"),
+    ({"nk": np.float64(200.5)}, ConfigurationRefused, 2, "nk=200.5: key 'nk' must be an integer"),
     ({"max_iterations": 2}, NotConverged, 3, "2"),
 ])
 def test_a_run_without_a_solution_raises_with_the_programs_message(tmp_path, keys, error, status, words):
-    program = next(iter(PROGRAMS))
     folder = tmp_path / "run"
     with pytest.raises(error) as raised:
-        solve(program, bin_dir=BIN, folder=folder, timeout=LIMIT, **SMALL, **keys)
+        solve(QUICK, bin_dir=BIN, folder=folder, timeout=LIMIT, **{**SMALL, **keys})
     assert raised.value.exit_status == status and words in raised.value.message
-    stderr = (folder / "stderr.txt").read_text()
-    assert raised.value.message.splitlines()[-1] in stderr or raised.value.message in stderr
+    # The key as the caller gave it, not solve()'s own file.
+    assert "config.toml" not in raised.value.message
     assert not (folder / "value.txt").exists()
+
+
+def test_a_recorded_configuration_runs_again(tmp_path):
+    small = {"nk": 100, "nz": 3, "seed": 5}
+    s = solve(QUICK, bin_dir=BIN, folder=tmp_path / "first", timeout=LIMIT, **small)
+    assert s.config["max_iterations"] is None
+    with open(tmp_path / "first" / "summary.json") as f:
+        assert json.load(f)["configuration"]["max_iterations"] in (None, "none")
+    for again in (solve(QUICK, s.config, bin_dir=BIN, timeout=LIMIT),
+                  solve(QUICK, bin_dir=BIN, timeout=LIMIT, **s.config)):
+        assert again.config == s.config and again.figures["mean_euler_error"] == s.figures["mean_euler_error"]
+        np.testing.assert_array_equal(again.value, s.value)
+    # A case record's configuration, given back, runs the case again.
+    result = run_study(write_study(str(tmp_path), f'programs = ["{QUICK}"]\n[keys]\nnk = 100\nnz = 3\n'),
+                       root=tmp_path / "studies", bin_dir=BIN, timeout=LIMIT, progress=False, figures=False)
+    (record,) = result.records.values()
+    again = solve(QUICK, record["configuration"], bin_dir=BIN, timeout=LIMIT)
+    case_folder = result.folder / record["case"]
+    np.testing.assert_array_equal(again.g_k, text_table(str(case_folder), "g_k", 100))
+
+
+def test_the_seed_drawn_is_recorded_and_runs_again():
+    s = solve(QUICK, bin_dir=BIN, timeout=LIMIT, nk=100, nz=3)
+    if s.config["seed"] is None:
+        pytest.skip(f"{QUICK} does not record the seed it drew")
+    assert isinstance(s.config["seed"], int)
+    again = solve(QUICK, s.config, bin_dir=BIN, timeout=LIMIT)
+    assert again.figures["mean_euler_error"] == s.figures["mean_euler_error"]
+
+
+def program_keys(executable):
+    """The keys as the program's --help lists them: (name, meaning, default, range)."""
+    text = subprocess.run([str(executable), "--help"], capture_output=True, text=True, timeout=60).stdout
+    section = text.split("Model and run keys")[1].split("\n\n")[0]
+    return [re.match(r"  (\w+)\s+(.*?); default (.*?); (.*)$", line).groups()
+            for line in section.splitlines()[1:] if line.strip()]
+
+
+@pytest.mark.parametrize("program", PROGRAM_NAMES)
+def test_the_package_lists_the_keys_of_the_programs(program):
+    if program not in PROGRAMS:
+        pytest.skip(f"{program} is not built")
+    assert program_keys(PROGRAMS[program]) == list(KEY_TABLE)
 
 
 def test_a_small_study_of_the_programs(tmp_path):

@@ -9,7 +9,7 @@ import pytest
 
 import growth_solvers
 from growth_solvers import ConfigKeyError, ConfigurationRefused, NotConverged, ProgramNotFound, SolveError, solve
-from growth_solvers.text_results import result_files
+from growth_solvers.suite_tools import result_files
 from synthetic_results import solution_tables
 
 # Half a unit in the last decimal of each field the tables are written with.
@@ -113,3 +113,63 @@ def test_an_hdf5_file_without_h5py_is_named(fake_bin, tmp_path, monkeypatch):
         solve("egm_labor", bin_dir=fake_bin, folder=tmp_path / "run", nk=12, nz=3, output_format="hdf5")
     s = solve("egm_labor", bin_dir=fake_bin, folder=tmp_path / "run", nk=12, nz=3, output_format="both")
     assert s.source == str(tmp_path / "run")
+
+
+def test_a_recorded_configuration_runs_again(fake_bin, tmp_path):
+    s = solve("egm_labor", bin_dir=fake_bin, folder=tmp_path / "first", nk=12, nz=3)
+    # No cap is no value; the seed is the one drawn.
+    assert s.config["max_iterations"] is None and isinstance(s.config["seed"], int)
+    for again in (solve("egm_labor", s.config, bin_dir=fake_bin, folder=tmp_path / "dict"),
+                  solve("egm_labor", bin_dir=fake_bin, folder=tmp_path / "keywords", **s.config)):
+        assert again.config == s.config
+        np.testing.assert_array_equal(again.value, s.value)
+    assert "max_iterations" not in (tmp_path / "keywords" / "config.toml").read_text()
+    # A record of an earlier version, with words where a key had no value.
+    old = dict(s.config, max_iterations="none", seed="time of day")
+    assert solve("egm_labor", old, bin_dir=fake_bin).config["max_iterations"] is None
+
+
+def test_a_solution_file_alone_gives_its_configuration(fake_bin, tmp_path):
+    from growth_solvers.solution import read_solution
+    s = solve("egm_nolabor", bin_dir=fake_bin, folder=tmp_path, nk=12, nz=3, output_format="hdf5")
+    (tmp_path / "summary.json").unlink()
+    alone = read_solution(tmp_path, "egm_nolabor")
+    assert alone.config == {k: v for k, v in s.config.items() if v is not None}
+    assert solve("egm_nolabor", alone.config, bin_dir=fake_bin).config == s.config
+
+
+def test_numpy_numbers_are_numbers(fake_bin):
+    s = solve("vfi_labor", {"nz": np.int32(3)}, bin_dir=fake_bin, nk=np.int64(14), beta=np.float32(0.95),
+              tolerance=np.array(1e-7), precision=np.str_("double"))
+    assert (s.nk, s.nz) == (14, 3)
+    assert type(s.config["nk"]) is int and s.config["beta"] == float(np.float32(0.95))
+    assert s.config["tolerance"] == 1e-7 and s.config["precision"] == "double"
+
+
+@pytest.mark.parametrize("config, keys, words", [
+    (None, {"nk": 12.5}, "nk=12.5: key 'nk' must be an integer"),
+    ({"nz": 3, "nk": "12"}, {}, "config['nk'] = '12': key 'nk' must be an integer"),
+    ("file", {}, "model.toml:2: key 'nk' must be an integer"),
+])
+def test_a_refused_key_is_named_as_it_was_given(fake_bin, tmp_path, config, keys, words):
+    if config == "file":
+        config = tmp_path / "model.toml"
+        config.write_text("nz = 3\nnk = 12.5\n")
+    with pytest.raises(ConfigurationRefused) as raised:
+        solve("egm_nolabor", config, bin_dir=fake_bin, **keys)
+    assert words in raised.value.message and "config.toml" not in raised.value.message
+
+
+def test_a_value_no_key_can_hold_is_refused_by_its_name(fake_bin, fake_log):
+    with pytest.raises(ConfigKeyError, match=r"nk=\[12, 13\]: .* not \[12, 13\] \(a list\)"):
+        solve("egm_nolabor", bin_dir=fake_bin, nk=[12, 13])
+    assert fake_log() == []
+
+
+def test_help_lists_every_key_and_field():
+    import dataclasses
+    text = solve.__doc__
+    for name in growth_solvers.CONFIG_KEYS:
+        assert f"\n    {name}: " in text, name
+    for name in [f.name for f in dataclasses.fields(growth_solvers.Solution)] + ["nk", "nz"]:
+        assert f"\n    {name}: " in text.split("The Solution's fields:")[1], name

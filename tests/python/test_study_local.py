@@ -1,6 +1,7 @@
 """The study runner on this machine with fake programs: study files, case
 folders, the table and figures, resuming an interrupted study."""
 
+import json
 import os
 import shutil
 import signal
@@ -12,7 +13,7 @@ import pytest
 
 from growth_solvers import StudyError, read_study, run_study
 from growth_solvers.executors import LocalExecutor, plan_local
-from study_support import SMALL_STUDY, command, ends, read_table, run_command, write_study
+from study_support import SMALL_STUDY, alive, command, ends, read_table, run_command, wait_for, write_study
 
 PNG = b"\x89PNG\r\n\x1a\n"
 
@@ -26,7 +27,7 @@ PNG = b"\x89PNG\r\n\x1a\n"
     ('programs = []\n', "programs: a list of one or more"),
     ('programs = ["egm_nolabor", "egm_nolabor"]\n', "listed twice"),
     ('name = "../up"\nprograms = ["egm_nolabor"]\n', "not a folder name"),
-    ('programs = ["egm_nolabor"]\ntimeout = -3\n', "timeout: a positive number"),
+    ('programs = ["egm_nolabor"]\ntimeout = -3\n', "timeout: a positive, finite number"),
     ('programs = ["egm_nolabor"]\n[keys]\nnk = [20, [1]]\n', "is not a number"),
     ('programs = ["egm_nolabor"]\nnk = = 3\n', "line 2, column 6"),
 ])
@@ -62,22 +63,22 @@ def test_cases_share_the_cores(pending, cores, jobs, threads, planned):
 
 
 def test_every_case_is_a_row_with_its_status(tmp_path, fake_bin):
-    text = SMALL_STUDY.replace("nk = [20, 40, 80]", "nk = [20, 5]\nmax_iterations = [0, 2]\nseed = [1, -1]")
+    text = SMALL_STUDY.replace("nk = [20, 40, 80]", "nk = [20, 5]\nmax_iterations = [100, 2]\nseed = [1, -1]")
     run = run_command(write_study(str(tmp_path), text), tmp_path / "studies", fake_bin)
     assert run.returncode == 1, run.stderr
     folder = tmp_path / "studies" / "small"
     rows = {r["case"]: r for r in read_table(folder / "results.csv")}
     assert len(rows) == 2 * 2 * 2 * 2
-    expected = {"nk20-max_iterations0-seed1": ("ok", "true", ""),
+    expected = {"nk20-max_iterations100-seed1": ("ok", "true", ""),
                 "nk20-max_iterations2-seed1": ("not converged", "false", "stopped after 2 iterations"),
-                "nk5-max_iterations0-seed1": ("refused", "false", "nk = 5: must be at least 10"),
-                "nk20-max_iterations0-seed-1": ("failed", "false", "out of memory")}
+                "nk5-max_iterations100-seed1": ("refused", "false", "nk = 5: must be at least 10"),
+                "nk20-max_iterations100-seed-1": ("failed", "false", "out of memory")}
     for suffix, (status, converged, reason) in expected.items():
         row = rows[f"vfi_labor-{suffix}"]
         assert (row["status"], row["converged"]) == (status, converged)
         assert reason in row["reason"]
         assert f"vfi_labor-{suffix}: {status}" in run.stderr or status == "ok"
-    ok = rows["egm_nolabor-nk20-max_iterations0-seed1"]
+    ok = rows["egm_nolabor-nk20-max_iterations100-seed1"]
     assert list(ok)[:6] == ["case", "program", "nk", "max_iterations", "seed", "converged"]
     assert float(ok["max_log10_euler"]) < float(ok["mean_log10_euler"]) + 2 < 0
     assert int(ok["iterations"]) > 0 and float(ok["peak_memory_mb"]) > 0 and float(ok["cpu_seconds"]) >= 0
@@ -114,22 +115,6 @@ def test_finished_cases_are_skipped_changed_and_failed_ones_run_again(tmp_path, 
     before = len(fake_log())
     run_command(study, root, fake_bin)
     assert len([line for line in fake_log()[before:] if line[0] == "start"]) == 4 * 2 - 4  # nk 5 is refused first
-
-
-def wait_for(condition, seconds, what):
-    deadline = time.monotonic() + seconds
-    while not condition():
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.05)
-
-
-def alive(pid):
-    try:
-        os.kill(int(pid), 0)
-    except ProcessLookupError:
-        return False
-    return True
 
 
 @pytest.mark.parametrize("stop", [signal.SIGINT, signal.SIGTERM])
@@ -170,6 +155,37 @@ def test_an_interrupted_study_resumes_without_running_a_case_twice(tmp_path, fak
     assert set(counts) == {(p, nk) for p in ("egm_nolabor", "vfi_labor") for nk in ("20", "40", "80")}
     assert all(counts[case] == 1 for case in recorded)
     assert all(r["status"] == "ok" for r in read_table(root / "small" / "results.csv"))
+
+
+def test_a_resumed_study_keeps_the_threads_of_its_first_pass(tmp_path, fake_bin, fake_log, monkeypatch):
+    import growth_solvers.executors as executors
+    monkeypatch.setattr(executors, "usable_cores", lambda: 6)
+    text = SMALL_STUDY.replace("nk = [20, 40, 80]", "nk = [20, 40, 80]\nseed = [1, -1]")
+    study, root = write_study(str(tmp_path), text), tmp_path / "studies"
+
+    def threads_of_runs():
+        """Threads of each case in the table, and how many cases ran."""
+        started = len([line for line in fake_log() if line[0] == "start"])
+        result = run_study(study, root=root, bin_dir=fake_bin, progress=False, figures=False)
+        ran = len([line for line in fake_log() if line[0] == "start"]) - started
+        table = read_table(result.folder / "results.csv")
+        return {r["threads"] for r in table}, {r["threads"] for r in table if r["status"] == "failed"}, ran
+
+    # 12 cases on 6 cores: 6 at a time on one thread each. The 6 that failed run again;
+    # alone on 15 cores they would get 2 threads each, but keep the first pass's one.
+    assert threads_of_runs() == ({"1"}, {"1"}, 12)
+    monkeypatch.setattr(executors, "usable_cores", lambda: 15)
+    assert threads_of_runs() == ({"1"}, {"1"}, 6)
+    with open(root / "small" / "egm_nolabor-nk20-seed1" / "case.json") as f:
+        assert json.load(f)["threads"] == 1
+
+    refused = run_command(study, root, fake_bin, "--threads", "3")
+    assert refused.returncode == 2 and len(refused.stderr.splitlines()) == 1
+    assert "ran on 1 thread(s) each, and --threads 3 would mix thread counts" in refused.stderr
+    # A study file that gives its own threads runs every case on them.
+    study = write_study(str(tmp_path), text.replace("[keys]", "threads = 2\n[keys]"))
+    assert threads_of_runs() == ({"2"}, {"2"}, 12)
+    assert run_command(study, root, fake_bin, "--threads", "3").returncode == 2
 
 
 def test_a_case_past_the_time_limit_fails(tmp_path, fake_bin, monkeypatch):

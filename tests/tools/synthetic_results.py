@@ -80,8 +80,9 @@ LAYOUTS = {
 }
 
 
-def solution_tables(program, nk, nz=41, shift=0.0):
-    """Smooth made-up tables of the right shape for a program."""
+def solution_tables(program, nk, nz=41, shift=0.0, one_minus_beta=0.0104):
+    """Smooth made-up tables of the right shape for a program; the value is
+    scaled by `one_minus_beta` but in egm_nolabor, as the programs write it."""
     labor = program.endswith("_labor") and not program.endswith("nolabor")
     k_ss = 23.14084572607978 if labor else 74.51877816611028
     step = 0.25 * 2 * k_ss / (nk - 1)
@@ -93,7 +94,7 @@ def solution_tables(program, nk, nz=41, shift=0.0):
         rv, rk, rc, rl, re = [], [], [], [], []
         for j in range(nz):
             v = math.log(k[i]) + 10 * z[j] - 30 + shift
-            rv.append(v * 0.0104 if scaled else v)
+            rv.append(v * one_minus_beta if scaled else v)
             rk.append(k[i] + 0.02 * (k_ss - k[i]) + 20 * z[j] + shift * 0.01)
             rc.append(0.7 * k[i] ** 0.4 * (1 + z[j]) + shift * 0.001)
             rl.append(0.31 - 0.002 * (k[i] - k_ss) + z[j])
@@ -106,9 +107,9 @@ def solution_tables(program, nk, nz=41, shift=0.0):
     return k, z, tables
 
 
-def write_solution_folder(folder, program, nk, nz=41, shift=0.0):
+def write_solution_folder(folder, program, nk, nz=41, shift=0.0, one_minus_beta=0.0104):
     os.makedirs(folder, exist_ok=True)
-    k, z, tables = solution_tables(program, nk, nz, shift)
+    k, z, tables = solution_tables(program, nk, nz, shift, one_minus_beta)
     write_records(os.path.join(folder, "Tauchen.txt"), tauchen_records(z))
     write_records(os.path.join(folder, "grid_k.txt"), [fixed(x, 20, 10) for x in k])
     write_table(os.path.join(folder, "euler_errors.txt"), tables["euler_errors"], nz, 20, 10)

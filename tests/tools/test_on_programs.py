@@ -103,5 +103,27 @@ class ToolsOnProgramsTest(unittest.TestCase):
                 self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
 
 
+@unittest.skipUnless(PROGRAM_DIR and {"vfi_nolabor", "egm_nolabor"} <= set(PROGRAMS),
+                     "TOOLS_PROGRAM_DIR and TOOLS_PROGRAMS with both programs of the model without labor not set")
+class ComparisonOffTheBaselineTest(unittest.TestCase):
+    def test_the_value_of_both_methods_agrees_at_another_beta(self):
+        import figures
+        with tempfile.TemporaryDirectory(prefix="tools_beta_") as results:
+            solutions = []
+            for name in ("vfi_nolabor", "egm_nolabor"):
+                folder = os.path.join(results, name)
+                run = deadline.run([os.path.join(PROGRAM_DIR, name), "--set", "nk=100", "--set", "nz=3", "--set",
+                                    "beta=0.95", "--set", "seed=3", "--output-dir", folder, "--summary",
+                                    os.path.join(folder, "summary.json")], PROGRAM_SECONDS)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                solutions.append(figures.load_solution(folder))
+            vfi, egm = solutions
+            title, a, b = figures._compare_rows(vfi, egm)[0]
+            self.assertTrue(title.startswith("value"))
+            # The methods differ by their discretisation only: far less than the 1 - beta
+            # of the baseline (0.0104 against 0.05) would make them.
+            self.assertLess(figures.np.abs(b - a).max(), 1e-3 * figures.np.abs(a).max())
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -516,8 +516,9 @@ class SolveAllTest(TempDirTest):
 
 # Stand-ins for programs that parse options. "refusing" answers --help as
 # today's programs do and refuses any other argument with status 2; "options"
-# lists --config, --set and --summary in its --help, records its arguments in
-# args.txt and writes the summary it is asked for.
+# lists --config, --set, --summary and --threads in its --help, records its
+# arguments in args.txt and OMP_NUM_THREADS in omp.txt, and writes the summary
+# it is asked for.
 OPTION_PROGRAMS = {
     "refusing": """\
 #!/bin/bash
@@ -527,8 +528,9 @@ cat "{transcript}"
 """,
     "options": """\
 #!/bin/bash
-if [ "$1" = --help ]; then echo "Usage: {name} [--config FILE] [--set KEY=VALUE] [--summary FILE]"; exit 0; fi
+if [ "$1" = --help ]; then echo "Usage: {name} [--config FILE] [--set KEY=VALUE] [--summary FILE] [--threads N]"; exit 0; fi
 printf '%s\\n' "$@" > args.txt
+echo "${{OMP_NUM_THREADS:-unset}}" > omp.txt
 cat "{transcript}"
 while [ $# -gt 0 ]; do
   if [ "$1" = --summary ]; then cp "{summary}" "$2"; fi
@@ -567,7 +569,7 @@ class SolveAllOptionsTest(TempDirTest):
         self.assertEqual(self.args_of("egm_nolabor"), ["--summary", "summary.json"])
         self.assertEqual(sorted(os.listdir(self.path("results", "vfi_nolabor"))), ["run_status.txt", "transcript.txt"])
         self.assertEqual(sorted(os.listdir(self.path("results", "egm_nolabor"))),
-                         ["args.txt", "run_status.txt", "summary.json", "transcript.txt"])
+                         ["args.txt", "omp.txt", "run_status.txt", "summary.json", "transcript.txt"])
         rows = {r["program"]: r for r in read_csv(self.path("results", "summary.csv"))}
         self.assertEqual(rows["egm_nolabor"]["iterations"], "373")  # from summary.json
         self.assertEqual(rows["vfi_nolabor"]["iterations"], "3")  # from the transcript
@@ -594,6 +596,40 @@ class SolveAllOptionsTest(TempDirTest):
             self.assertEqual(self.args_of(p), ["--config", self.path("model.toml"), "--set", "nk=300",
                                                "--set", "tau=1.5", "--summary", "summary.json"])
 
+    def test_threads_reach_the_programs_that_take_them(self):
+        self.fake("egm_labor", "options")
+        self.fake("vfi_nolabor", "refusing")
+        run = self.solve_all("--threads", "3", "vfi_nolabor", "egm_labor")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(self.args_of("egm_labor"), ["--summary", "summary.json", "--threads", "3"])
+        with open(self.path("results", "egm_labor", "omp.txt")) as f:
+            self.assertEqual(f.read(), "3\n")
+
+    def test_the_build_takes_the_jobs_asked_for(self):
+        # A source tree of this script and a cmake that notes its arguments and
+        # makes the program the build would.
+        tree = self.path("tree")
+        shutil.copytree(TOOLS, os.path.join(tree, "tools"))
+        with open(os.path.join(tree, "tools", "requirements.sh"), "w") as f:
+            f.write("exit 0\n")
+        os.makedirs(os.path.join(tree, "apps", "egm_labor"))
+        for name in ("CMakePresets.json", os.path.join("apps", "egm_labor", "main.cpp")):
+            open(os.path.join(tree, name), "w").close()
+        self.fake("egm_labor", "options")
+        fake_cmake = self.path("path", "cmake")
+        os.makedirs(os.path.dirname(fake_cmake))
+        with open(fake_cmake, "w") as f:
+            f.write(f'#!/bin/bash\necho "$@" >> {self.path("cmake.log")}\n'
+                    f'mkdir -p build/parallel/apps && cp {self.path("bin", "egm_labor")} build/parallel/apps/\n')
+        os.chmod(fake_cmake, 0o755)
+        env = dict(os.environ, PATH=self.path("path") + os.pathsep + os.environ["PATH"])
+        run = deadline.run(["bash", os.path.join(tree, "tools", "solve_all.sh"), "--jobs", "3", "--results",
+                            self.path("results"), "egm_labor"], 120, env=env)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        with open(self.path("cmake.log")) as f:
+            self.assertEqual(f.read().splitlines(), ["--preset parallel",
+                                                     "--build --preset parallel --parallel 3 --target egm_labor"])
+
     def test_a_program_that_refuses_the_model_options_fails(self):
         self.fake("vfi_nolabor", "refusing")
         run = self.solve_all("--set", "beta=0.95", "vfi_nolabor")
@@ -610,7 +646,8 @@ class SolveAllOptionsTest(TempDirTest):
 
     def test_usage_errors(self):
         for args in (["--config"], ["--config", self.path("none.toml")], ["--set"], ["--set", "beta"],
-                     ["--set", "=1"]):
+                     ["--set", "=1"], ["--threads"], ["--threads", "0"], ["--threads", "two"], ["--jobs"],
+                     ["--jobs", "-1"]):
             with self.subTest(args=args):
                 run = self.solve_all(*args)
                 self.assertEqual(run.returncode, 2)
@@ -664,11 +701,61 @@ class FiguresTest(TempDirTest):
         self.assertIsNone(s.g_l)
         self.assertAlmostEqual(s.g_k[3, 40], round(tables["g_k"][3][40], 10), places=12)
         self.assertAlmostEqual(s.value[11, 0], round(tables["value"][11][0], 10), places=12)
-        # egm_nolabor writes V itself; the comparison uses (1 - beta) V like the others.
-        self.assertAlmostEqual(s.scaled_value()[0, 0], s.value[0, 0] * 0.010399997234344482)
+        # egm_nolabor writes V itself; without a record of its run its beta is not known.
+        self.assertIsNone(s.beta)
+        self.assertIsNone(s.scaled_value())
         logs = self.figures.log10_magnitude(s.euler)
         self.assertTrue(logs.mask[0, 0])  # the zero entry
         self.assertAlmostEqual(float(logs[0, 1]), math.log10(abs(round(tables["euler_errors"][0][1], 10))), places=6)
+
+    def nolabor_pair(self, beta, record):
+        """vfi_nolabor and egm_nolabor folders of one calibration with its beta,
+        each with its run's record as `record` names it (None: no record)."""
+        results = self.path(f"results_{beta}_{record}")
+        for program in ("vfi_nolabor", "egm_nolabor"):
+            folder = os.path.join(results, program)
+            write_solution_folder(folder, program, nk=20, one_minus_beta=1 - beta)
+            if record == "summary":
+                write_summary_json(results, program, configuration={"beta": beta, "nk": 20})
+            elif record == "hdf5":
+                import h5py
+                with h5py.File(os.path.join(folder, "solution.h5"), "w") as f:
+                    f.attrs["beta"], f.attrs["nk"], f.attrs["program"] = beta, 20, program
+                    f.attrs["mean_euler_error"] = -4.5
+        return results
+
+    def load_pair(self, results):
+        return [self.figures.load_solution(os.path.join(results, p)) for p in ("vfi_nolabor", "egm_nolabor")]
+
+    def test_the_value_is_compared_with_each_runs_own_beta(self):
+        records = ["summary"]
+        try:
+            import h5py  # noqa: F401
+            records.append("hdf5")
+        except ImportError:
+            pass
+        for beta, record in [(b, r) for b in (0.95, 0.98960000276565552) for r in records]:
+            with self.subTest(beta=beta, record=record):
+                results = self.nolabor_pair(beta, record)
+                vfi, egm = self.load_pair(results)
+                title, a, b = self.figures._compare_rows(vfi, egm)[0]
+                self.assertTrue(title.startswith("value"))
+                # The same made-up V in both: the difference panel is the files' rounding, not 1 - beta.
+                np = self.figures.np
+                np.testing.assert_allclose(b, a, rtol=0, atol=1e-10)
+                self.assertEqual(egm.beta, beta)
+                self.assertEqual(egm.mean_path_error, -4.987654321 if record == "summary" else -4.5)
+
+    def test_a_run_without_a_record_is_not_compared_by_value(self):
+        results = self.nolabor_pair(0.95, None)
+        written, failed, err = self.draw(results)
+        self.assertEqual(failed, [], err)
+        self.assertIn("egm_nolabor: no summary.json or solution.h5 gives the run's beta", err)
+        vfi, egm = self.load_pair(results)
+        with self.assertWarns(UserWarning):
+            rows = self.figures._compare_rows(vfi, egm)
+        self.assertEqual([row[0] for row in rows], ["k' − k", "consumption c"])
+        self.assertIn(os.path.join(results, "figures", "compare_nolabor.png"), written)
 
     def test_one_program_folder_with_asterisks(self):
         folder = self.path("vfi_labor")
