@@ -4,6 +4,7 @@ TOML form their --config option reads."""
 import difflib
 import json
 import math
+import os
 import tomllib
 
 import numpy as np
@@ -12,31 +13,28 @@ from .suite_tools import run_record
 
 PROGRAM_NAMES = ("vfi_nolabor", "egm_nolabor", "vfi_labor", "egm_labor")
 
-# Each key as the programs' --help lists it: name, meaning, default, range. The
-# programs' own key registry decides; the tests hold this copy to it.
-KEY_TABLE = (
-    ("beta", "discount factor", "0.98960000276565552", "0 < beta < 1"),
-    ("alpha", "capital share of output", "0.40000000596046448", "0 < alpha < 1"),
-    ("delta", "depreciation rate", "0.019600000232458115", "0 < delta <= 1"),
-    ("theta", "weight of consumption in utility (labor model)", "0.35699999332427979", "0 < theta < 1"),
-    ("tau", "relative risk aversion (1: log utility)", "2.0", "tau > 0"),
-    ("rho", "persistence of log productivity", "0.94999998807907104", "-1 < rho < 1"),
-    ("sigma", "standard deviation of the productivity innovation", "0.0070000002160668373", "sigma > 0"),
-    ("tauchen_width", "half-width of the shock grid in standard deviations", "3.0", "tauchen_width > 0"),
-    ("nz", "number of productivity states", "41", "2 <= nz <= 10000"),
-    ("nk", "number of capital grid points", "1000", "10 <= nk <= 1000000"),
-    ("grid_coverage", "the grid spans k_ss times 1 -+ grid_coverage", "0.25", "0 < grid_coverage < 1"),
-    ("tolerance", "convergence tolerance of every solver loop", "9.9999999747524271e-07", "tolerance > 0"),
-    ("newton_tolerance", "step tolerance of the Newton solves", "1.0000000116860974e-07", "newton_tolerance > 0"),
-    ("sim_length", "periods of the simulated path", "50000", "1 <= sim_length <= 2147483647"),
-    ("max_iterations", "cap on the iterations of each solver loop", "none (no cap)", "max_iterations >= 1"),
-    ("payoff_memory_mb", "memory in MB for the stored period payoffs of the labor programs", "256",
-     "0 <= payoff_memory_mb <= 1048576"),
-    ("seed", "seed of the simulated path's generator", "none (from the time of day)", "1 <= seed <= 2147483646"),
-    ("precision", '"single": real keys rounded to single precision and widened, as the defaults are', '"single"',
-     '"single" or "double"'),
-    ("output_format", "the result files: text tables, solution.h5, or both", '"text"', '"text", "hdf5" or "both"'),
-)
+# The programs' registry of keys as their --print-keys gives it (the tests hold
+# this copy to it): name, kind, default (None: none), what none means, range
+# and meaning.
+def _registry():
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "config_keys.json"), encoding="utf-8") as f:
+        return tuple(json.load(f))
+
+
+KEY_REGISTRY = _registry()
+
+
+def _default_text(key):
+    default = key["default"]
+    if default is None:
+        return f"none ({key['none_means']})"
+    if isinstance(default, str):
+        return f'"{default}"'
+    return repr(default)
+
+
+# Each key as help(solve) lists it: name, meaning, default, range.
+KEY_TABLE = tuple((k["name"], k["meaning"], _default_text(k), k["rule"]) for k in KEY_REGISTRY)
 
 CONFIG_KEYS = tuple(name for name, *_ in KEY_TABLE)
 

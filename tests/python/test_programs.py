@@ -6,14 +6,13 @@ build's apps/). Skipped without it, and for a build whose programs take no
 
 import json
 import os
-import re
 import subprocess
 
 import numpy as np
 import pytest
 
 from growth_solvers import PROGRAM_NAMES, ConfigurationRefused, NotConverged, run_study, solve
-from growth_solvers.keys import KEY_TABLE
+from growth_solvers.keys import KEY_REGISTRY, KEY_TABLE
 from growth_solvers.programs import ProgramNotFound, capabilities, find_program
 from growth_solvers.solution import h5py
 from growth_solvers.suite_tools import result_files
@@ -130,19 +129,16 @@ def test_the_seed_drawn_is_recorded_and_runs_again():
     assert again.figures["mean_euler_error"] == s.figures["mean_euler_error"]
 
 
-def program_keys(executable):
-    """The keys as the program's --help lists them: (name, meaning, default, range)."""
-    text = subprocess.run([str(executable), "--help"], capture_output=True, text=True, timeout=60).stdout
-    section = text.split("Model and run keys")[1].split("\n\n")[0]
-    return [re.match(r"  (\w+)\s+(.*?); default (.*?); (.*)$", line).groups()
-            for line in section.splitlines()[1:] if line.strip()]
-
-
 @pytest.mark.parametrize("program", PROGRAM_NAMES)
 def test_the_package_lists_the_keys_of_the_programs(program):
+    """The package's copy of the key registry is the programs' own: after a change
+    of a key, `PROGRAM --print-keys > python/growth_solvers/config_keys.json`."""
     if program not in PROGRAMS:
         pytest.skip(f"{program} is not built")
-    assert program_keys(PROGRAMS[program]) == list(KEY_TABLE)
+    printed = subprocess.run([str(PROGRAMS[program]), "--print-keys"], capture_output=True, text=True, timeout=60,
+                             check=True).stdout
+    assert json.loads(printed) == list(KEY_REGISTRY)
+    assert [name for name, *_ in KEY_TABLE] == [k["name"] for k in json.loads(printed)]
 
 
 def test_a_small_study_of_the_programs(tmp_path):
