@@ -33,6 +33,40 @@ def _default_text(key):
     return repr(default)
 
 
+def _shortest_single(x):
+    """The shortest decimal that single precision rounds to x's float, or None."""
+    import struct
+    as_float = struct.unpack("f", struct.pack("f", x))[0]
+    if as_float != x:
+        return None
+    for digits in range(1, 10):
+        text = f"{x:.{digits}g}"
+        if struct.unpack("f", struct.pack("f", float(text)))[0] == as_float:
+            return text
+    return None
+
+
+def _docs_default(key):
+    default = key["default"]
+    if default is None:
+        return f"none ({key['none_means']})"
+    if isinstance(default, str):
+        return f'`"{default}"`'
+    if isinstance(default, float):
+        short = _shortest_single(default)
+        if short is None or float(short) == default:
+            return short or repr(default)
+        return f"{short} ({default!r})"
+    return str(default)
+
+
+def markdown_key_table():
+    """The table of keys of docs/model.md, from the registry."""
+    rows = ["| key | default | range | meaning |", "|---|---|---|---|"]
+    rows += [f"| `{k['name']}` | {_docs_default(k)} | {k['rule']} | {k['meaning']} |" for k in KEY_REGISTRY]
+    return "\n".join(rows) + "\n"
+
+
 # Each key as help(solve) lists it: name, meaning, default, range.
 KEY_TABLE = tuple((k["name"], k["meaning"], _default_text(k), k["rule"]) for k in KEY_REGISTRY)
 
