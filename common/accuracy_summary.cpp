@@ -1,6 +1,7 @@
 #include "common/accuracy_summary.hpp"
 
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "common/free_form.hpp"
@@ -8,6 +9,7 @@
 #include "common/interpolation.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/record_layout.hpp"
+#include "common/solution_check.hpp"
 #include "common/solution_files.hpp"
 
 namespace growth {
@@ -75,6 +77,8 @@ AccuracySummary simulate_accuracy(TextSink& console, Table& euler_errors, const 
                                   double k_start, std::int32_t sim_length) {
     const AccuracySummary summary =
         compute_accuracy(euler_errors, g_k, points, nk, transition_cdf, k_start, sim_length, run_draw_state());
+    require_accuracy_figure("mean Euler error on the simulated path", summary.mean_path_error);
+    require_accuracy_figure("largest Euler error on the grid", summary.max_grid_error);
     blank_record(console);
     write_free_form(console, {"the mean euler equation errors on the simulated path is"});
     write_free_form(console, {summary.mean_path_error});
@@ -84,8 +88,15 @@ AccuracySummary simulate_accuracy(TextSink& console, Table& euler_errors, const 
     return summary;
 }
 
-AccuracyReport report_grid_accuracy(TextSink& console, const Model& model, const Table& g_k, Table euler_errors,
+AccuracyReport report_grid_accuracy(TextSink& console, const Model& model, const Policies& policies, Table euler_errors,
                                     bool text_files) {
+    const std::span<const double> points = model.grid.points;
+    require_finite_table("value", policies.value, points);
+    if (!policies.g_l.data.empty()) require_finite_table("g_l", policies.g_l, points);
+    require_finite_table("g_k", policies.g_k, points);
+    require_finite_table("g_c", policies.g_c, points);
+    require_finite_table("euler_errors", euler_errors, points);
+    const Table& g_k = policies.g_k;
     if (text_files)
         write_table_file("euler_errors.txt", euler_errors, parse_layout(row_layout(euler_errors.nz, "F20.10")));
     AccuracyReport report{{}, euler_errors};

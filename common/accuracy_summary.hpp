@@ -28,15 +28,18 @@ AccuracySummary compute_accuracy(Table& euler_errors, const Table& g_k, const do
                                  const Matrix& transition_cdf, double k_start, std::int32_t sim_length,
                                  UniformDrawState& draws);
 
-// The same with the run's generator, followed by the six console records.
+// The same with the run's generator, followed by the six console records. A
+// figure that is not a number (or +infinity) throws NonFiniteSolution
+// (solution_check.hpp) before anything is printed.
 AccuracySummary simulate_accuracy(TextSink& console, Table& euler_errors, const Table& g_k, const double* points,
                                   std::int32_t nk, const Matrix& transition, const Matrix& transition_cdf,
                                   double k_start, std::int32_t sim_length);
 
 // The report of signed Euler errors on the model's grid: euler_errors.txt (with
 // text_files, one grid row per record), then the simulated-path summary from
-// the steady state.
-AccuracyReport report_grid_accuracy(TextSink& console, const Model& model, const Table& g_k, Table euler_errors,
+// the steady state. First the solution's tables and the errors must be finite
+// (NonFiniteSolution names the first that is not, and nothing is written).
+AccuracyReport report_grid_accuracy(TextSink& console, const Model& model, const Policies& policies, Table euler_errors,
                                     bool text_files);
 
 }  // namespace growth

@@ -15,6 +15,7 @@
 #include "common/heap_growth.hpp"
 #include "common/interrupted_run.hpp"
 #include "common/run_frame.hpp"
+#include "common/solution_check.hpp"
 #include "common/solver_error.hpp"
 #include "common/uniform_draw.hpp"
 
@@ -192,6 +193,10 @@ int program_main(int argc, char** argv, const ProgramInfo& info, ProgramRun run)
             LoopFigures{stopped.loop, stopped.iterations, false, stopped.last_distance, stopped.tolerance});
         return finish_with_summary(info, summary_path, config, figures, exit_not_converged);
     } catch (const OutputError& error) {
+        flush_console_quietly();
+        std::fprintf(stderr, "%s: error: %s\n", info.name, error.what());
+        figures.message = error.what();
+    } catch (const NonFiniteSolution& error) {
         flush_console_quietly();
         std::fprintf(stderr, "%s: error: %s\n", info.name, error.what());
         figures.message = error.what();

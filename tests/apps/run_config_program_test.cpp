@@ -244,6 +244,38 @@ TEST(RunConfig, ALoopThatCannotConvergeEndsWithStatusThree) {
     }
 }
 
+// Calibrations at which a solution or its Euler errors come out not a number
+// (shocks of a standard deviation of one, a chain a thousand standard
+// deviations wide, output almost without capital): the run is no success. It
+// ends with status 1 and one line naming the table (or figure) and its first
+// bad point, and writes no solution table.
+TEST(RunConfig, ASolutionThatIsNotFiniteIsNoSuccess) {
+    const struct {
+        const char* program;
+        const char* key;
+        const char* message;
+    } cases[] = {
+        {"vfi_labor", "sigma=1", "the solution table euler_errors is not finite: not a number at capital point 1 of"},
+        {"vfi_nolabor", "tauchen_width=1e4", "the solution table euler_errors is not finite"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.key);
+        TempDir dir;
+        const ProgramRun run =
+            run_with(c.program, dir, {"--set", "nk=200", "--set", "nz=5", "--set", c.key, "--summary", "run.json"});
+        EXPECT_EQ(run.exit_status, 1) << run.stderr_text;
+        const std::string& err = run.stderr_text;
+        EXPECT_NE(err.find(std::string(c.program) + ": error: " + c.message), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(run.stdout_text.find("End of the program"), std::string::npos);
+        for (const std::string name : {"value.txt", "g_k.txt", "g_c.txt", "g_l.txt", "euler_errors.txt"})
+            EXPECT_FALSE(file_exists(dir.file(name))) << name;
+        const std::string summary = read_file(dir.file("run.json"));
+        EXPECT_NE(summary.find("\"converged\": false"), std::string::npos) << summary;
+        EXPECT_NE(summary.find("\"exit_status\": 1"), std::string::npos) << summary;
+    }
+}
+
 // A run without a cap that ended with status 3: one line naming the loop, the
 // reason and the tolerance, no solution tables, a summary that says so.
 void expect_ended_with_status_three(const ProgramRun& run, const TempDir& dir, const std::string& loop_prefix,
