@@ -165,6 +165,7 @@ int program_main(int argc, char** argv, const ProgramInfo& info, ProgramRun run)
         model.max_iterations = config.max_iterations.value_or(0);
         model.payoff_memory_mb = config.payoff_memory_mb;
         model.loop_record = &figures.loops;
+        model.safeguard_record = &figures.safeguards;
         if (const std::optional<std::string> reason = meaningless_model(model)) return refuse(info, *reason);
         if (!options.summary_file.empty()) summary_path = std::filesystem::absolute(options.summary_file).string();
         if (!options.output_dir.empty())

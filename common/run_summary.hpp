@@ -25,11 +25,19 @@ struct LoopFigures {
     double tolerance = 0.0;
 };
 
+// A safeguard of a method that a run needed off the baseline, and how often
+// (e.g. a Newton step kept inside its bracket); a run on the baseline needs none.
+struct SafeguardUse {
+    std::string what;
+    std::int64_t count = 0;
+};
+
 struct RunFigures {
     std::string program;  // "egm_labor"
     double y_ss = 0.0, k_ss = 0.0, l_ss = 1.0;
     bool with_labor = false;
     std::vector<LoopFigures> loops;
+    std::vector<SafeguardUse> safeguards;  // in the order first needed
     bool converged = false;          // every loop converged
     double elapsed_seconds = 0.0;    // wall clock to the end of the solve
     double cpu_seconds = 0.0;        // user + system of the whole run
@@ -43,7 +51,7 @@ struct RunFigures {
 // Writes the JSON record (nlohmann-json): {"program", "configuration": {key: value...} (reals in the
 // shortest form that reads back to the same double, at most 17 significant digits), "steady_state":
 // {"y_ss", "k_ss", and "l_ss" with labor}, "loops": [{"loop", "iterations", "converged",
-// "last_distance", "tolerance"}...], "converged", "elapsed_seconds", "cpu_seconds", "mean_euler_error",
+// "last_distance", "tolerance"}...], "safeguards": {what: count...}, "converged", "elapsed_seconds", "cpu_seconds", "mean_euler_error",
 // "max_euler_error", "files", "exit_status", "message"}. Non-finite reals as null (JSON has none); text
 // that is not UTF-8 keeps its valid parts, the rest as U+FFFD. Written safely: a temporary file in the
 // same folder renamed over the target; throws growth::OutputError (common/text_sink.hpp) naming the
