@@ -71,6 +71,7 @@ Json summary(const ConfigEntries& config, const RunFigures& figures) {
             {"cpu_seconds", real(figures.cpu_seconds)},
             {"mean_euler_error", real(figures.mean_euler_error)},
             {"max_euler_error", real(figures.max_euler_error)},
+            {"grid_edge_periods", {{"lower", figures.grid_edge_lower}, {"upper", figures.grid_edge_upper}}},
             {"files", figures.files},
             {"exit_status", figures.exit_status},
             {"message", figures.message}};
