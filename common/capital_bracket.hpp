@@ -18,19 +18,21 @@
 namespace growth {
 
 struct CapitalBracket {
-    double lo = 0.0;              // an iterate below the root (0 at first)
-    std::int32_t halvings = 0;    // steps replaced by the middle of the bracket
+    double lo = 0.0;            // an iterate below the root (0 at first)
+    std::int32_t halvings = 0;  // steps replaced by the middle of the bracket
 };
 
 // The iterate after k, whose residual is f and whose Newton iterate is newton:
 // newton itself if it is a positive finite number, or if there is no positive
-// root to keep it to (an amount or a k that is not a positive finite number);
-// otherwise the middle of (lo, k), with `halved` set.
+// root below k to keep it to (an amount or a k that is not a positive finite
+// number, a residual that is not negative: one that is not a number comes of
+// inputs that are not numbers, and the plain method's end follows); otherwise
+// the middle of (lo, k), with `halved` set.
 inline double next_capital_iterate(CapitalBracket& bracket, double amount, double k, double f, double newton,
                                    bool& halved) {
     halved = false;
     if (f > 0.0 && k > bracket.lo) bracket.lo = k;
-    if ((newton > 0.0 && std::isfinite(newton)) || !(amount > 0.0 && std::isfinite(amount)) ||
+    if ((newton > 0.0 && std::isfinite(newton)) || !(f < 0.0) || !(amount > 0.0 && std::isfinite(amount)) ||
         !(k > 0.0 && std::isfinite(k)))
         return newton;
     halved = true;

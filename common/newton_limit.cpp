@@ -13,8 +13,8 @@ void newton_not_converged(const char* solve, double last_step, double tolerance)
                   "last step %.17g, newton_tolerance %.17g; a newton_tolerance the rounding of the iterates cannot "
                   "meet",
                   last_step, tolerance);
-    throw NotConverged(std::string(solve) + " stopped without converging after " +
-                           std::to_string(newton_step_limit) + " steps: " + figures,
+    throw NotConverged(std::string(solve) + " stopped without converging after " + std::to_string(newton_step_limit) +
+                           " steps: " + figures,
                        solve, newton_step_limit, last_step, tolerance);
 }
 

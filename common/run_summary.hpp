@@ -37,25 +37,27 @@ struct RunFigures {
     double y_ss = 0.0, k_ss = 0.0, l_ss = 1.0;
     bool with_labor = false;
     std::vector<LoopFigures> loops;
-    std::vector<SafeguardUse> safeguards;  // in the order first needed
     bool converged = false;          // every loop converged
     double elapsed_seconds = 0.0;    // wall clock to the end of the solve
     double cpu_seconds = 0.0;        // user + system of the whole run
     double mean_euler_error = 0.0;   // log10, along the simulated path (NaN when not computed)
     double max_euler_error = 0.0;    // log10, largest on the grid
-    // Periods of the simulated path whose next capital is at or beyond the
-    // grid's first or last point (common/accuracy_summary.hpp).
-    std::int32_t grid_edge_lower = 0, grid_edge_upper = 0;
     std::vector<std::string> files;  // result files written, in order
     int exit_status = 0;
     std::string message;  // why the run did not converge or failed; empty otherwise
+    // The safeguards the run needed, in the order first needed.
+    std::vector<SafeguardUse> safeguards;
+    // Periods of the simulated path whose next capital is at or beyond the
+    // grid's first or last point (common/accuracy_summary.hpp).
+    std::int32_t grid_edge_lower = 0, grid_edge_upper = 0;
 };
 
 // Writes the JSON record (nlohmann-json): {"program", "configuration": {key: value...} (reals in the
 // shortest form that reads back to the same double, at most 17 significant digits), "steady_state":
 // {"y_ss", "k_ss", and "l_ss" with labor}, "loops": [{"loop", "iterations", "converged",
-// "last_distance", "tolerance"}...], "safeguards": {what: count...}, "converged", "elapsed_seconds", "cpu_seconds", "mean_euler_error",
-// "max_euler_error", "grid_edge_periods": {"lower", "upper"}, "files", "exit_status", "message"}. Non-finite reals as null (JSON has none); text
+// "last_distance", "tolerance"}...], "safeguards": {what: count...}, "converged", "elapsed_seconds",
+// "cpu_seconds", "mean_euler_error", "max_euler_error", "grid_edge_periods": {"lower", "upper"}, "files",
+// "exit_status", "message"}. Non-finite reals as null (JSON has none); text
 // that is not UTF-8 keeps its valid parts, the rest as U+FFFD. Written safely: a temporary file in the
 // same folder renamed over the target; throws growth::OutputError (common/text_sink.hpp) naming the
 // file and the reason when it cannot be written.

@@ -21,8 +21,7 @@ constexpr std::int32_t inversion_pass_limit = 200;
 
 [[noreturn]] void not_narrowed(double width) {
     char figures[160];
-    std::snprintf(figures, sizeof figures, "its bracket is %.17g wide, the tolerance %.17g", width,
-                  bracket_tolerance);
+    std::snprintf(figures, sizeof figures, "its bracket is %.17g wide, the tolerance %.17g", width, bracket_tolerance);
     throw NotConverged("policy inversion stopped without converging after " + std::to_string(inversion_pass_limit) +
                            " passes: " + figures,
                        "policy inversion", inversion_pass_limit, width, bracket_tolerance);

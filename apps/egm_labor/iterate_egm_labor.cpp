@@ -130,12 +130,12 @@ std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& val
                 const double leisure_marginal = real_power(1.0 - l[i], model.derived.minus_leisure_exponent);
                 const double c =
                     real_power(leisure_marginal * (d[i] * model.derived.inv_theta), model.derived.inv_mu_c_exponent);
-                ev[i] = (model.derived.log_utility ? model.calibration.theta * std::log(c) +
-                                                         model.derived.one_minus_theta * std::log(1.0 - l[i])
-                                                   : real_power(1.0 - l[i], model.derived.leisure_exponent) *
-                                                         (real_power(c, model.derived.theta_one_minus_tau) *
-                                                          model.derived.inv_one_minus_tau)) +
-                        w[i];
+                ev[i] =
+                    (model.derived.log_utility
+                         ? model.calibration.theta * std::log(c) + model.derived.one_minus_theta * std::log(1.0 - l[i])
+                         : real_power(1.0 - l[i], model.derived.leisure_exponent) *
+                               (real_power(c, model.derived.theta_one_minus_tau) * model.derived.inv_one_minus_tau)) +
+                    w[i];
                 ek[i] = solve_capital_labor_from(model, exp_z[j - 1], alpha_exp_z[j - 1],
                                                  real_power(l[i], model.derived.one_minus_alpha), c, points[i],
                                                  k_pow_alpha[i], k_pow_alpha_minus_one[i], piece_halvings[p]);
@@ -153,9 +153,9 @@ std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& val
                                       labor.column(j).data());
             piece_kept[p] += keep_stage_labor_in_range(labor.column(j).data(), first, last);
             const std::size_t column_start = static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nk);
-            distance_parts[p] = largest_change_part(*next_value, *last_value,
-                                                    column_start + static_cast<std::size_t>(first),
-                                                    column_start + static_cast<std::size_t>(last));
+            distance_parts[p] =
+                largest_change_part(*next_value, *last_value, column_start + static_cast<std::size_t>(first),
+                                    column_start + static_cast<std::size_t>(last));
         });
         const double distance = combine_largest_change(*next_value, *last_value, distance_parts);
         for (std::size_t p = 0; p < pieces; ++p) {

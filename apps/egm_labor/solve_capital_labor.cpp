@@ -32,8 +32,8 @@ double solve_from(const Model& model, double exp_z, double alpha_exp_z, double l
     const double tolerance = model.calibration.newton_tolerance;
     CapitalBracket bracket;
     double k = k_next;
-    Step s = newton_step(model, k, k_next_pow_alpha, k_next_pow_alpha_minus_one, exp_z, alpha_exp_z, labor_power,
-                         resources);
+    Step s =
+        newton_step(model, k, k_next_pow_alpha, k_next_pow_alpha_minus_one, exp_z, alpha_exp_z, labor_power, resources);
     for (std::int32_t step = 1;; ++step) {
         bool halved = false;
         const double k_new = next_capital_iterate(bracket, resources, k, s.f, s.newton, halved);

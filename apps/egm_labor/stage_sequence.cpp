@@ -107,8 +107,8 @@ struct BestTables {
 // a number.
 template <typename Stages>
 std::int32_t finish_by_bellman_steps(const Model& model, Stages& stages, TextSink& console, Table& value, Table& g_l,
-                                     Table& g_k, Table& g_c, double& sup_norm, const CapitalGrid& grid,
-                                     std::int32_t nk, const ShockChain& chain) {
+                                     Table& g_k, Table& g_c, double& sup_norm, const CapitalGrid& grid, std::int32_t nk,
+                                     const ShockChain& chain) {
     LoopGuard guard("Bellman steps", model.max_iterations, model.calibration.tolerance, model.loop_record,
                     LoopGuard::stall_floor_passes);
     for (std::int32_t step = 1;; ++step) {
@@ -148,8 +148,8 @@ void report_handover(TextSink& console, const char* why) {
 // recorded as a loop that did not converge.
 template <typename Stages>
 bool stage_pass_ends(const Model& model, Stages& stages, TextSink& console, Table& value, const CapitalGrid& grid,
-                     std::int32_t nk, const ShockChain& chain, Table& endo_capital, const Table& g_k,
-                     const Table& g_l, double sup_norm, StageCounts& counts) {
+                     std::int32_t nk, const ShockChain& chain, Table& endo_capital, const Table& g_k, const Table& g_l,
+                     double sup_norm, StageCounts& counts) {
     try {
         stages.invert(endo_capital, grid, g_k, nk);
         unscale(model, value);
@@ -187,8 +187,7 @@ StageCounts run_stages(const Model& model, Stages& stages, TextSink& console, Ta
         const char* handover = nullptr;
         // Whether the tables as they stand are at least as good as the best.
         bool tables_best = false;
-        if (stage_pass_ends(model, stages, console, value, grid, nk, chain, endo_capital, g_k, g_l, sup_norm,
-                            counts)) {
+        if (stage_pass_ends(model, stages, console, value, grid, nk, chain, endo_capital, g_k, g_l, sup_norm, counts)) {
             stages.bellman(console, value, g_k, g_c, g_l, sup_norm, grid, nk, chain);
             decision = stage_loop_decision(model, sup_norm, StageCheck::AfterPass);
             if (decision == StageDecision::Stop) break;
