@@ -111,7 +111,7 @@ void report_grid_edge(TextSink& console, const AccuracySummary& summary, std::in
     std::snprintf(line, sizeof line, "%d of the %d periods of the simulated path (%d at its lower end,", periods,
                   sim_length, summary.lower_edge_periods);
     write_free_form(console, {std::string_view(line)});
-    std::snprintf(line, sizeof line, "%d at its upper end): widen the grid with the key grid_coverage (now %.9g).",
+    std::snprintf(line, sizeof line, "%d at its upper end): widen it with the key grid_coverage (now %g).",
                   summary.upper_edge_periods, grid_coverage);
     write_free_form(console, {std::string_view(line)});
 }
