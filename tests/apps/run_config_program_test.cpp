@@ -382,16 +382,26 @@ TEST(RunConfig, AValueIterationThatCyclesEndsWithStatusThree) {
     }
 }
 
-// A grid on which egm_labor's stage loop stalls without cycling: ten capital
-// points and two shock states, where the distance of the Bellman step settles
-// at 5.3e-5 and moves only in its last bits from pass to pass, the tables never
-// repeating. The loop ends once it has made no real new low for its floor of
-// passes (a tenth of a second), with status 3 and no solution tables.
-TEST(RunConfig, AStageLoopThatStallsEndsWithStatusThree) {
+// Grids on which egm_labor's stage loop settles above the tolerance: ten and
+// thirty capital points, two shock states, where the distance of the Bellman
+// step after a pass settles at some 5e-6 and then moves only in its last bits.
+// The stage loop hands over to Bellman steps from its best tables; on ten
+// points they converge, on thirty they stall in their turn (their distance
+// settles at 4.2e-6, the tables never repeating) and end once they have made
+// no real new low for their floor of steps (a tenth of a second), with status
+// 3 and no solution tables.
+TEST(RunConfig, AStageLoopThatSettlesHandsOverToBellmanStepsThatConvergeOrEndWithStatusThree) {
+    {
+        TempDir dir;
+        const ProgramRun run =
+            run_with("egm_labor", dir, {"--set", "nk=10", "--set", "nz=2", "--summary", "run.json"});
+        EXPECT_EQ(run.exit_status, 0) << run.stderr_text;
+        EXPECT_NE(read_file(dir.file("run.json")).find("\"loop\": \"Bellman steps\""), std::string::npos);
+    }
     TempDir dir;
-    const ProgramRun run = run_with("egm_labor", dir, {"--set", "nk=10", "--set", "nz=2", "--summary", "run.json"});
-    expect_ended_with_status_three(run, dir, "egm_labor: stage loop",
-                                   "(stalled: its distance has not fallen below 5.258");
+    const ProgramRun run = run_with("egm_labor", dir, {"--set", "nk=30", "--set", "nz=2", "--summary", "run.json"});
+    expect_ended_with_status_three(run, dir, "egm_labor: Bellman steps",
+                                   "(stalled: its distance has not fallen below 4.207");
 }
 
 }  // namespace
