@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/apps/program_runs.hpp"
 #include "tests/support/program_grid.hpp"
 #include "tests/support/run_program.hpp"
 
@@ -17,20 +17,6 @@ namespace growth::testing {
 namespace {
 
 const std::vector<std::string> programs = {"vfi_nolabor", "egm_nolabor", "vfi_labor", "egm_labor"};
-
-ProgramRun run_with(const std::string& program, const TempDir& dir, const std::vector<std::string>& args) {
-    RunOptions options;
-    options.args = args;
-    options.timeout_seconds = 600;
-    return run_program(program_path(program), dir.path, options);
-}
-
-std::vector<double> numbers_in(const std::string& path) {
-    std::istringstream in(read_file(path));
-    std::vector<double> v;
-    for (double x; in >> x;) v.push_back(x);
-    return v;
-}
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

@@ -14,6 +14,7 @@
 
 #include "common/calibration.hpp"
 #include "common/shock_chain.hpp"
+#include "tests/apps/program_runs.hpp"
 #include "tests/support/program_grid.hpp"
 #include "tests/support/run_program.hpp"
 
@@ -21,13 +22,6 @@ namespace growth::testing {
 namespace {
 
 const std::vector<std::string> programs = {"vfi_nolabor", "egm_nolabor", "vfi_labor", "egm_labor"};
-
-ProgramRun run_with(const std::string& program, const TempDir& dir, const std::vector<std::string>& args) {
-    RunOptions options;
-    options.args = args;
-    options.timeout_seconds = 600;
-    return run_program(program_path(program), dir.path, options);
-}
 
 // The transcript without what changes from run to run: the times and the
 // mean error along the path, whose seed is the time of day.
@@ -47,13 +41,6 @@ std::string steady_transcript(const std::string& text) {
         out += line + "\n";
     }
     return out;
-}
-
-std::vector<double> numbers_in(const std::string& path) {
-    std::istringstream in(read_file(path));
-    std::vector<double> v;
-    for (double x; in >> x;) v.push_back(x);
-    return v;
 }
 
 void write_text(const std::string& path, const std::string& text) {
@@ -393,8 +380,7 @@ TEST(RunConfig, AValueIterationThatCyclesEndsWithStatusThree) {
 TEST(RunConfig, AStageLoopThatSettlesHandsOverToBellmanStepsThatConvergeOrEndWithStatusThree) {
     {
         TempDir dir;
-        const ProgramRun run =
-            run_with("egm_labor", dir, {"--set", "nk=10", "--set", "nz=2", "--summary", "run.json"});
+        const ProgramRun run = run_with("egm_labor", dir, {"--set", "nk=10", "--set", "nz=2", "--summary", "run.json"});
         EXPECT_EQ(run.exit_status, 0) << run.stderr_text;
         EXPECT_NE(read_file(dir.file("run.json")).find("\"loop\": \"Bellman steps\""), std::string::npos);
     }

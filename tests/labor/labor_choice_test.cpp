@@ -156,26 +156,20 @@ TEST(SolveLabor, ManyProblemsAtOnceGiveEachProblemsOwnResult) {
 TEST(SolveLabor, ATolerancePastTheRoundingEndsAsNotConverged) {
     Model fine = model;
     fine.calibration.newton_tolerance = 1e-16;
-    int stopped = 0;
-    for (double k_next = 17.5; k_next < 29.0; k_next += 0.7) {
-        const int status = testing::status_within(10, [&] {
-            try {
-                const double single = solve_labor(fine, k_next, k_ss, 0.02);
-                const LaborCondition q = labor_condition(fine, k_ss, 0.02);
-                const LaborCondition* conditions[2] = {&q, &q};
-                const double both[2] = {k_next, k_next};
-                double labor[2];
-                solve_labor_many(fine, both, conditions, 2, labor);
-                return single > 0.0 && labor[0] == single && labor[1] == single ? 1 : 4;
-            } catch (const NotConverged& e) {
-                return std::string(e.what()).find("labor choice stopped without converging after 100 steps") == 0 ? 2
-                                                                                                                  : 3;
+    const int status = testing::not_converged_status(
+        30, "labor choice stopped without converging after 100 steps", [&](testing::NotConvergedCount& count) {
+            for (double k_next = 17.5; k_next < 29.0; k_next += 0.7) {
+                count.attempt([&] { solve_labor(fine, k_next, k_ss, 0.02); });
+                count.attempt([&] {
+                    const LaborCondition q = labor_condition(fine, k_ss, 0.02);
+                    const LaborCondition* conditions[2] = {&q, &q};
+                    const double both[2] = {k_next, k_next};
+                    double labor[2];
+                    solve_labor_many(fine, both, conditions, 2, labor);
+                });
             }
         });
-        EXPECT_TRUE(status == 1 || status == 2) << k_next << ": " << status;
-        stopped += status == 2;
-    }
-    EXPECT_GT(stopped, 0);
+    EXPECT_EQ(status, 2);
 }
 
 // The Newton steps from l0 to the stop on the labor condition

@@ -135,22 +135,15 @@ TEST(InvertCapitalPolicy, TheBracketsHalfWidthIsTheSearchsReach) {
 // double and end as usual).
 TEST(InvertCapitalPolicy, ABracketRoundingKeepsWideEndsAsNotConverged) {
     const std::vector<double> x = {5e10, 7e10, 9e10, 1.1e11};
-    // 1: none stopped, 2: some stopped with the failure's message, 3: another message.
-    const int status = testing::status_within(30, [&] {
-        int stopped = 0;
-        for (double target = 7.0e10; target < 8.5e10; target += 1.1e9)
-            for (const double h : {1e3, 1e9}) {
-                double result = 0.0;
-                try {
-                    invert_capital_policy(result, target, x.data(), x.data(), 4, h);
-                } catch (const NotConverged& e) {
-                    if (std::string(e.what()).find("policy inversion stopped without converging after 200 passes") != 0)
-                        return 3;
-                    ++stopped;
-                }
-            }
-        return stopped > 0 ? 2 : 1;
-    });
+    const int status = testing::not_converged_status(
+        30, "policy inversion stopped without converging after 200 passes", [&](testing::NotConvergedCount& count) {
+            for (double target = 7.0e10; target < 8.5e10; target += 1.1e9)
+                for (const double h : {1e3, 1e9})
+                    count.attempt([&] {
+                        double result = 0.0;
+                        invert_capital_policy(result, target, x.data(), x.data(), 4, h);
+                    });
+        });
     EXPECT_EQ(status, 2);
 }
 

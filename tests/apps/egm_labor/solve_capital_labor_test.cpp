@@ -115,23 +115,15 @@ TEST(SolveCapitalLabor, AStepThatWouldLeaveThePositiveCapitalsIsKeptInItsBracket
 TEST(SolveCapitalLabor, ATolerancePastTheRoundingEndsAsNotConverged) {
     growth::Model fine = model;
     fine.calibration.newton_tolerance = 1e-16;
-    // 1: none stopped, 2: some stopped with the failure's message, 3: another message.
-    const int status = testing::status_within(30, [&] {
-        int stopped = 0;
-        for (double k_next = 17.5; k_next < 29.0; k_next += 0.13)
-            for (const double c : {0.7, 1.1, 1.6}) {
-                double k = 0.0;
-                try {
-                    solve_capital_labor(fine, k, 0.01, 0.3, c, k_next);
-                } catch (const NotConverged& e) {
-                    if (std::string(e.what()).find("endogenous capital stopped without converging after 100 steps") !=
-                        0)
-                        return 3;
-                    ++stopped;
-                }
-            }
-        return stopped > 0 ? 2 : 1;
-    });
+    const int status = testing::not_converged_status(
+        30, "endogenous capital stopped without converging after 100 steps", [&](testing::NotConvergedCount& count) {
+            for (double k_next = 17.5; k_next < 29.0; k_next += 0.13)
+                for (const double c : {0.7, 1.1, 1.6})
+                    count.attempt([&] {
+                        double k = 0.0;
+                        solve_capital_labor(fine, k, 0.01, 0.3, c, k_next);
+                    });
+        });
     EXPECT_EQ(status, 2);
 }
 

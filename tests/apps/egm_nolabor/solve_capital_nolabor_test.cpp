@@ -110,24 +110,16 @@ TEST(SolveCapitalNolabor, AStepThatWouldLeaveThePositiveCapitalsIsKeptInItsBrack
 TEST(SolveCapitalNolabor, ATolerancePastTheRoundingEndsAsNotConverged) {
     Model fine = model;
     fine.calibration.newton_tolerance = 1e-16;
-    // 1: none stopped, 2: some stopped with the failure's message, 3: another message.
-    const int status = testing::status_within(30, [&] {
-        int stopped = 0;
-        for (double k = 56.0; k < 93.0; k += 0.37)
-            for (const double offset : {-2.1, 0.3, 1.7})
-                for (const double z : {-0.05, 0.01, 0.06}) {
-                    double k_out = 0.0;
-                    try {
-                        solve_capital_nolabor(fine, k_out, resources_nolabor(model, k, z) + offset, z, k);
-                    } catch (const NotConverged& e) {
-                        if (std::string(e.what()).find("capital recovery stopped without converging after 100 steps") !=
-                            0)
-                            return 3;
-                        ++stopped;
-                    }
-                }
-        return stopped > 0 ? 2 : 1;
-    });
+    const int status = testing::not_converged_status(
+        30, "capital recovery stopped without converging after 100 steps", [&](testing::NotConvergedCount& count) {
+            for (double k = 56.0; k < 93.0; k += 0.37)
+                for (const double offset : {-2.1, 0.3, 1.7})
+                    for (const double z : {-0.05, 0.01, 0.06})
+                        count.attempt([&] {
+                            double k_out = 0.0;
+                            solve_capital_nolabor(fine, k_out, resources_nolabor(model, k, z) + offset, z, k);
+                        });
+        });
     EXPECT_EQ(status, 2);
 }
 
