@@ -122,21 +122,22 @@ TEST(OffBaseline, ANewtonToleranceTheRoundingCannotMeetEndsWithStatusThree) {
     }
 }
 
-// Shocks of 0.02 on a grid of k_ss +- 10 %: the simulated path runs into the
-// grid's ends. Every program says so on the console, naming the key that
-// widens the grid, and records how often in the summary.
+// Shocks of 0.02 on a grid of k_ss +- 7 %: the simulated path (of a fixed
+// seed) runs into the grid's ends, in 180 to 2000 of its 2000 periods. Every program says so on the console, naming the
+// key that widens the grid, and records how often in the summary.
 TEST(OffBaseline, APathThatReachesTheGridsEdgeIsReported) {
     for (const std::string& program : programs) {
         SCOPED_TRACE(program);
         TempDir dir;
-        const ProgramRun run = run_with(program, dir,
-                                        {"--set", "nk=100", "--set", "nz=5", "--set", "sigma=0.02", "--set",
-                                         "grid_coverage=0.1", "--set", "sim_length=2000", "--summary", "run.json"});
+        const ProgramRun run =
+            run_with(program, dir,
+                     {"--set", "nk=100", "--set", "nz=5", "--set", "sigma=0.02", "--set", "grid_coverage=0.07", "--set",
+                      "sim_length=2000", "--set", "seed=3", "--summary", "run.json"});
         ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
         const std::string& out = run.stdout_text;
         EXPECT_TRUE(contains(out, "Warning: the capital policy reaches the edge of the capital grid in")) << out;
         EXPECT_TRUE(contains(out, "of the 2000 periods of the simulated path (")) << out;
-        EXPECT_TRUE(contains(out, "at its upper end): widen it with the key grid_coverage (now 0.1).")) << out;
+        EXPECT_TRUE(contains(out, "at its upper end): widen it with the key grid_coverage (now 0.07).")) << out;
         const std::string summary = read_file(dir.file("run.json"));
         EXPECT_TRUE(contains(summary, "\"grid_edge_periods\": {")) << summary;
         EXPECT_FALSE(contains(summary, "\"lower\": 0,\n    \"upper\": 0")) << summary;
