@@ -133,7 +133,7 @@ BENCHMARK(BM_BellmanStepLaborLiteral)->Arg(200)->Arg(1000)->Unit(benchmark::kMil
 // point through the single-point entries (the fast one is the table's fallback
 // for nodes that are not increasing; it checks the nodes on every
 // interpolation).
-template <void (*invert)(double&, double, const double*, const double*, std::int32_t)>
+template <void (*invert)(double&, double, const double*, const double*, std::int32_t, double)>
 void invert_column(benchmark::State& state) {
     const auto nk = static_cast<std::int32_t>(state.range(0));
     const StageInputs& s = stage_inputs(nk);
@@ -141,7 +141,8 @@ void invert_column(benchmark::State& state) {
     const double* policy = s.g_k.column((calibration.nz + 1) / 2).data();
     std::vector<double> out(static_cast<std::size_t>(nk));
     for (auto _ : state) {
-        for (std::int32_t i = 0; i < nk; ++i) invert(out[static_cast<std::size_t>(i)], points[i], points, policy, nk);
+        for (std::int32_t i = 0; i < nk; ++i)
+            invert(out[static_cast<std::size_t>(i)], points[i], points, policy, nk, 1.0);
         benchmark::DoNotOptimize(out.data());
     }
     report_time_per(state, "per_point", nk);

@@ -1,6 +1,8 @@
 #include "common/accuracy_summary.hpp"
 
 #include <cmath>
+#include <cstdio>
+#include <span>
 #include <vector>
 
 #include "common/free_form.hpp"
@@ -8,6 +10,7 @@
 #include "common/interpolation.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/record_layout.hpp"
+#include "common/solution_check.hpp"
 #include "common/solution_files.hpp"
 
 namespace growth {
@@ -45,6 +48,8 @@ AccuracySummary compute_accuracy(Table& euler_errors, const Table& g_k, const do
 
     const std::int32_t length = sim_length;
     std::vector<double> path_errors(static_cast<std::size_t>(length));
+    std::int32_t lower_edge = 0;
+    std::int32_t upper_edge = 0;
     double k = k_start;
     std::int32_t j = 2;  // the second-lowest state, as the path has always started
     for (std::int32_t t = 1; t <= length; ++t) {
@@ -52,12 +57,18 @@ AccuracySummary compute_accuracy(Table& euler_errors, const Table& g_k, const do
         const std::int32_t s = segment(k);
         path_errors[t - 1] = interp_on_segment(points, euler_errors.column(j).data(), k, s);
         const double k_next = interp_on_segment(points, g_k.column(j).data(), k, s);
+        if (k_next <= points[0])
+            ++lower_edge;
+        else if (k_next >= points[nk - 1])
+            ++upper_edge;
         const std::int32_t m = next_state(transition_cdf, j, static_cast<double>(u));
         k = k_next;
         j = m;
     }
 
     AccuracySummary summary;
+    summary.lower_edge_periods = lower_edge;
+    summary.upper_edge_periods = upper_edge;
     double sum = 0.0;
     for (std::int32_t t = 1; t <= length; ++t) sum = sum + path_errors[t - 1];
     summary.mean_path_error = sum / static_cast<double>(length);
@@ -75,6 +86,8 @@ AccuracySummary simulate_accuracy(TextSink& console, Table& euler_errors, const 
                                   double k_start, std::int32_t sim_length) {
     const AccuracySummary summary =
         compute_accuracy(euler_errors, g_k, points, nk, transition_cdf, k_start, sim_length, run_draw_state());
+    require_accuracy_figure("mean Euler error on the simulated path", summary.mean_path_error);
+    require_accuracy_figure("largest Euler error on the grid", summary.max_grid_error);
     blank_record(console);
     write_free_form(console, {"the mean euler equation errors on the simulated path is"});
     write_free_form(console, {summary.mean_path_error});
@@ -84,14 +97,43 @@ AccuracySummary simulate_accuracy(TextSink& console, Table& euler_errors, const 
     return summary;
 }
 
-AccuracyReport report_grid_accuracy(TextSink& console, const Model& model, const Table& g_k, Table euler_errors,
+namespace {
+
+// Three console records: how often the path met the grid's edge, and the key
+// that widens the grid.
+void report_grid_edge(TextSink& console, const AccuracySummary& summary, std::int32_t sim_length,
+                      double grid_coverage) {
+    const std::int32_t periods = summary.lower_edge_periods + summary.upper_edge_periods;
+    if (periods == 0) return;
+    char line[160];
+    blank_record(console);
+    write_free_form(console, {"Warning: the capital policy reaches the edge of the capital grid in"});
+    std::snprintf(line, sizeof line, "%d of the %d periods of the simulated path (%d at its lower end,", periods,
+                  sim_length, summary.lower_edge_periods);
+    write_free_form(console, {std::string_view(line)});
+    std::snprintf(line, sizeof line, "%d at its upper end): widen it with the key grid_coverage (now %g).",
+                  summary.upper_edge_periods, grid_coverage);
+    write_free_form(console, {std::string_view(line)});
+}
+
+}  // namespace
+
+AccuracyReport report_grid_accuracy(TextSink& console, const Model& model, const Policies& policies, Table euler_errors,
                                     bool text_files) {
+    const std::span<const double> points = model.grid.points;
+    require_finite_table("value", policies.value, points);
+    if (!policies.g_l.data.empty()) require_finite_table("g_l", policies.g_l, points);
+    require_finite_table("g_k", policies.g_k, points);
+    require_finite_table("g_c", policies.g_c, points);
+    require_finite_table("euler_errors", euler_errors, points);
+    const Table& g_k = policies.g_k;
     if (text_files)
         write_table_file("euler_errors.txt", euler_errors, parse_layout(row_layout(euler_errors.nz, "F20.10")));
     AccuracyReport report{{}, euler_errors};
     report.summary =
         simulate_accuracy(console, euler_errors, g_k, model.grid.points.data(), model.nk(), model.chain.transition,
                           model.chain.transition_cdf, model.steady_state.k_ss, model.calibration.sim_length);
+    report_grid_edge(console, report.summary, model.calibration.sim_length, model.calibration.grid_coverage);
     return report;
 }
 

@@ -14,14 +14,11 @@
 // loops' distance dips early, rises for up to ~2050 iterations on grids of ten
 // points (~800 at 140, ~420 at the default grid), then falls to the tolerance;
 // value iteration and the stage loop make a new low within a few sweeps or passes.
-// A loop whose every iteration is a whole inner solve (the stage loop) takes
-// the smaller floor of passes, so that a stalled one ends in seconds. The stage
-// loop also stalls, on grids of 200 to 1000 points, at some calibrations (a
-// grid covering k_ss +- 40 or 50 %, or rho 0.9 with sigma 0.02): its Bellman
-// change settles within a few dozen passes at 1.07e-6 to 3.4e-5, above the
-// tolerance, and then moves only in its fifth or sixth digit; left alone for
-// 400 to 3000 passes it came no nearer the tolerance, so the rule ends it
-// after its floor.
+// A loop whose every iteration is a whole inner solve (the stage loop) or a
+// whole grid search (egm_labor's Bellman steps) takes the smaller floor of
+// passes, so that a stalled one ends in seconds. (The stage loop hands over to
+// Bellman steps as soon as a pass does no better than one Bellman step would,
+// egm_labor/stage_loop_decision.hpp, long before its floor.)
 //
 // A cycle is found by Brent's method: the tables are kept after iterations 1,
 // 2, 4, 8, ... and each later iteration is compared with the kept ones, first

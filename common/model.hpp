@@ -89,6 +89,8 @@ struct Model {
     std::int64_t payoff_memory_mb = default_payoff_memory_mb;
     // Where the solver loops record how they converged (the run summary), or null.
     std::vector<LoopFigures>* loop_record = nullptr;
+    // Where the methods record the safeguards they needed (record_safeguard), or null.
+    std::vector<SafeguardUse>* safeguard_record = nullptr;
 
     std::int32_t nk() const { return calibration.nk; }
     std::int32_t nz() const { return calibration.nz; }
@@ -121,6 +123,10 @@ LaborStart labor_start_of(const Calibration& calibration, const Derived& derived
 // Computes everything; writes and prints nothing.
 Model build_model(const Calibration& calibration, ModelVariant variant);
 Policies make_policies(const Model& model);
+
+// Adds count uses of the safeguard `what` to the model's record (nothing for
+// a count of 0 or without a record).
+void record_safeguard(const Model& model, const char* what, std::int64_t count);
 
 // Why a model cannot be solved on its grid (a steady state that is not a
 // positive finite number, no feasible consumption anywhere), or nothing.

@@ -18,6 +18,7 @@
 #include "common/result_set.hpp"
 #include "common/run_solution_hdf5.hpp"
 #include "common/run_frame.hpp"
+#include "common/solution_check.hpp"
 #include "common/solver_error.hpp"
 #include "common/thread_team.hpp"
 #include "common/uniform_draw.hpp"
@@ -244,6 +245,7 @@ int program_main(int argc, char** argv, const ProgramInfo& info, ProgramRun run)
         model.max_iterations = config.max_iterations.value_or(0);
         model.payoff_memory_mb = config.payoff_memory_mb;
         model.loop_record = &figures.loops;
+        model.safeguard_record = &figures.safeguards;
         if (const std::optional<std::string> reason = meaningless_model(model)) return refuse(info, *reason);
         const std::filesystem::path output_folder =
             std::filesystem::absolute(options.output_dir.empty() ? std::string(".") : options.output_dir);

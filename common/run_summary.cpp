@@ -56,16 +56,24 @@ Json loops(const std::vector<LoopFigures>& figures) {
     return list;
 }
 
+Json safeguards(const std::vector<SafeguardUse>& uses) {
+    Json object = Json::object();
+    for (const SafeguardUse& use : uses) object[use.what] = use.count;
+    return object;
+}
+
 Json summary(const ConfigEntries& config, const RunFigures& figures) {
     return {{"program", figures.program},
             {"configuration", configuration(config)},
             {"steady_state", steady_state(figures)},
             {"loops", loops(figures.loops)},
+            {"safeguards", safeguards(figures.safeguards)},
             {"converged", figures.converged},
             {"elapsed_seconds", real(figures.elapsed_seconds)},
             {"cpu_seconds", real(figures.cpu_seconds)},
             {"mean_euler_error", real(figures.mean_euler_error)},
             {"max_euler_error", real(figures.max_euler_error)},
+            {"grid_edge_periods", {{"lower", figures.grid_edge_lower}, {"upper", figures.grid_edge_upper}}},
             {"files", figures.files},
             {"exit_status", figures.exit_status},
             {"message", figures.message}};

@@ -29,6 +29,13 @@ struct LoopFigures {
 
 inline constexpr double not_computed = std::numeric_limits<double>::quiet_NaN();
 
+// A safeguard of a method that a run needed off the baseline, and how often
+// (e.g. a Newton step kept inside its bracket); a run on the baseline needs none.
+struct SafeguardUse {
+    std::string what;
+    std::int64_t count = 0;
+};
+
 struct RunFigures {
     std::string program;  // "egm_labor"
     double y_ss = 0.0, k_ss = 0.0, l_ss = 1.0;
@@ -43,13 +50,19 @@ struct RunFigures {
     std::vector<std::string> files;  // result files written, in order
     int exit_status = 0;
     std::string message;  // why the run did not converge or failed; empty otherwise
+    // The safeguards the run needed, in the order first needed.
+    std::vector<SafeguardUse> safeguards;
+    // Periods of the simulated path whose next capital is at or beyond the
+    // grid's first or last point (common/accuracy_summary.hpp).
+    std::int32_t grid_edge_lower = 0, grid_edge_upper = 0;
 };
 
 // Writes the JSON record (nlohmann-json): {"program", "configuration": {key: value...} (reals in the
 // shortest form that reads back to the same double, at most 17 significant digits), "steady_state":
 // {"y_ss", "k_ss", and "l_ss" with labor}, "loops": [{"loop", "iterations", "converged",
-// "last_distance", "tolerance"}...], "converged", "elapsed_seconds", "cpu_seconds", "mean_euler_error",
-// "max_euler_error", "files", "exit_status", "message"}. Non-finite reals as null (JSON has none); text
+// "last_distance", "tolerance"}...], "safeguards": {what: count...}, "converged", "elapsed_seconds",
+// "cpu_seconds", "mean_euler_error", "max_euler_error", "grid_edge_periods": {"lower", "upper"}, "files",
+// "exit_status", "message"}. Non-finite reals as null (JSON has none); text
 // that is not UTF-8 keeps its valid parts, the rest as U+FFFD. Written safely: a temporary file in the
 // same folder renamed over the target; throws growth::OutputError (common/text_sink.hpp) naming the
 // file and the reason when it cannot be written.

@@ -8,6 +8,7 @@
 
 #include "common/formatted.hpp"
 #include "common/parallel_loops.hpp"
+#include "common/solution_check.hpp"
 #include "common/text_sink.hpp"
 
 namespace growth {
@@ -69,7 +70,17 @@ void write_table_file(const std::string& name, const Table& table, const RecordL
     write_table_files(files);
 }
 
+// The name of a file's table in a message: the file's name without ".txt".
+std::string table_name(const std::string& file) {
+    const std::string suffix = ".txt";
+    if (file.size() > suffix.size() && file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return file.substr(0, file.size() - suffix.size());
+    return file;
+}
+
 void write_table_files(std::span<const TableFile> files) {
+    // A table that is not finite writes none of the files.
+    for (const TableFile& file : files) require_finite_table(table_name(file.name), *file.table);
     std::vector<FormatBlock> blocks;
     std::vector<std::size_t> first_block(files.size() + 1);
     for (std::size_t f = 0; f < files.size(); ++f) {

@@ -10,6 +10,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "common/solution_check.hpp"
 #include "common/text_sink.hpp"
 
 namespace growth {
@@ -372,6 +373,7 @@ void sync_to_disk(const std::string& path, const std::string& name) {
 
 void write_solution_hdf5(const std::filesystem::path& file, const SolutionContents& contents) {
     check_contents(contents);
+    for (const auto& [table_name, table] : contents.tables) require_finite_table(table_name, *table);
     const std::string name = file.string();
     // The result-file machinery makes the temporary file beside the target
     // (with an ordinary file's permissions), removes it on any failure and

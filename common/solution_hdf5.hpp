@@ -29,6 +29,7 @@ struct SolutionContents {
 // parallel arrays "loops", "loop_iterations", "loop_converged", "loop_last_distance",
 // "loop_tolerance"). Lossless: the doubles' bits are stored as they are. Written the safe way
 // (temporary file beside it, then rename); throws OutputError naming the file and the reason.
+// A table that is not finite throws NonFiniteSolution (solution_check.hpp) before any file is touched.
 // Contents that do not fit together (a table that is not nk x nz, a name used twice, a configuration
 // key that is also a figure's name) throw std::invalid_argument before any file is touched.
 void write_solution_hdf5(const std::filesystem::path& file, const SolutionContents& contents);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/model.hpp"
+#include "common/newton_limit.hpp"
 
 namespace growth {
 
@@ -58,7 +59,7 @@ double solve_labor(const Model& model, double k_next, const LaborCondition& q) {
     LaborPowers w = start_powers(model);
     const double newton_tolerance = model.calibration.newton_tolerance;
     double t;
-    for (;;) {
+    for (std::int32_t step = 1;; ++step) {
         const double l_prev = l;
         const double a = k_next - w.output * q.output_scale - q.undepreciated;
         const double d = q.h * w.marginal;
@@ -72,6 +73,7 @@ double solve_labor(const Model& model, double k_next, const LaborCondition& q) {
         // every test above and would never end the loop. It is returned as it
         // is: the callers' consumption test then finds the candidate infeasible.
         if (std::isnan(t)) return t;
+        if (step == newton_step_limit) newton_not_converged("labor choice", std::fabs(t - l_prev), newton_tolerance);
         l = t;
         w = labor_powers(model, l);
     }
@@ -90,7 +92,7 @@ void solve_labor_many(const Model& model, const double* k_next, const LaborCondi
     }
     const double newton_tolerance = model.calibration.newton_tolerance;
     int remaining = count;
-    while (remaining > 0) {
+    for (std::int32_t step = 1; remaining > 0; ++step) {
         for (int r = 0; r < count; ++r) {
             if (!active[r]) continue;
             const LaborCondition& q = *condition[r];
@@ -105,6 +107,8 @@ void solve_labor_many(const Model& model, const double* k_next, const LaborCondi
             } else if (std::isnan(t)) {
                 labor[r] = t;  // as in solve_labor
             } else {
+                if (step == newton_step_limit)
+                    newton_not_converged("labor choice", std::fabs(t - l[r]), newton_tolerance);
                 l[r] = t;
                 continue;
             }

@@ -6,6 +6,8 @@
 namespace growth {
 
 // Labor for next-period capital k_next, current capital k and log productivity z.
+// A solve that has not ended within newton_step_limit steps throws
+// NotConverged (common/newton_limit.hpp).
 double solve_labor(const Model& model, double k_next, double k, double z);
 
 // What the labor condition needs of (k, z), formed once for many k_next. The

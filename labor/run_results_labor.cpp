@@ -17,7 +17,7 @@ AccuracyReport report_accuracy_labor(TextSink& console, const Model& model, cons
     Table euler_errors = make_table(nk, model.nz());
     compute_euler_errors_labor(model, euler_errors, policies.g_k, policies.g_c, policies.g_l, grid.points.data(), nk,
                                chain.z, chain.transition);
-    return report_grid_accuracy(console, model, policies.g_k, std::move(euler_errors), text_files);
+    return report_grid_accuracy(console, model, policies, std::move(euler_errors), text_files);
 }
 
 void write_solution_labor(const Policies& policies) {

@@ -18,7 +18,7 @@ AccuracyReport report_accuracy_nolabor(TextSink& console, const Model& model, co
     Table euler_errors = make_table(nk, model.nz());
     compute_euler_errors_nolabor(model, euler_errors, policies.g_k, policies.g_c, grid.points.data(), nk, chain.z,
                                  chain.transition);
-    return report_grid_accuracy(console, model, policies.g_k, std::move(euler_errors), text_files);
+    return report_grid_accuracy(console, model, policies, std::move(euler_errors), text_files);
 }
 
 void write_solution_nolabor(const Policies& policies, const RecordLayout& layout) {

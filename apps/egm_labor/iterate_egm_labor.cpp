@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,9 @@ void check_distance(double distance) {
     if (std::isnan(distance)) throw SolverDiverged("iterate_egm_labor: the distance of the iteration is not a number");
 }
 
+// What the run summary calls the endogenous capital's steps kept in their bracket.
+constexpr const char* endogenous_capital_halvings = "endogenous capital: Newton steps kept inside the bracket";
+
 void scale_into(const Model& model, Table& value, const Table& from) {
     for (std::size_t q = 0; q < value.data.size(); ++q) value.data[q] = from.data[q] * model.derived.one_minus_beta;
 }
@@ -44,11 +48,14 @@ std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& val
                                Table& endo_capital, const Table& g_l, double sup_norm) {
     const std::int32_t nz = model.calibration.nz;
     Table labor = make_table(nk, nz);
+    std::vector<std::int64_t> column_kept(static_cast<std::size_t>(nz));
     for_each_piece(static_cast<std::size_t>(nz), [&](std::size_t c) {
         const auto j = static_cast<std::int32_t>(c) + 1;
         interp_linear_many_hinted(points, g_l.column(j).data(), endo_capital.column(j).data(), nk,
                                   labor.column(j).data());
+        column_kept[c] = keep_stage_labor_in_range(labor.column(j).data(), 0, nk);
     });
+    std::int64_t labor_kept = std::accumulate(column_kept.begin(), column_kept.end(), std::int64_t{0});
     check_stage_labor(labor, endo_capital, points, nk);
     Table previous = value;
     const Matrix4 inverse = cubic_fit_inverse(points, nk);
@@ -87,15 +94,19 @@ std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& val
     // Whether a piece's endogenous capital is finite and increasing.
     std::vector<std::uint8_t> piece_increasing(pieces);
     std::vector<double> distance_parts(pieces);
+    std::vector<std::int32_t> piece_halvings(pieces);
+    std::vector<std::int64_t> piece_kept(pieces);
     const bool points_increasing = nodes_increasing(points, nk);
 
     std::int32_t counter = 0;
     const double first_distance = 1.0;
     if (!(inner_tolerance < first_distance)) {
+        record_safeguard(model, stage_labor_kept, labor_kept);
         scale_into(model, value, previous);
         return counter;
     }
     LoopGuard guard("endogenous-grid stage", model.max_iterations, inner_tolerance, model.loop_record);
+    std::int64_t halvings = 0;
     Table* last_value = &previous;
     Table* next_value = &new_value;
     for (std::size_t iteration = 0;; ++iteration) {
@@ -119,15 +130,15 @@ std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& val
                 const double leisure_marginal = real_power(1.0 - l[i], model.derived.minus_leisure_exponent);
                 const double c =
                     real_power(leisure_marginal * (d[i] * model.derived.inv_theta), model.derived.inv_mu_c_exponent);
-                ev[i] = (model.derived.log_utility ? model.calibration.theta * std::log(c) +
-                                                         model.derived.one_minus_theta * std::log(1.0 - l[i])
-                                                   : real_power(1.0 - l[i], model.derived.leisure_exponent) *
-                                                         (real_power(c, model.derived.theta_one_minus_tau) *
-                                                          model.derived.inv_one_minus_tau)) +
-                        w[i];
+                ev[i] =
+                    (model.derived.log_utility
+                         ? model.calibration.theta * std::log(c) + model.derived.one_minus_theta * std::log(1.0 - l[i])
+                         : real_power(1.0 - l[i], model.derived.leisure_exponent) *
+                               (real_power(c, model.derived.theta_one_minus_tau) * model.derived.inv_one_minus_tau)) +
+                    w[i];
                 ek[i] = solve_capital_labor_from(model, exp_z[j - 1], alpha_exp_z[j - 1],
                                                  real_power(l[i], model.derived.one_minus_alpha), c, points[i],
-                                                 k_pow_alpha[i], k_pow_alpha_minus_one[i]);
+                                                 k_pow_alpha[i], k_pow_alpha_minus_one[i], piece_halvings[p]);
             }
             piece_increasing[p] = nodes_increasing_rows(ek, first, last);
         });
@@ -140,12 +151,19 @@ std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& val
                                       next_value->column(j).data());
             interp_linear_rows_hinted(points, g_l.column(j).data(), ek, nk, points_increasing, first, last,
                                       labor.column(j).data());
+            piece_kept[p] += keep_stage_labor_in_range(labor.column(j).data(), first, last);
             const std::size_t column_start = static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nk);
-            distance_parts[p] = largest_change_part(*next_value, *last_value,
-                                                    column_start + static_cast<std::size_t>(first),
-                                                    column_start + static_cast<std::size_t>(last));
+            distance_parts[p] =
+                largest_change_part(*next_value, *last_value, column_start + static_cast<std::size_t>(first),
+                                    column_start + static_cast<std::size_t>(last));
         });
         const double distance = combine_largest_change(*next_value, *last_value, distance_parts);
+        for (std::size_t p = 0; p < pieces; ++p) {
+            halvings += piece_halvings[p];
+            labor_kept += piece_kept[p];
+            piece_halvings[p] = 0;
+            piece_kept[p] = 0;
+        }
         std::swap(last_value, next_value);
         ++counter;
         check_distance(distance);
@@ -156,6 +174,8 @@ std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& val
         }
         guard.after_iteration(counter, distance, {last_value, &labor});
     }
+    record_safeguard(model, endogenous_capital_halvings, halvings);
+    record_safeguard(model, stage_labor_kept, labor_kept);
     scale_into(model, value, *last_value);
     return counter;
 }
@@ -165,9 +185,12 @@ std::int32_t iterate_egm_labor_literal(const Model& model, TextSink& console, Ta
                                        Table& endo_capital, const Table& g_l, double sup_norm) {
     const std::int32_t nz = model.calibration.nz;
     Table labor = make_table(nk, nz);
-    for (std::int32_t j = 1; j <= nz; ++j)
+    std::int64_t labor_kept = 0;
+    for (std::int32_t j = 1; j <= nz; ++j) {
         interp_linear_many_scan(points, g_l.column(j).data(), endo_capital.column(j).data(), nk,
                                 labor.column(j).data());
+        labor_kept += keep_stage_labor_in_range(labor.column(j).data(), 0, nk);
+    }
     check_stage_labor(labor, endo_capital, points, nk);
     Table previous = value;
     const Matrix4 inverse = cubic_fit_inverse(points, nk);
@@ -181,10 +204,12 @@ std::int32_t iterate_egm_labor_literal(const Model& model, TextSink& console, Ta
     double distance = 1.0;
     std::int32_t counter = 0;
     if (!(inner_tolerance < distance)) {
+        record_safeguard(model, stage_labor_kept, labor_kept);
         scale_into(model, value, previous);
         return counter;
     }
     LoopGuard guard("endogenous-grid stage", model.max_iterations, inner_tolerance, model.loop_record);
+    std::int64_t halvings = 0;
     while (inner_tolerance < distance) {
         ++counter;
         for (std::int32_t i = 1; i <= nk; ++i) {
@@ -229,12 +254,14 @@ std::int32_t iterate_egm_labor_literal(const Model& model, TextSink& console, Ta
         }
         for (std::int32_t i = 1; i <= nk; ++i)
             for (std::int32_t j = 1; j <= nz; ++j)
-                solve_capital_labor(model, endo_capital(i, j), z[j - 1], labor(i, j), consumption(i, j), points[i - 1]);
+                halvings += solve_capital_labor(model, endo_capital(i, j), z[j - 1], labor(i, j), consumption(i, j),
+                                                points[i - 1]);
         for (std::int32_t j = 1; j <= nz; ++j) {
             interp_linear_many_scan(endo_capital.column(j).data(), endo_value.column(j).data(), points, nk,
                                     new_value.column(j).data());
             interp_linear_many_scan(points, g_l.column(j).data(), endo_capital.column(j).data(), nk,
                                     labor.column(j).data());
+            labor_kept += keep_stage_labor_in_range(labor.column(j).data(), 0, nk);
         }
         distance = std::fabs(new_value(1, 1) - previous(1, 1));
         for (std::int32_t i = 1; i <= nk; ++i)
@@ -249,6 +276,8 @@ std::int32_t iterate_egm_labor_literal(const Model& model, TextSink& console, Ta
         else
             guard.converged(counter, distance);
     }
+    record_safeguard(model, endogenous_capital_halvings, halvings);
+    record_safeguard(model, stage_labor_kept, labor_kept);
     scale_into(model, value, previous);
     return counter;
 }

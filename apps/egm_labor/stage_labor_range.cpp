@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/solver_error.hpp"
+#include "labor/labor_choice.hpp"
 
 namespace growth::egm_labor {
 
@@ -14,15 +15,26 @@ namespace {
     char text[512];
     std::snprintf(text, sizeof text,
                   "iterate_egm_labor: the labor policy read at the inverted capital is %.9g, not between 0 and 1 "
-                  "(shock state %d: current capital %.9g leading to grid capital %.9g; the grid spans %.9g to %.9g). "
-                  "The inversion of the capital policy, which searches one unit of capital either side of its "
-                  "target, left the grid far behind; the staged endogenous-grid method cannot go on at this "
-                  "calibration (vfi_labor solves the same model)",
+                  "(shock state %d: current capital %.9g leading to grid capital %.9g; the grid spans %.9g to %.9g); "
+                  "the staged endogenous-grid method cannot go on at this calibration (vfi_labor solves the same "
+                  "model)",
                   labor, j, capital, points[i - 1], points[0], points[nk - 1]);
     throw SolverDiverged(text);
 }
 
 }  // namespace
+
+std::int64_t keep_stage_labor_in_range(double* labor, std::int32_t first, std::int32_t last) {
+    std::int64_t kept = 0;
+    for (std::int32_t i = first; i < last; ++i) {
+        const double l = labor[i];
+        if (l < 0.01 || l > 0.95) {
+            labor[i] = clip_labor(l);
+            ++kept;
+        }
+    }
+    return kept;
+}
 
 void check_stage_labor(const Table& labor, const Table& endo_capital, const double* points, std::int32_t nk) {
     for (std::int32_t j = 1; j <= labor.nz; ++j)

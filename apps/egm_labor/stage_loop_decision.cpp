@@ -13,4 +13,8 @@ StageDecision stage_loop_decision(const Model& model, double sup_norm, StageChec
     return std::isnan(sup_norm) ? StageDecision::Diverged : StageDecision::AnotherPass;
 }
 
+bool stage_loop_settled(const Model& model, double sup_norm, double best_before) {
+    return !(sup_norm < model.calibration.beta * best_before);
+}
+
 }  // namespace growth::egm_labor

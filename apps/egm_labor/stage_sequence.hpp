@@ -19,13 +19,21 @@ struct StageCounts {
     std::int32_t fixed_labor_iterations = 0;
     std::int32_t passes = 0;
     std::vector<std::int32_t> inner_iterations;  // of the endogenous-grid stage, one per pass
+    std::int32_t bellman_steps = 0;              // after the passes settled (stage_loop_settled), else 0
     double sup_norm = 0.0;                       // of the last Bellman step
 };
 
 // The tables are created by the caller; value is overwritten with the starting
 // value i/1000 - 100.30884251670852 (at the baseline), and g_l is read by the first Bellman step
 // as it stands (the driver passes zeros). endo_capital is filled only if a pass
-// runs. Throws SolverDiverged when a sup_norm after a pass is not a number.
+// runs. Where the passes settle above the tolerance (stage_loop_settled), or a
+// pass's endogenous-grid stage cannot converge (it stalls or cycles, or its
+// distance or labor is not a number), or its sup_norm is not a number, the
+// solve goes on from the tables of the best Bellman step so far by Bellman
+// steps alone until sup_norm is less than the tolerance (counts.bellman_steps;
+// one console record says why). Throws SolverDiverged when a Bellman step's
+// sup_norm is not a number there, and NotConverged when a loop cannot converge
+// (common/loop_guard.hpp) or reaches the cap on iterations.
 StageCounts solve_egm_labor(const Model& model, TextSink& console, Table& value, Table& g_l, Table& g_k, Table& g_c,
                             Table& endo_capital, const CapitalGrid& grid, std::int32_t nk, const ShockChain& chain);
 

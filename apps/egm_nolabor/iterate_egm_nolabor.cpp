@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -73,15 +74,21 @@ double combine_distance(double before, double part) {
     return (part > before) ? part : before;
 }
 
+// What the run summary calls the capital recovery's steps kept in their bracket.
+constexpr const char* capital_recovery_halvings = "capital recovery: Newton steps kept inside the bracket";
+
 // Current capital of every endogenous point, then value, capital and
 // consumption carried back onto the grid.
 void recover_policies(const Model& model, const EndogenousPoints& endo, Table& value, Table& g_k, Table& g_c,
                       const double* points, std::int32_t nk, const std::vector<double>& z) {
     const std::int32_t nz = model.calibration.nz;
     Table endo_capital = make_table(nk, nz);
+    std::int64_t halvings = 0;
     for (std::int32_t i = 1; i <= nk; ++i)
         for (std::int32_t j = 1; j <= nz; ++j)
-            solve_capital_nolabor(model, endo_capital(i, j), endo.resources(i, j), z[j - 1], points[i - 1]);
+            halvings +=
+                solve_capital_nolabor(model, endo_capital(i, j), endo.resources(i, j), z[j - 1], points[i - 1]);
+    record_safeguard(model, capital_recovery_halvings, halvings);
     for (std::int32_t j = 1; j <= nz; ++j) {
         const double* nodes = endo_capital.column(j).data();
         interp_linear_many(nodes, endo.value.column(j).data(), points, nk, value.column(j).data());
@@ -344,12 +351,16 @@ void recover_policies_parallel(const Model& model, const EndogenousPoints& endo,
     Table endo_capital = make_table(nk, nz);
     const ColumnPieces solves(nk, point_rows_per_piece);
     std::vector<std::uint8_t> piece_increasing(solves.count(nz));
+    std::vector<std::int64_t> piece_halvings(solves.count(nz));
     for_each_piece(solves.count(nz), [&](std::size_t p) {
         const auto [j, first, last] = solves[p];
         for (std::int32_t i = first; i < last; ++i)
-            solve_capital_nolabor(model, endo_capital(i + 1, j), endo.resources(i + 1, j), z[j - 1], points[i]);
+            piece_halvings[p] +=
+                solve_capital_nolabor(model, endo_capital(i + 1, j), endo.resources(i + 1, j), z[j - 1], points[i]);
         piece_increasing[p] = nodes_increasing_rows(endo_capital.column(j).data(), first, last);
     });
+    record_safeguard(model, capital_recovery_halvings,
+                     std::accumulate(piece_halvings.begin(), piece_halvings.end(), std::int64_t{0}));
     const bool points_ascending = queries_ascending(points, nk);
     const ColumnPieces queries(nk, interpolation_rows_per_piece);
     for_each_piece(queries.count(nz), [&](std::size_t p) {

@@ -34,6 +34,8 @@ void run(TextSink& console, const RunContext& run) {
     AccuracyReport accuracy = report_accuracy_labor(console, model, policies, writes_text(run.config));
     run.figures.mean_euler_error = accuracy.summary.mean_path_error;
     run.figures.max_euler_error = accuracy.summary.max_grid_error;
+    run.figures.grid_edge_lower = accuracy.summary.lower_edge_periods;
+    run.figures.grid_edge_upper = accuracy.summary.upper_edge_periods;
     if (writes_text(run.config)) write_solution_labor(policies);
     if (writes_hdf5(run.config)) keep_solution_for_hdf5(run, std::move(policies), std::move(accuracy.signed_errors));
 }

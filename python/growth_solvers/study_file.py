@@ -1,6 +1,7 @@
 """Study files: the programs, and configuration keys each given one value
-(fixed) or a list of values (varied); the cases are the programs times the
-product of the varied values."""
+(fixed) or a list of values (varied), and optionally a list of cases each
+giving its own keys (random draws of a calibration, say); the cases are the
+programs times the product of the varied values times the listed cases."""
 
 import itertools
 import math
@@ -9,12 +10,12 @@ import tomllib
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from .keys import CONFIG_KEYS, PROGRAM_NAMES, is_scalar, toml_value, unknown_name_message
+from .keys import CONFIG_KEYS, PROGRAM_NAMES, config_text, is_scalar, toml_value, unknown_name_message
 
 # Without a seed of its own a study still draws the same simulated path every run.
 DEFAULT_SEED = 1
 
-_TOP_LEVEL = ("name", "programs", "timeout", "threads", "keys")
+_TOP_LEVEL = ("name", "programs", "timeout", "threads", "keys", "cases")
 _SAFE_NAME = re.compile(r"^[A-Za-z0-9][A-Za-z0-9._-]*$")
 
 # Limits that keep a study runnable: every case a folder whose name fits a file
@@ -52,10 +53,11 @@ class Study:
     path: Path
     programs: list
     fixed: dict
-    varied: dict  # key -> list of values
+    varied: dict  # key -> list of values (of a listed cases' key: each case's value, in order)
     timeout: float = None  # seconds per case
     threads: int = None  # threads per case, when the study file gives them
     cases: list = field(default_factory=list)
+    listed: list = field(default_factory=list)  # the [[cases]] tables
 
 
 def _value_text(value):
@@ -106,28 +108,72 @@ def _programs(record):
     return programs
 
 
-def _check_size(programs, varied):
+def _listed_cases(record, fixed, varied):
+    """The [[cases]] tables: each a table of keys with one value each, none of
+    them also given in [keys]."""
+    listed = record.get("cases", [])
+    if not isinstance(listed, list) or not all(isinstance(case, dict) for case in listed):
+        raise StudyError("cases: a list of tables of configuration keys ([[cases]])")
+    if len(listed) > MAX_CASES:
+        raise StudyError(f"cases: {len(listed):,} listed cases; at most {MAX_CASES:,} in one study")
+    for number, case in enumerate(listed, 1):
+        if not case:
+            raise StudyError(f"cases[{number}]: a case without keys")
+        for key, value in case.items():
+            where = f"cases[{number}].{key}"
+            if key not in CONFIG_KEYS:
+                raise StudyError(f"cases[{number}]: " + unknown_name_message("configuration key", key, CONFIG_KEYS))
+            if not is_scalar(value):
+                raise StudyError(f"{where}: {value!r} is not a number, a string or a boolean")
+            if isinstance(value, str) and len(value) > MAX_STRING:
+                raise StudyError(f"{where}: a string of {len(value)} characters; at most {MAX_STRING}")
+            if key in varied or (key in fixed and not (key == "seed" and key not in record.get("keys", {}))):
+                raise StudyError(f"{where}: the key is also given in [keys]")
+    if len({config_text(dict(sorted(case.items()))) for case in listed}) != len(listed):
+        raise StudyError("cases: a case is listed twice")
+    return listed
+
+
+def _listed_columns(listed):
+    """The listed cases' keys, in the order they first appear, with each case's value."""
+    keys = []
+    for case in listed:
+        keys.extend(key for key in case if key not in keys)
+    return {key: [case.get(key) for case in listed] for key in keys}
+
+
+def _check_size(programs, varied, listed=()):
     """Refuses a study too large to run, before its cases are listed."""
-    count = len(programs) * math.prod(len(values) for values in varied.values())
+    count = len(programs) * math.prod(len(values) for values in varied.values()) * max(1, len(listed))
     if count > MAX_CASES:
-        raise StudyError(f"{count:,} cases (the programs times the product of the varied values); "
-                         f"at most {MAX_CASES:,} in one study")
+        product = "the programs times the product of the varied values" + (" times the listed cases" if listed else "")
+        raise StudyError(f"{count:,} cases ({product}); at most {MAX_CASES:,} in one study")
     # The longest folder name takes the longest program and each key's longest value.
     longest = max(len(p) for p in programs) + sum(
         1 + len(key) + max(len(_value_text(v)) for v in values) for key, values in varied.items())
+    if listed:
+        longest += len("-case") + len(str(len(listed)))
     if longest > MAX_CASE_NAME:
         raise StudyError(f"a case's folder name (its program and varied values) would be {longest} characters; "
                          f"at most {MAX_CASE_NAME}: give shorter values or vary fewer keys")
 
 
-def expand_cases(programs, fixed, varied, threads=None):
-    _check_size(programs, varied)
+def expand_cases(programs, fixed, varied, threads=None, listed=()):
+    _check_size(programs, varied, listed)
+    width = len(str(len(listed)))
+    # Every listed case has every listed key as a column, empty where it does not set it.
+    columns = list(_listed_columns(listed))
     cases = []
     for program in programs:
         for values in itertools.product(*varied.values()):
             case_varied = dict(zip(varied, values))
-            keys = {**fixed, **case_varied}
-            cases.append(Case(_case_name(program, case_varied), program, case_varied, keys, threads))
+            base = _case_name(program, case_varied)
+            if not listed:
+                cases.append(Case(base, program, case_varied, {**fixed, **case_varied}, threads))
+            for number, own in enumerate(listed, 1):
+                own_columns = {key: own.get(key) for key in columns}
+                cases.append(Case(f"{base}-case{number:0{width}d}", program, {**case_varied, **own_columns},
+                                  {**fixed, **case_varied, **own}, threads))
     names = [c.name for c in cases]
     if len(set(names)) != len(names):
         raise StudyError("two cases would share a folder name: give values that differ once written out")
@@ -163,8 +209,10 @@ def read_study(path):
             raise StudyError("keys: a table of configuration keys")
         programs = _programs(record)
         fixed, varied = _split_keys(keys)
+        listed = _listed_cases(record, fixed, varied)
+        study = Study(name, path, programs, fixed, {**varied, **_listed_columns(listed)}, timeout, threads,
+                      listed=listed)
+        study.cases = expand_cases(programs, fixed, varied, threads, listed)
     except StudyError as e:
         raise StudyError(f"{path}: {e}") from None
-    study = Study(name, path, programs, fixed, varied, timeout, threads)
-    study.cases = expand_cases(programs, fixed, varied, threads)
     return study

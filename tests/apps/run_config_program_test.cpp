@@ -14,6 +14,7 @@
 
 #include "common/calibration.hpp"
 #include "common/shock_chain.hpp"
+#include "tests/apps/program_runs.hpp"
 #include "tests/support/program_grid.hpp"
 #include "tests/support/run_program.hpp"
 
@@ -21,13 +22,6 @@ namespace growth::testing {
 namespace {
 
 const std::vector<std::string> programs = {"vfi_nolabor", "egm_nolabor", "vfi_labor", "egm_labor"};
-
-ProgramRun run_with(const std::string& program, const TempDir& dir, const std::vector<std::string>& args) {
-    RunOptions options;
-    options.args = args;
-    options.timeout_seconds = 600;
-    return run_program(program_path(program), dir.path, options);
-}
 
 // The transcript without what changes from run to run: the times and the
 // mean error along the path, whose seed is the time of day.
@@ -47,13 +41,6 @@ std::string steady_transcript(const std::string& text) {
         out += line + "\n";
     }
     return out;
-}
-
-std::vector<double> numbers_in(const std::string& path) {
-    std::istringstream in(read_file(path));
-    std::vector<double> v;
-    for (double x; in >> x;) v.push_back(x);
-    return v;
 }
 
 void write_text(const std::string& path, const std::string& text) {
@@ -141,39 +128,108 @@ TEST(RunConfig, AnotherCalibrationConvergesAndTheMethodsAgree) {
     }
 }
 
+// The value function of log utility with full depreciation on the run's own
+// shock chain: V(k, z_j) = a_j + F log k, with F = alpha/(1 - alpha beta)
+// (times theta with labor) and a = (I - beta P)^-1 b, b_j the constant terms of
+// one period's utility and of the continuation value at the closed-form policy.
+std::vector<std::vector<double>> closed_form_value(const std::vector<double>& grid, const ShockChain& chain, double a,
+                                                   double b, double th, bool labor) {
+    const std::int32_t nz = static_cast<std::int32_t>(chain.z.size());
+    const double l = labor ? th * (1 - a) / (th * (1 - a) + (1 - th) * (1 - a * b)) : 1.0;
+    const double u_weight = labor ? th : 1.0;
+    const double slope = u_weight * a / (1 - a * b);
+    // (I - beta P) a = b by Gaussian elimination (nz is small).
+    std::vector<std::vector<double>> m(nz, std::vector<double>(nz + 1));
+    for (std::int32_t j = 0; j < nz; ++j) {
+        const double log_output = chain.z[j] + (1 - a) * std::log(l);
+        m[j][nz] = u_weight * (std::log(1 - a * b) + log_output) + (labor ? (1 - th) * std::log(1 - l) : 0.0) +
+                   b * slope * (std::log(a * b) + log_output);
+        for (std::int32_t q = 0; q < nz; ++q) m[j][q] = (j == q ? 1.0 : 0.0) - b * chain.transition(j + 1, q + 1);
+    }
+    for (std::int32_t p = 0; p < nz; ++p)
+        for (std::int32_t r = 0; r < nz; ++r) {
+            if (r == p) continue;
+            const double f = m[r][p] / m[p][p];
+            for (std::int32_t q = p; q <= nz; ++q) m[r][q] -= f * m[p][q];
+        }
+    std::vector<std::vector<double>> v(grid.size(), std::vector<double>(nz));
+    for (std::size_t i = 0; i < grid.size(); ++i)
+        for (std::int32_t j = 0; j < nz; ++j) v[i][j] = m[j][nz] / m[j][j] + slope * std::log(grid[i]);
+    return v;
+}
+
 // Log utility with full depreciation has the closed-form policy
 // g_k = alpha beta exp(z) k^alpha l^(1-alpha), labor constant at
-// theta(1-alpha) / (theta(1-alpha) + (1-theta)(1-alpha beta)) (1 without labor).
-TEST(RunConfig, LogUtilityWithFullDepreciationGivesTheClosedFormPolicies) {
-    const std::int32_t nk = 200, nz = 7;
-    ShockChain chain = make_shock_chain(nz);
-    compute_shock_chain(chain.z, chain.transition, chain.transition_cdf, calibration.rho, calibration.sigma, nz,
-                        calibration.tauchen_width);
-    const double a = calibration.alpha, b = calibration.beta, th = calibration.theta;
-    for (const std::string& program : programs) {
-        TempDir dir;
-        const ProgramRun run = run_with(program, dir,
-                                        {"--set", "tau=1", "--set", "delta=1", "--set", "nk=" + std::to_string(nk),
-                                         "--set", "nz=" + std::to_string(nz), "--set", "sim_length=1000"});
-        ASSERT_EQ(run.exit_status, 0) << program << run.stderr_text;
-        const bool labor = program.find("nolabor") == std::string::npos;
-        const double l = labor ? th * (1 - a) / (th * (1 - a) + (1 - th) * (1 - a * b)) : 1.0;
-        const std::vector<double> grid = numbers_in(dir.file("grid_k.txt"));
-        const std::vector<double> g_k = numbers_in(dir.file("g_k.txt"));
-        ASSERT_EQ(g_k.size(), static_cast<std::size_t>(nk * nz)) << program;
-        double worst = 0.0;
-        for (std::int32_t i = 0; i < nk; ++i)
-            for (std::int32_t j = 0; j < nz; ++j) {
-                const double exact = a * b * std::exp(chain.z[j]) * std::pow(grid[i], a) * std::pow(l, 1 - a);
-                worst = std::max(worst, std::fabs(g_k[i * nz + j] - exact) / exact);
+// theta(1-alpha) / (theta(1-alpha) + (1-theta)(1-alpha beta)) (1 without
+// labor), and the closed-form value above: each program's value and policies
+// must be theirs. The value is the one check from outside that the period
+// payoff is right (a wrong constant in it leaves the policies as they are).
+// At the baseline's parameters, and in the growth model of a widely used
+// value-iteration benchmark (alpha 1/3, beta 0.95, a grid k_ss(1 +- 0.5)),
+// where a Newton step of egm_nolabor's capital recovery would leave the
+// positive capitals.
+TEST(RunConfig, LogUtilityWithFullDepreciationGivesTheClosedFormSolution) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        double alpha, beta, rho, sigma, width;
+        std::int32_t nz;
+        double policy_tolerance;  // relative: about the grid's step
+    };
+    const std::vector<std::string> log_full = {"--set", "tau=1",  "--set", "delta=1",
+                                               "--set", "nk=200", "--set", "sim_length=1000"};
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), log_full.begin(), log_full.end());
+        return more;
+    };
+    const Case cases[] = {
+        {"the baseline's parameters", with({"--set", "nz=7"}), calibration.alpha, calibration.beta, calibration.rho,
+         calibration.sigma, calibration.tauchen_width, 7, 2.5e-3},
+        {"the benchmark's model",
+         with({"--set", "precision=double", "--set", "alpha=0.3333333333333333", "--set", "beta=0.95", "--set", "nz=5",
+               "--set", "grid_coverage=0.5", "--set", "rho=0.95", "--set", "sigma=0.0021857492994394397", "--set",
+               "tauchen_width=3"}),
+         0.3333333333333333, 0.95, 0.95, 0.0021857492994394397, 3.0, 5, 5e-3},
+    };
+    const double th = calibration.theta;
+    for (const Case& c : cases) {
+        ShockChain chain = make_shock_chain(c.nz);
+        compute_shock_chain(chain.z, chain.transition, chain.transition_cdf, c.rho, c.sigma, c.nz, c.width);
+        const double a = c.alpha, b = c.beta;
+        // The value iteration stops within beta/(1-beta) tolerance of its fixed
+        // point (scaled form); a wrong term of the payoff is off by tenths.
+        const double value_tolerance = 2.0 * b / (1.0 - b) * calibration.tolerance + 1e-5;
+        for (const std::string& program : programs) {
+            SCOPED_TRACE(std::string(c.what) + ", " + program);
+            TempDir dir;
+            const ProgramRun run = run_with(program, dir, c.args);
+            ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
+            const bool labor = program.find("nolabor") == std::string::npos;
+            const double l = labor ? th * (1 - a) / (th * (1 - a) + (1 - th) * (1 - a * b)) : 1.0;
+            const std::vector<double> grid = numbers_in(dir.file("grid_k.txt"));
+            const std::vector<double> g_k = numbers_in(dir.file("g_k.txt"));
+            const std::vector<double> value = numbers_in(dir.file("value.txt"));
+            ASSERT_EQ(g_k.size(), grid.size() * c.nz);
+            ASSERT_EQ(value.size(), grid.size() * c.nz);
+            const std::vector<std::vector<double>> exact_value = closed_form_value(grid, chain, a, b, th, labor);
+            // egm_nolabor writes V itself, the others (1-beta) V.
+            const double scale = program == "egm_nolabor" ? 1.0 : 1.0 - b;
+            double worst = 0.0, worst_value = 0.0;
+            for (std::size_t i = 0; i < grid.size(); ++i)
+                for (std::int32_t j = 0; j < c.nz; ++j) {
+                    const double exact = a * b * std::exp(chain.z[j]) * std::pow(grid[i], a) * std::pow(l, 1 - a);
+                    worst = std::max(worst, std::fabs(g_k[i * c.nz + j] - exact) / exact);
+                    worst_value =
+                        std::max(worst_value, std::fabs(value[i * c.nz + j] / scale - exact_value[i][j]) * (1.0 - b));
+                }
+            EXPECT_LT(worst, c.policy_tolerance);
+            EXPECT_LT(worst_value, value_tolerance);
+            if (labor) {
+                double labor_worst = 0.0;
+                for (const double x : numbers_in(dir.file("g_l.txt")))
+                    labor_worst = std::max(labor_worst, std::fabs(x - l));
+                EXPECT_LT(labor_worst, 1e-3);
             }
-        // Within the grid's step (about 0.25% of capital at 200 points).
-        EXPECT_LT(worst, 2.5e-3) << program;
-        if (labor) {
-            double labor_worst = 0.0;
-            for (const double x : numbers_in(dir.file("g_l.txt")))
-                labor_worst = std::max(labor_worst, std::fabs(x - l));
-            EXPECT_LT(labor_worst, 1e-3) << program;
         }
     }
 }
@@ -257,6 +313,38 @@ TEST(RunConfig, ALoopThatCannotConvergeEndsWithStatusThree) {
     }
 }
 
+// Calibrations at which a solution or its Euler errors come out not a number
+// (shocks of a standard deviation of one, a chain a thousand standard
+// deviations wide, output almost without capital): the run is no success. It
+// ends with status 1 and one line naming the table (or figure) and its first
+// bad point, and writes no solution table.
+TEST(RunConfig, ASolutionThatIsNotFiniteIsNoSuccess) {
+    const struct {
+        const char* program;
+        const char* key;
+        const char* message;
+    } cases[] = {
+        {"vfi_labor", "sigma=1", "the solution table euler_errors is not finite: not a number at capital point 1 of"},
+        {"vfi_nolabor", "tauchen_width=1e4", "the solution table euler_errors is not finite"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.key);
+        TempDir dir;
+        const ProgramRun run =
+            run_with(c.program, dir, {"--set", "nk=200", "--set", "nz=5", "--set", c.key, "--summary", "run.json"});
+        EXPECT_EQ(run.exit_status, 1) << run.stderr_text;
+        const std::string& err = run.stderr_text;
+        EXPECT_NE(err.find(std::string(c.program) + ": error: " + c.message), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(run.stdout_text.find("End of the program"), std::string::npos);
+        for (const std::string name : {"value.txt", "g_k.txt", "g_c.txt", "g_l.txt", "euler_errors.txt"})
+            EXPECT_FALSE(file_exists(dir.file(name))) << name;
+        const std::string summary = read_file(dir.file("run.json"));
+        EXPECT_NE(summary.find("\"converged\": false"), std::string::npos) << summary;
+        EXPECT_NE(summary.find("\"exit_status\": 1"), std::string::npos) << summary;
+    }
+}
+
 // A run without a cap that ended with status 3: one line naming the loop, the
 // reason and the tolerance, no solution tables, a summary that says so.
 void expect_ended_with_status_three(const ProgramRun& run, const TempDir& dir, const std::string& loop_prefix,
@@ -294,35 +382,25 @@ TEST(RunConfig, AValueIterationThatCyclesEndsWithStatusThree) {
     }
 }
 
-// A grid on which egm_labor's stage loop stalls without cycling: ten capital
-// points and two shock states, where the distance of the Bellman step settles
-// at 5.3e-5 and moves only in its last bits from pass to pass, the tables never
-// repeating. The loop ends once it has made no real new low for its floor of
-// passes (a tenth of a second), with status 3 and no solution tables.
-TEST(RunConfig, AStageLoopThatStallsEndsWithStatusThree) {
+// Grids on which egm_labor's stage loop settles above the tolerance: ten and
+// thirty capital points, two shock states, where the distance of the Bellman
+// step after a pass settles at some 5e-6 and then moves only in its last bits.
+// The stage loop hands over to Bellman steps from its best tables; on ten
+// points they converge, on thirty they stall in their turn (their distance
+// settles at 4.2e-6, the tables never repeating) and end once they have made
+// no real new low for their floor of steps (a tenth of a second), with status
+// 3 and no solution tables.
+TEST(RunConfig, AStageLoopThatSettlesHandsOverToBellmanStepsThatConvergeOrEndWithStatusThree) {
+    {
+        TempDir dir;
+        const ProgramRun run = run_with("egm_labor", dir, {"--set", "nk=10", "--set", "nz=2", "--summary", "run.json"});
+        EXPECT_EQ(run.exit_status, 0) << run.stderr_text;
+        EXPECT_NE(read_file(dir.file("run.json")).find("\"loop\": \"Bellman steps\""), std::string::npos);
+    }
     TempDir dir;
-    const ProgramRun run = run_with("egm_labor", dir, {"--set", "nk=10", "--set", "nz=2", "--summary", "run.json"});
-    expect_ended_with_status_three(run, dir, "egm_labor: stage loop",
-                                   "(stalled: its distance has not fallen below 5.258");
-}
-
-// At beta 0.5 the steady-state capital is 0.053 and the grid 0.026 wide, far
-// narrower than the unit of capital either side of its target that the
-// inversion of the capital policy searches: the inverted capital lands far
-// beyond the grid, the labor policy extrapolated there is negative, and the
-// endogenous-grid stage cannot go on. The run says so (not "a distance that is
-// not a number"), with status 1 and no solution tables.
-TEST(RunConfig, AStageWhoseLaborLeavesTheUnitIntervalSaysWhy) {
-    TempDir dir;
-    const ProgramRun run = run_with("egm_labor", dir, {"--set", "beta=0.5", "--set", "nk=100", "--set", "nz=5"});
-    EXPECT_EQ(run.exit_status, 1) << run.stderr_text;
-    const std::string& err = run.stderr_text;
-    EXPECT_NE(err.find("the labor policy read at the inverted capital is -0.93"), std::string::npos) << err;
-    EXPECT_NE(err.find("not between 0 and 1 (shock state 3"), std::string::npos) << err;
-    EXPECT_NE(err.find("cannot go on at this calibration"), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    for (const std::string name : {"value.txt", "g_k.txt", "g_c.txt", "g_l.txt", "euler_errors.txt"})
-        EXPECT_FALSE(file_exists(dir.file(name))) << name;
+    const ProgramRun run = run_with("egm_labor", dir, {"--set", "nk=30", "--set", "nz=2", "--summary", "run.json"});
+    expect_ended_with_status_three(run, dir, "egm_labor: Bellman steps",
+                                   "(stalled: its distance has not fallen below 4.207");
 }
 
 }  // namespace

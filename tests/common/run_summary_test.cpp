@@ -57,6 +57,9 @@ RunFigures sample_figures() {
     f.files = {"value.txt", "g_l.txt"};
     f.exit_status = 3;
     f.message = "stage loop stopped after 7 iterations";
+    f.safeguards = {{"capital recovery: Newton steps kept inside the bracket", 12}, {"labor kept", 3}};
+    f.grid_edge_lower = 41;
+    f.grid_edge_upper = 7;
     return f;
 }
 
@@ -78,9 +81,10 @@ TEST(RunSummary, ReadsBackWithEveryKeyAndTheSameBits) {
 
     std::vector<std::string> keys;
     for (const auto& item : json.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"program", "configuration", "steady_state", "loops", "converged",
-                                              "elapsed_seconds", "cpu_seconds", "mean_euler_error", "max_euler_error",
-                                              "files", "exit_status", "message"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"program", "configuration", "steady_state", "loops", "safeguards",
+                                              "converged", "elapsed_seconds", "cpu_seconds", "mean_euler_error",
+                                              "max_euler_error", "grid_edge_periods", "files", "exit_status",
+                                              "message"}));
 
     // The configuration in the order given, each value with its own type.
     const Json& c = json["configuration"];
@@ -113,6 +117,10 @@ TEST(RunSummary, ReadsBackWithEveryKeyAndTheSameBits) {
         EXPECT_TRUE(same_bits(loop["last_distance"], f.loops[l].last_distance));
         EXPECT_TRUE(same_bits(loop["tolerance"], f.loops[l].tolerance));
     }
+    // The safeguards in the order first needed, each with its count.
+    EXPECT_EQ(json["safeguards"].dump(),
+              R"({"capital recovery: Newton steps kept inside the bracket":12,"labor kept":3})");
+    EXPECT_EQ(json["grid_edge_periods"], Json({{"lower", 41}, {"upper", 7}}));
     EXPECT_EQ(json["converged"], false);
     EXPECT_TRUE(same_bits(json["elapsed_seconds"], f.elapsed_seconds));
     EXPECT_TRUE(same_bits(json["cpu_seconds"], f.cpu_seconds));

@@ -4,11 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "common/formatted.hpp"
 #include "common/number_format.hpp"
+#include "common/solution_check.hpp"
 #include "common/text_sink.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/threads_for_regions.hpp"
@@ -180,6 +182,34 @@ TEST(TableFiles, WriteAsOneAfterTheOtherWithAnyNumberOfThreads) {
             EXPECT_EQ(entries, names.size()) << "a temporary file left behind";
         }
     }
+}
+
+// A table that is not finite is no result: none of the files of the set is
+// touched, the earlier run's stay as they were.
+TEST(TableFiles, ATableThatIsNotFiniteWritesNone) {
+    const Table table = numbered_table(20, 5);
+    Table broken = table;
+    broken(7, 2) = std::numeric_limits<double>::quiet_NaN();
+    const RecordLayout layout = parse_layout("5F20.10");
+    const std::string earlier = "earlier run\r\n";
+    TempDir dir;
+    for (const char* name : {"value.txt", "g_c.txt", "g_k.txt"})
+        std::ofstream(dir.file(name), std::ios::binary) << earlier;
+    const TableFile files[] = {{dir.file("value.txt"), &table, layout},
+                               {dir.file("g_c.txt"), &table, layout},
+                               {dir.file("g_k.txt"), &broken, layout}};
+    try {
+        write_table_files(files);
+        ADD_FAILURE() << "no error";
+    } catch (const NonFiniteSolution& e) {
+        EXPECT_NE(std::string(e.what()).find("g_k is not finite: not a number at capital point 7 of 20"),
+                  std::string::npos)
+            << e.what();
+    }
+    for (const char* name : {"value.txt", "g_c.txt", "g_k.txt"}) EXPECT_EQ(read_file(dir.file(name)), earlier) << name;
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path)) ++entries;
+    EXPECT_EQ(entries, 3u);
 }
 
 }  // namespace

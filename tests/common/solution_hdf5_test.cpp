@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/solution_check.hpp"
 #include "common/text_sink.hpp"
 #include "tests/support/hdf5_reader.hpp"
 #include "tests/support/result_file_checks.hpp"
@@ -59,8 +60,9 @@ struct Fixture {
     RunFigures figures;
 
     Fixture() {
-        euler(1, 1) = std::numeric_limits<double>::quiet_NaN();
-        euler(2, 3) = -std::numeric_limits<double>::infinity();
+        // The extremes of the finite doubles (a table that is not finite is refused).
+        euler(1, 1) = std::numeric_limits<double>::max();
+        euler(2, 3) = std::numeric_limits<double>::lowest();
         euler(nk, 2) = std::numeric_limits<double>::denorm_min();
         value(3, 2) = -0.0;
         value(nk, nz) = 1.0 / 3.0;
@@ -266,6 +268,18 @@ TEST(SolutionHdf5, InconsistentContentsTouchNoFile) {
     }
 }
 
+TEST(SolutionHdf5, ATableThatIsNotFiniteTouchesNoFile) {
+    const Fixture f;
+    Table broken = f.g_k;
+    broken(2, 1) = std::numeric_limits<double>::infinity();
+    SolutionContents contents = f.contents();
+    for (auto& [name, table] : contents.tables)
+        if (name == "g_k") table = &broken;
+    TempDir dir;
+    EXPECT_THROW(write_solution_hdf5(dir.file("solution.h5"), contents), NonFiniteSolution);
+    EXPECT_TRUE(entries(dir.path).empty());
+}
+
 testing::RunOptions python_args(std::vector<std::string> args) {
     testing::RunOptions options;
     options.args = std::move(args);
@@ -289,7 +303,7 @@ with h5py.File(sys.argv[1], "r") as f:
     v = f["value"]
     assert v.shape == (12, 3) and v.dtype == "float64", (v.shape, v.dtype)
     assert v[4, 1] == 5 + 2 / 100.0, v[4, 1]
-    assert math.isnan(f["euler_errors"][0, 0])
+    assert f["euler_errors"][0, 0] == sys.float_info.max
     assert f["transition"][1, 2] == 23.0
     assert f["grid"].shape == (12,) and f["z"].shape == (3,)
     a = f.attrs

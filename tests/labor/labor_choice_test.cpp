@@ -6,11 +6,14 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "common/calibration.hpp"
+#include "common/solver_error.hpp"
 #include "labor/labor_choice.hpp"
 #include "labor/period_payoff.hpp"
+#include "tests/nolabor/time_limit.hpp"
 #include "tests/support/test_model.hpp"
 
 namespace {
@@ -146,6 +149,29 @@ TEST(SolveLabor, ManyProblemsAtOnceGiveEachProblemsOwnResult) {
     alarm(0);
 }
 
+// A Newton tolerance below the spacing of labor near its root (1e-16 against
+// 5.6e-17 at 0.3 and 1.1e-16 above 0.5) can never be met by steps that
+// wander between neighbouring doubles: the solve, one or many at a time, ends
+// after newton_step_limit steps as a loop that cannot converge, never hangs.
+TEST(SolveLabor, ATolerancePastTheRoundingEndsAsNotConverged) {
+    Model fine = model;
+    fine.calibration.newton_tolerance = 1e-16;
+    const int status = testing::not_converged_status(
+        30, "labor choice stopped without converging after 100 steps", [&](testing::NotConvergedCount& count) {
+            for (double k_next = 17.5; k_next < 29.0; k_next += 0.7) {
+                count.attempt([&] { solve_labor(fine, k_next, k_ss, 0.02); });
+                count.attempt([&] {
+                    const LaborCondition q = labor_condition(fine, k_ss, 0.02);
+                    const LaborCondition* conditions[2] = {&q, &q};
+                    const double both[2] = {k_next, k_next};
+                    double labor[2];
+                    solve_labor_many(fine, both, conditions, 2, labor);
+                });
+            }
+        });
+    EXPECT_EQ(status, 2);
+}
+
 // The Newton steps from l0 to the stop on the labor condition
 // F(l) = (1-l) h l^-alpha + k' - exp(z) k^alpha l^(1-alpha) - (1-delta) k,
 // written from the condition, for counting only.
@@ -175,9 +201,9 @@ TEST(SolveLabor, CalibrationsStartNearTheirLaborAndEndWhereAStartAtPointThreeDoe
     c.nk = 20;
     const Model moved = build_model(c, ModelVariant::WithLabor);
     Model fixed = moved;
-    fixed.labor_start = LaborStart{0.3, std::pow(0.3, moved.derived.one_minus_alpha),
-                                   std::pow(0.3, moved.derived.minus_alpha),
-                                   std::pow(0.3, moved.derived.minus_one_minus_alpha)};
+    fixed.labor_start =
+        LaborStart{0.3, std::pow(0.3, moved.derived.one_minus_alpha), std::pow(0.3, moved.derived.minus_alpha),
+                   std::pow(0.3, moved.derived.minus_one_minus_alpha)};
     const double ks = moved.steady_state.k_ss;
     const LaborCase cases[] = {
         {"steady state", ks, ks, 0.0},

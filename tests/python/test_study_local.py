@@ -6,6 +6,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import time
 import tomllib
 
@@ -30,6 +31,15 @@ PNG = b"\x89PNG\r\n\x1a\n"
     ('programs = ["egm_nolabor"]\ntimeout = -3\n', "timeout: a positive, finite number"),
     ('programs = ["egm_nolabor"]\n[keys]\nnk = [20, [1]]\n', "is not a number"),
     ('programs = ["egm_nolabor"]\nnk = = 3\n', "line 2, column 6"),
+    ('programs = ["egm_nolabor"]\ncases = [1]\n', "cases: a list of tables"),
+    ('programs = ["egm_nolabor"]\n[[cases]]\n', "cases[1]: a case without keys"),
+    ('programs = ["egm_nolabor"]\n[[cases]]\nbta = 0.9\n', "cases[1]: unknown configuration key 'bta'"),
+    ('programs = ["egm_nolabor"]\n[[cases]]\nbeta = [0.9]\n', "cases[1].beta: [0.9] is not a number"),
+    ('programs = ["egm_nolabor"]\n[keys]\nbeta = [0.9, 0.95]\n[[cases]]\nbeta = 0.9\n',
+     "cases[1].beta: the key is also given in [keys]"),
+    ('programs = ["egm_nolabor"]\n[keys]\nnz = 3\n[[cases]]\nnz = 5\n', "cases[1].nz: the key is also given"),
+    ('programs = ["egm_nolabor"]\n[[cases]]\nbeta = 0.9\ntau = 2.0\n[[cases]]\ntau = 2.0\nbeta = 0.9\n',
+     "cases: a case is listed twice"),
 ])
 def test_a_bad_study_file_is_refused_before_anything_runs(tmp_path, fake_bin, fake_log, text, words):
     study = write_study(str(tmp_path), text)
@@ -47,6 +57,19 @@ def test_cases_are_the_product_with_a_fixed_seed(tmp_path):
     assert len(names) == 2 * 3 * 2 and names[:2] == ["egm_nolabor-nk20-beta0.95", "egm_nolabor-nk20-beta0.99"]
     assert all(c.keys["seed"] == 1 and c.keys["nz"] == 3 for c in study.cases)
     assert read_study(write_study(str(tmp_path), SMALL_STUDY + "seed = 7\n")).cases[0].keys["seed"] == 7
+
+
+def test_listed_cases_run_under_every_program_and_varied_value(tmp_path):
+    text = SMALL_STUDY + "[[cases]]\nbeta = 0.95\ntau = 1.0\n[[cases]]\nbeta = 0.9\nseed = 4\n"
+    study = read_study(write_study(str(tmp_path), text))
+    assert len(study.cases) == 2 * 3 * 2
+    first, second = study.cases[:2]
+    assert (first.name, second.name) == ("egm_nolabor-nk20-case1", "egm_nolabor-nk20-case2")
+    assert first.keys == {"nz": 3, "seed": 1, "nk": 20, "beta": 0.95, "tau": 1.0}
+    assert second.keys == {"nz": 3, "seed": 4, "nk": 20, "beta": 0.9}
+    # The listed keys are columns of the table, empty where a case does not set one.
+    assert list(study.varied) == ["nk", "beta", "tau", "seed"]
+    assert second.varied == {"nk": 20, "beta": 0.9, "tau": None, "seed": 4}
 
 
 @pytest.mark.parametrize("pending, cores, jobs, threads, planned", [
@@ -204,6 +227,20 @@ def test_the_shipped_grid_study():
     assert study.name == "grid_accuracy" and len(study.cases) == 4 * 5
     assert {c.keys["nk"] for c in study.cases} == {250, 500, 1000, 2000, 4000}
     assert len({c.keys["seed"] for c in study.cases}) == 1
+
+
+def test_the_shipped_calibration_sweep_is_its_generators_output(tmp_path):
+    root = os.path.join(os.path.dirname(__file__), "..", "..")
+    shipped = os.path.join(root, "studies", "calibration_sweep.toml")
+    again = tmp_path / "again.toml"
+    subprocess.run([sys.executable, os.path.join(root, "tools", "calibration_sweep.py"), "write", str(again)],
+                   check=True)
+    with open(shipped) as f:
+        assert again.read_text() == f.read()
+    study = read_study(shipped)
+    assert len(study.cases) == 4 * 2 * 60
+    assert {c.keys["nk"] for c in study.cases} == {200, 1000}
+    assert all(0.9 <= c.keys["beta"] <= 0.995 and c.keys["delta"] in (0.01, 0.025, 0.1, 1.0) for c in study.cases)
 
 
 def test_a_case_whose_folder_cannot_be_made_fails_alone(tmp_path, fake_bin):

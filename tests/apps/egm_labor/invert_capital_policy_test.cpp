@@ -4,9 +4,13 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "common/model.hpp"
+#include "common/solver_error.hpp"
 #include "tests/apps/egm_labor/egm_labor_model.hpp"
+#include "tests/nolabor/time_limit.hpp"
 
 namespace growth::egm_labor {
 namespace {
@@ -87,6 +91,60 @@ TEST(InvertCapitalPolicy, NonFiniteTargetOrPolicyEndsTheSearch) {
     double result = 0.0;
     invert_capital_policy(result, nan, model.points(), model.points(), model.nk);
     EXPECT_TRUE(std::isnan(result));
+}
+
+// The bracket is one unit of capital either side of the target at the
+// baseline's steady state and coverage, on any grid, bit for bit; elsewhere it
+// scales with the grid's span.
+TEST(InvertCapitalPolicy, TheBracketIsOneUnitAtTheBaselineAndScalesWithTheGrid) {
+    for (const std::int32_t nk : {10, 200, 1000, 4000}) {
+        Calibration c = calibration;
+        c.nk = nk;
+        EXPECT_EQ(inversion_half_width(build_model(c, ModelVariant::WithLabor)), 1.0) << nk;
+    }
+    const growth::Model baseline = build_model(calibration, ModelVariant::WithLabor);
+    Calibration wide = calibration;
+    wide.grid_coverage = 0.5;
+    EXPECT_DOUBLE_EQ(inversion_half_width(build_model(wide, ModelVariant::WithLabor)), 2.0);
+    Calibration full = calibration;
+    full.delta = 1.0;
+    const growth::Model depreciating = build_model(full, ModelVariant::WithLabor);
+    EXPECT_DOUBLE_EQ(inversion_half_width(depreciating), depreciating.steady_state.k_ss / baseline.steady_state.k_ss);
+    EXPECT_LT(inversion_half_width(depreciating), 0.02);
+}
+
+TEST(InvertCapitalPolicy, TheBracketsHalfWidthIsTheSearchsReach) {
+    // A policy that stays below the target: the search ends at the top of
+    // [a - h, a + h].
+    const Model model(200);
+    std::vector<double> low(model.nk);
+    for (std::int32_t i = 0; i < model.nk; ++i) low[i] = 0.5 * model.grid.points[i];
+    for (const double h : {0.25, 1.0, 3.0}) {
+        double fast = 0.0, literal = 0.0;
+        invert_capital_policy(fast, 20.0, model.points(), low.data(), model.nk, h);
+        invert_capital_policy_literal(literal, 20.0, model.points(), low.data(), model.nk, h);
+        EXPECT_NEAR(fast, 20.0 + h, 1e-5) << h;
+        EXPECT_TRUE(same_bits(fast, literal)) << h;
+    }
+}
+
+// At a capital of tens of billions the spacing of the doubles exceeds the
+// search's tolerance of 1e-6, and for some targets the bracket stops
+// narrowing on two neighbouring doubles: the search ends after its bound on
+// passes as a loop that cannot converge, never hangs (others close on one
+// double and end as usual).
+TEST(InvertCapitalPolicy, ABracketRoundingKeepsWideEndsAsNotConverged) {
+    const std::vector<double> x = {5e10, 7e10, 9e10, 1.1e11};
+    const int status = testing::not_converged_status(
+        30, "policy inversion stopped without converging after 200 passes", [&](testing::NotConvergedCount& count) {
+            for (double target = 7.0e10; target < 8.5e10; target += 1.1e9)
+                for (const double h : {1e3, 1e9})
+                    count.attempt([&] {
+                        double result = 0.0;
+                        invert_capital_policy(result, target, x.data(), x.data(), 4, h);
+                    });
+        });
+    EXPECT_EQ(status, 2);
 }
 
 }  // namespace

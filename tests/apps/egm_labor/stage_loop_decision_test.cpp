@@ -52,5 +52,27 @@ TEST(StageLoopDecision, TheToleranceIsTheWidenedSinglePrecisionValue) {
     EXPECT_EQ(stage_loop_decision(model, 9.999999974752427e-07, StageCheck::BeforeLoop), StageDecision::Stop);
 }
 
+// A pass has settled when it brings sup_norm no lower than beta times the
+// best before it: less than one Bellman step alone takes off.
+TEST(StageLoopDecision, APassSettlesWhenItDoesNoBetterThanABellmanStep) {
+    const double beta = calibration.beta;
+    const double best = 4.2e-6;
+    const double at_beta = beta * best;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        double sup_norm;
+        bool settled;
+    } cases[] = {
+        {"a pass that takes off a third", 2.8e-6, false},
+        {"just below beta times the best", std::nextafter(at_beta, 0.0), false},
+        {"beta times the best", at_beta, true},
+        {"moved only in its last digits", 4.19e-6, true},
+        {"above the best", 5e-6, true},
+        {"not a number", nan, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(stage_loop_settled(model, c.sup_norm, best), c.settled) << c.name;
+}
+
 }  // namespace
 }  // namespace growth::egm_labor

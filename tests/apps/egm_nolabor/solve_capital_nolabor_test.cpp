@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "common/calibration.hpp"
+#include "common/solver_error.hpp"
 #include "nolabor/resources_nolabor.hpp"
 #include "tests/nolabor/time_limit.hpp"
 #include "tests/support/test_model.hpp"
@@ -48,7 +50,8 @@ TEST(SolveCapitalNolabor, FindsTheCapitalOfAnAmount) {
             for (const double start : {55.9, 74.5, 93.1}) {
                 const double amount = resources_nolabor(model, k_true, z);
                 double k_out = 0.0;
-                solve_capital_nolabor(model, k_out, amount, z, start);
+                // Plain Newton all the way: no step leaves the positive capitals.
+                EXPECT_EQ(solve_capital_nolabor(model, k_out, amount, z, start), 0);
                 EXPECT_NEAR(k_out, k_true, 1e-9) << k_true << ", " << z << ", from " << start;
             }
         }
@@ -73,6 +76,51 @@ TEST(SolveCapitalNolabor, EndsOnNonFiniteInputs) {
         });
         EXPECT_EQ(status, 0) << c.name;
     }
+}
+
+// Full depreciation: the resources exp(z) k^alpha are far from linear, and
+// from a start far above the root the first Newton step lands below zero
+// (the residual's tangent at k = 1 crosses zero at about -0.75 for a root
+// at 0.05). The step is kept inside the bracket (0, start) instead, and the
+// solve ends at the root.
+TEST(SolveCapitalNolabor, AStepThatWouldLeaveThePositiveCapitalsIsKeptInItsBracket) {
+    Calibration full = calibration;
+    full.delta = 1.0;
+    const Model depreciating = build_model(full, ModelVariant::NoLabor);
+    struct Case {
+        double root, start, z;
+        bool halved;  // whether plain Newton would leave the positive capitals
+    };
+    const Case cases[] = {
+        {0.05, 1.0, 0.0, true}, {0.01, 3.0, 0.02, true}, {1e-4, 0.5, -0.03, true}, {0.2, 0.7, 0.0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "root " << c.root << " from " << c.start);
+        const double amount = std::exp(c.z) * std::pow(c.root, full.alpha);
+        double k_out = nan;
+        const std::int32_t halvings = solve_capital_nolabor(depreciating, k_out, amount, c.z, c.start);
+        EXPECT_EQ(halvings > 0, c.halved) << halvings;
+        EXPECT_NEAR(k_out, c.root, 1e-9 * c.root + 1e-12);
+    }
+}
+
+// A Newton tolerance below the spacing of the iterates near the root can
+// never be met by steps that wander between neighbouring doubles: such a
+// solve ends after newton_step_limit steps with a named failure instead of
+// running for ever (others land on a double that repeats, and converge).
+TEST(SolveCapitalNolabor, ATolerancePastTheRoundingEndsAsNotConverged) {
+    Model fine = model;
+    fine.calibration.newton_tolerance = 1e-16;
+    const int status = testing::not_converged_status(
+        30, "capital recovery stopped without converging after 100 steps", [&](testing::NotConvergedCount& count) {
+            for (double k = 56.0; k < 93.0; k += 0.37)
+                for (const double offset : {-2.1, 0.3, 1.7})
+                    for (const double z : {-0.05, 0.01, 0.06})
+                        count.attempt([&] {
+                            double k_out = 0.0;
+                            solve_capital_nolabor(fine, k_out, resources_nolabor(model, k, z) + offset, z, k);
+                        });
+        });
+    EXPECT_EQ(status, 2);
 }
 
 }  // namespace
