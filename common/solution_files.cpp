@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <numeric>
 #include <vector>
@@ -63,19 +64,37 @@ std::string format_rows(const Table& table, const RecordLayout& layout, std::int
     return text;
 }
 
-}  // namespace
-
-void write_table_file(const std::string& name, const Table& table, const RecordLayout& layout) {
-    const TableFile files[] = {{name, &table, layout}};
-    write_table_files(files);
-}
-
 // The name of a file's table in a message: the file's name without ".txt".
 std::string table_name(const std::string& file) {
     const std::string suffix = ".txt";
     if (file.size() > suffix.size() && file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0)
         return file.substr(0, file.size() - suffix.size());
     return file;
+}
+
+// A value too large for its field is written as asterisks, which no reader
+// takes for a number: a table with one writes none of the files. The first
+// such entry, in the file's order, is named.
+void require_fitting_fields(const TableFile& file) {
+    const Table& table = *file.table;
+    for (std::int32_t i = 1; i <= table.nk; ++i)
+        for (std::int32_t j = 1; j <= table.nz; ++j) {
+            const std::vector<std::string> field = formatted_lines(file.layout, {Item(table(i, j))});
+            if (field.empty() || field.front().find('*') == std::string::npos) continue;
+            char text[320];
+            std::snprintf(text, sizeof text,
+                          "the solution table %s does not fit the fields of %s: %.6g at capital point %d of %d, "
+                          "shock state %d of %d; no solution files are written",
+                          table_name(file.name).c_str(), file.name.c_str(), table(i, j), i, table.nk, j, table.nz);
+            throw NonFiniteSolution(text);
+        }
+}
+
+}  // namespace
+
+void write_table_file(const std::string& name, const Table& table, const RecordLayout& layout) {
+    const TableFile files[] = {{name, &table, layout}};
+    write_table_files(files);
 }
 
 void write_table_files(std::span<const TableFile> files) {
@@ -104,6 +123,10 @@ void write_table_files(std::span<const TableFile> files) {
             block_failures[static_cast<std::size_t>(b)] = std::current_exception();
         }
     }
+
+    for (std::size_t f = 0; f < files.size(); ++f)
+        for (std::size_t b = first_block[f]; b < first_block[f + 1]; ++b)
+            if (!block_failures[b] && texts[b].find('*') != std::string::npos) require_fitting_fields(files[f]);
 
     const auto count = static_cast<std::int32_t>(files.size());
     std::vector<TextSink> sinks(files.size());

@@ -315,9 +315,10 @@ TEST(RunConfig, ALoopThatCannotConvergeEndsWithStatusThree) {
 
 // Calibrations at which a solution or its Euler errors come out not a number
 // (shocks of a standard deviation of one, a chain a thousand standard
-// deviations wide, output almost without capital): the run is no success. It
-// ends with status 1 and one line naming the table (or figure) and its first
-// bad point, and writes no solution table.
+// deviations wide, output almost without capital), or too large for the
+// fields of its file (written as asterisks): the run is no success. It ends
+// with status 1 and one line naming the table (or figure) and its first bad
+// point, and writes no solution table.
 TEST(RunConfig, ASolutionThatIsNotFiniteIsNoSuccess) {
     const struct {
         const char* program;
@@ -326,6 +327,8 @@ TEST(RunConfig, ASolutionThatIsNotFiniteIsNoSuccess) {
     } cases[] = {
         {"vfi_labor", "sigma=1", "the solution table euler_errors is not finite: not a number at capital point 1 of"},
         {"vfi_nolabor", "tauchen_width=1e4", "the solution table euler_errors is not finite"},
+        {"vfi_nolabor", "sigma=1", "the solution table value does not fit the fields of value.txt: -1e+08 at capital "
+                                   "point 1 of 200, shock state 1 of 5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.program) + " " + c.key);
