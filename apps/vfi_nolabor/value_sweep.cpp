@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "apps/vfi_nolabor/first_state_walk.hpp"
+#include "apps/vfi_nolabor/gain_certificate.hpp"
+#include "apps/vfi_nolabor/gain_slopes.hpp"
 #include "apps/vfi_nolabor/kept_walk.hpp"
 #include "apps/vfi_nolabor/payoff_tangent.hpp"
 #include "apps/vfi_nolabor/refine_choices_lanes.hpp"
@@ -257,6 +259,126 @@ std::int32_t chained_walk(const CandidatePayoffs<false>& payoff, PointSearch& ps
     return search_until_no_improvement(payoff, ps, grid, expectation, nk, resources, l);
 }
 
+// Whether candidates s+1 .. b all improve on the one before at resources R
+// and at every point of the sweep and state with more (gain_certificate.hpp):
+// E's slopes there are above the payoff's tangent at b. c_s: the consumption
+// of candidate s.
+inline bool tangent_certifies(const GainSlopes& slopes, const GainBounds& bounds, std::int32_t j, const double* grid,
+                              double resources, std::int32_t s, double c_s, std::int32_t b) {
+    const double c_b = resources - grid[b - 1];
+    if (!(c_b > 0.0)) return false;
+    return least_gain_slope(slopes, j, s + 1, b) > tangent_threshold(bounds, c_b, c_s);
+}
+
+// The last candidate b >= s up to which tangent_certifies candidates s+1 .. b
+// (s itself where it certifies none), searched outward from `guess`: the
+// runs certified are those of a few candidates more or less than the guess's
+// when it comes from a neighbouring point or the sweep before.
+std::int32_t tangent_reach(const GainSlopes& slopes, const GainBounds& bounds, std::int32_t j, const double* grid,
+                           std::int32_t nk, double resources, std::int32_t s, std::int32_t guess) {
+    if (s >= nk) return s;
+    const double c_s = resources - grid[s - 1];
+    if (!(c_s > 0.0)) return s;
+    auto certifies = [&](std::int32_t b) { return tangent_certifies(slopes, bounds, j, grid, resources, s, c_s, b); };
+    guess = std::clamp(guess, s + 1, nk);
+    // lo certifies (or is s), hi does not (or is past the grid).
+    std::int32_t lo = s, hi = nk + 1;
+    if (certifies(guess)) {
+        lo = guess;
+        for (std::int32_t step = 1; lo + step <= nk; step *= 2) {
+            if (!certifies(lo + step)) {
+                hi = lo + step;
+                break;
+            }
+            lo += step;
+        }
+    } else {
+        hi = guess;
+        for (std::int32_t step = 1; hi - step > s; step *= 2) {
+            if (certifies(hi - step)) {
+                lo = hi - step;
+                break;
+            }
+            hi -= step;
+        }
+    }
+    while (hi - lo > 1) {
+        const std::int32_t mid = lo + (hi - lo) / 2;
+        if (certifies(mid))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// search_until_no_improvement that starts past the candidates certified to
+// improve: those of `chain` (an earlier point of the block, in this sweep and
+// state) when the start lies among them and this point has at least its
+// resources, else (unless `guess`, the stop of a neighbouring walk less one,
+// is a few candidates away) those tangent_reach finds from the start; the walk
+// takes them all, as the literal walk would, and goes on from the last with
+// the value it has there. Where a run of exact comparisons grows long, it
+// looks for certified candidates again. The chain then holds what this walk
+// certifies for the later points: its runs and the exact gains above their
+// allowance, as far as they join up.
+// Walks expected to be this short are cheaper compared than certified.
+constexpr std::int32_t short_walk = 8;
+
+template <bool General>
+std::int32_t certified_walk(const CandidatePayoffs<General>& payoff, PointSearch& ps, const double* grid,
+                            const double* expectation, std::int32_t nk, double resources, std::int32_t start,
+                            std::int32_t guess, const GainSlopes& slopes, std::int32_t j, const GainBounds& bounds,
+                            WalkChain& chain) {
+    std::int32_t low = start;
+    std::int32_t landing = start;
+    if (chain.low <= start && start < chain.high && resources >= chain.resources) {
+        low = chain.low;
+        landing = chain.high;
+    } else if (guess - start > short_walk) {
+        landing = tangent_reach(slopes, bounds, j, grid, nk, resources, start, guess);
+    }
+    if constexpr (General)
+        if (payoff.band) payoff.band->start_at(payoff.slot, landing);
+    // Takes candidate b as the best, the walk having improved up to it.
+    auto take = [&](std::int32_t b) {
+        const double pay = payoff(b, resources - grid[b - 1]);
+        improve_with<General>(ps, pay + expectation[b - 1], pay, grid[b - 1], b);
+    };
+    std::int32_t certified = landing;  // candidates low+1 .. certified improve at more resources
+    std::int32_t l = start;
+    if (landing > start) {
+        take(landing);
+        l = landing + 1;
+    }
+    std::int32_t trigger = 0;
+    std::int32_t run = 0;
+    for (; l <= nk; ++l) {
+        const double c = resources - grid[l - 1];
+        if (!(c > 0.0)) break;
+        const double pay = payoff(l, c);
+        const double val = pay + expectation[l - 1];
+        if (!(val > ps.best)) {
+            trigger = l;
+            break;
+        }
+        // From the second candidate on, the best is the value of the one before.
+        if (l > start && certified == l - 1 && val - ps.best > allowance(bounds, std::fabs(pay))) certified = l;
+        improve_with<General>(ps, val, pay, grid[l - 1], l);
+        if (++run == short_walk) {
+            run = 0;
+            const std::int32_t b = tangent_reach(slopes, bounds, j, grid, nk, resources, l, l + short_walk);
+            if (b > l) {
+                if (certified == l) certified = b;
+                take(b);
+                l = b;
+            }
+        }
+    }
+    chain = WalkChain{low, certified, resources};
+    return trigger;
+}
+
 // The rest of the search from candidate l when no refinement is pending. The
 // payoff falls with the candidate (less consumption), so a window of 2^q
 // candidates starting at l is worth no more than payoff(l) plus the window's
@@ -336,7 +458,23 @@ ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std
     work.row_scans.resize(piece_count(static_cast<std::size_t>(nk), sweep_rows_per_piece));
     work.general_payoff = !model.derived.tau_is_two;
     work.rest_bound = rest_bound_applies(payoff_constants(model));
-    work.first_state = make_first_state_walk(nk, work.general_payoff);
+    // Walks that start past certified candidates need a concave payoff and
+    // at least two grid points (every sweep of this work has an increasing grid).
+    work.gain_payoff = gain_payoff(payoff_constants(model));
+    work.certified_walks = work.grid_increasing && nk >= 2 && work.gain_payoff.applies;
+    if (work.certified_walks) {
+        work.gain_slopes = make_gain_slopes(grid, nk, nz);
+        work.last_trigger.assign(static_cast<std::size_t>(nk) * static_cast<std::size_t>(nz), 0);
+        work.payoff_tops.resize(static_cast<std::size_t>(nz));
+        for (std::int32_t j = 1; j <= nz; ++j) {
+            double most = -HUGE_VAL;
+            for (std::int32_t i = 1; i <= nk; ++i) most = std::max(most, work.resources(i, j));
+            work.payoff_tops[static_cast<std::size_t>(j - 1)] = payoff_top(work.gain_payoff, most - grid[0]);
+        }
+    }
+    // The first state's record serves walks from the first candidate, which
+    // certified walks pass over.
+    work.first_state = make_first_state_walk(nk, work.general_payoff && !work.certified_walks);
     work.chained_walks = !work.general_payoff && model.derived.one_minus_beta > 0.0;
     // Both stores share the budget; the refinements' paths save the most.
     const std::size_t budget = static_cast<std::size_t>(model.payoff_memory_mb) << 20;
@@ -369,6 +507,15 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
         CandidatePayoffs<General> payoffs[refine_lanes];
         WalkChain chain;
         const double largest_expectation = t.largest_expectation[static_cast<std::size_t>(j - 1)];
+        const bool certified = work.certified_walks && sweep >= 2;
+        GainBounds bounds;
+        if (certified)
+            bounds = GainBounds{work.gain_payoff, work.payoff_tops[static_cast<std::size_t>(j - 1)],
+                                largest_expectation, work.gain_slopes.largest_inverse_step};
+        std::int32_t* last_trigger =
+            certified ? work.last_trigger.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nk)
+                      : nullptr;
+        std::int32_t previous_trigger = 0;
         for (std::int32_t q = 0; q < count; ++q) {
             payoffs[q].pay = pay;
             if constexpr (General) {
@@ -382,18 +529,27 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
             if constexpr (General) {
                 if (j >= 2 && (payoffs[q].slot = work.candidate_band.slot(i0 + q, j)) >= 0) {
                     payoffs[q].band = &work.candidate_band;
-                    work.candidate_band.start_at(payoffs[q].slot, start);
+                    // A certified walk moves the band to where it lands.
+                    if (!certified) work.candidate_band.start_at(payoffs[q].slot, start);
                 }
             }
             ps[q].carry = carry[q];
             if (sweep >= 2) {
                 bool chained = false;
+                if (certified) {
+                    std::int32_t& last = last_trigger[i0 + q - 1];
+                    const std::int32_t guess = (q > 0 && previous_trigger > 0) ? previous_trigger - 1 : last - 1;
+                    trigger[q] = certified_walk(payoffs[q], ps[q], grid, expectation, nk, resources[q], start, guess,
+                                                work.gain_slopes, j, bounds, chain);
+                    if (trigger[q] > 0) last = previous_trigger = trigger[q];
+                    chained = true;
+                }
                 if constexpr (!General) {
                     // Only the first state's walks, from the first candidate,
                     // are long; the others start at the previous state's
                     // choice and walk a few candidates, less than the chain's
                     // bookkeeping costs.
-                    if (work.chained_walks && j == 1) {
+                    if (!chained && work.chained_walks && j == 1) {
                         trigger[q] = chained_walk(payoffs[q], ps[q], grid, expectation, nk, resources[q],
                                                   largest_expectation, start, chain);
                         chained = true;
@@ -460,8 +616,10 @@ void value_sweep_pieces(ValueSweepWork& work, const ShockTerms& terms, std::int3
     set_zero_terms_vanish(t, work.row_scans);
     for_each_piece(static_cast<std::size_t>(nz),
                    [&](std::size_t p) {
-                       fill_sweep_windows(t, static_cast<std::int32_t>(p) + 1);
-                       if (work.rest_bound) fill_sweep_rest_slopes(t, grid, static_cast<std::int32_t>(p) + 1);
+                       const std::int32_t j = static_cast<std::int32_t>(p) + 1;
+                       fill_sweep_windows(t, j);
+                       if (work.rest_bound) fill_sweep_rest_slopes(t, grid, j);
+                       if (work.certified_walks && sweep >= 2) fill_gain_slopes(work.gain_slopes, j, t.expectation_column(j));
                    });
     for_each_piece(blocks, [&](std::size_t b) {
         const std::int32_t i0 = 1 + static_cast<std::int32_t>(b) * refine_lanes;

@@ -29,6 +29,8 @@
 
 #include "apps/vfi_nolabor/candidate_payoff_band.hpp"
 #include "apps/vfi_nolabor/first_state_walk.hpp"
+#include "apps/vfi_nolabor/gain_certificate.hpp"
+#include "apps/vfi_nolabor/gain_slopes.hpp"
 #include "apps/vfi_nolabor/refinement_paths.hpp"
 #include "apps/vfi_nolabor/sweep_tables.hpp"
 #include "common/model.hpp"
@@ -48,6 +50,14 @@ struct ValueSweepWork {
     bool chained_walks = false;            // with tau = 2: the first state's walks start past a WalkChain
     RefinementPaths refinement_paths;      // with general payoffs: the last sweep's refinements
     CandidatePayoffBand candidate_band;    // with general payoffs: the other states' candidates near the start
+    // From sweep 2 on, the walks start past candidates certified to improve
+    // (certified_walk): the payoff, E's slopes of the sweep, the payoff
+    // bound at each state's most consumption, and each point's last trigger.
+    bool certified_walks = false;
+    GainPayoff gain_payoff;
+    GainSlopes gain_slopes;
+    std::vector<double> payoff_tops;
+    std::vector<std::int32_t> last_trigger;
 };
 
 ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std::int32_t nk,
