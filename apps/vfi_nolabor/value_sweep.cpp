@@ -379,6 +379,37 @@ std::int32_t certified_walk(const CandidatePayoffs<General>& payoff, PointSearch
     return trigger;
 }
 
+// certified_walk at the points of a block in state j (sweep 2 on), each from
+// the stop of its state before (the first state: the first candidate), with
+// the chain from point to point; the block's first point guesses from
+// `last_trigger`, its trigger in the sweep before, the others from the point
+// before. Whether any walk stopped at a candidate (not at the end).
+template <bool General>
+__attribute__((noinline)) bool certified_walks_of_block(ValueSweepWork& work, std::int32_t j, std::int32_t count,
+                                                        const std::int32_t* carry,
+                                                        const CandidatePayoffs<General>* payoffs, PointSearch* ps,
+                                                        std::int32_t* trigger, const double* resources,
+                                                        const double* grid, std::int32_t last_trigger) {
+    const SweepTables& t = work.tables;
+    const GainBounds bounds{work.gain_payoff, work.payoff_tops[static_cast<std::size_t>(j - 1)],
+                            t.largest_expectation[static_cast<std::size_t>(j - 1)],
+                            work.gain_slopes.largest_inverse_step};
+    const double* expectation = t.expectation_column(j);
+    WalkChain chain;
+    std::int32_t guess = last_trigger - 1;
+    bool any = false;
+    for (std::int32_t q = 0; q < count; ++q) {
+        const std::int32_t start = (j == 1) ? 1 : carry[q];
+        trigger[q] = certified_walk(payoffs[q], ps[q], grid, expectation, t.nk, resources[q], start, guess,
+                                    work.gain_slopes, j, bounds, chain);
+        if (trigger[q] > 0) {
+            guess = trigger[q] - 1;
+            any = true;
+        }
+    }
+    return any;
+}
+
 // The rest of the search from candidate l when no refinement is pending. The
 // payoff falls with the candidate (less consumption), so a window of 2^q
 // candidates starting at l is worth no more than payoff(l) plus the window's
@@ -464,7 +495,9 @@ ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std
     work.certified_walks = work.grid_increasing && nk >= 2 && work.gain_payoff.applies;
     if (work.certified_walks) {
         work.gain_slopes = make_gain_slopes(grid, nk, nz);
-        work.last_trigger.assign(static_cast<std::size_t>(nk) * static_cast<std::size_t>(nz), 0);
+        work.blocks = static_cast<std::size_t>((nk + refine_lanes - 1) / refine_lanes);
+        work.last_trigger.assign(work.blocks * static_cast<std::size_t>(nz), 0);
+        work.certify_state.assign(static_cast<std::size_t>(nz), 1);
         work.payoff_tops.resize(static_cast<std::size_t>(nz));
         for (std::int32_t j = 1; j <= nz; ++j) {
             double most = -HUGE_VAL;
@@ -485,6 +518,25 @@ ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std
 }
 
 namespace {
+
+// Which states' walks are certified in the next sweep: the first, whose
+// walks start at the first candidate, and those whose walks, from the stop of
+// the state before, went on for more than short_walk candidates on average
+// over the blocks' first points in this sweep (the others walk a few
+// candidates, less than the slopes' tables cost). Either way every walk stops
+// where the literal one does.
+void choose_certified_states(ValueSweepWork& work) {
+    const std::size_t blocks = work.blocks;
+    for (std::int32_t j = 2; j <= work.tables.nz; ++j) {
+        const std::int32_t* before = work.last_trigger.data() + static_cast<std::size_t>(j - 2) * blocks;
+        const std::int32_t* here = before + blocks;
+        std::int64_t distance = 0;
+        for (std::size_t b = 0; b < blocks; ++b)
+            distance += (before[b] > 0 && here[b] > before[b]) ? here[b] - before[b] : 0;
+        work.certify_state[static_cast<std::size_t>(j - 1)] =
+            distance > std::int64_t{short_walk} * static_cast<std::int64_t>(blocks);
+    }
+}
 
 // The capital points i0 .. i0+count-1, every shock state in order: the
 // carry-over index links the states of one point only, so a block needs
@@ -507,15 +559,12 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
         CandidatePayoffs<General> payoffs[refine_lanes];
         WalkChain chain;
         const double largest_expectation = t.largest_expectation[static_cast<std::size_t>(j - 1)];
-        const bool certified = work.certified_walks && sweep >= 2;
-        GainBounds bounds;
-        if (certified)
-            bounds = GainBounds{work.gain_payoff, work.payoff_tops[static_cast<std::size_t>(j - 1)],
-                                largest_expectation, work.gain_slopes.largest_inverse_step};
+        const bool certified = work.certified_walks && sweep >= 2 && work.certify_state[static_cast<std::size_t>(j - 1)];
+        // The block's first point's trigger, for its guess in the next sweep.
         std::int32_t* last_trigger =
-            certified ? work.last_trigger.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nk)
-                      : nullptr;
-        std::int32_t previous_trigger = 0;
+            work.certified_walks ? work.last_trigger.data() + static_cast<std::size_t>(j - 1) * work.blocks +
+                                       static_cast<std::size_t>((i0 - 1) / refine_lanes)
+                                 : nullptr;
         for (std::int32_t q = 0; q < count; ++q) {
             payoffs[q].pay = pay;
             if constexpr (General) {
@@ -534,22 +583,15 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
                 }
             }
             ps[q].carry = carry[q];
+            if (certified) continue;  // below, all points at once
             if (sweep >= 2) {
                 bool chained = false;
-                if (certified) {
-                    std::int32_t& last = last_trigger[i0 + q - 1];
-                    const std::int32_t guess = (q > 0 && previous_trigger > 0) ? previous_trigger - 1 : last - 1;
-                    trigger[q] = certified_walk(payoffs[q], ps[q], grid, expectation, nk, resources[q], start, guess,
-                                                work.gain_slopes, j, bounds, chain);
-                    if (trigger[q] > 0) last = previous_trigger = trigger[q];
-                    chained = true;
-                }
                 if constexpr (!General) {
                     // Only the first state's walks, from the first candidate,
                     // are long; the others start at the previous state's
                     // choice and walk a few candidates, less than the chain's
                     // bookkeeping costs.
-                    if (!chained && work.chained_walks && j == 1) {
+                    if (work.chained_walks && j == 1) {
                         trigger[q] = chained_walk(payoffs[q], ps[q], grid, expectation, nk, resources[q],
                                                   largest_expectation, start, chain);
                         chained = true;
@@ -563,6 +605,10 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
                 search_without_refinement(payoffs[q], ps[q], t, grid, j, resources[q], start);
             }
         }
+        if (certified)
+            any_trigger = certified_walks_of_block(work, j, count, carry, payoffs, ps, trigger, resources, grid,
+                                                   *last_trigger);
+        if (last_trigger && sweep >= 2) *last_trigger = trigger[0];
         if (any_trigger) {
             RefinedChoice refined[refine_lanes];
             // The payoff of the candidate a refinement starts from, where the
@@ -619,7 +665,8 @@ void value_sweep_pieces(ValueSweepWork& work, const ShockTerms& terms, std::int3
                        const std::int32_t j = static_cast<std::int32_t>(p) + 1;
                        fill_sweep_windows(t, j);
                        if (work.rest_bound) fill_sweep_rest_slopes(t, grid, j);
-                       if (work.certified_walks && sweep >= 2) fill_gain_slopes(work.gain_slopes, j, t.expectation_column(j));
+                       if (work.certified_walks && sweep >= 2 && work.certify_state[p])
+                           fill_gain_slopes(work.gain_slopes, j, t.expectation_column(j));
                    });
     for_each_piece(blocks, [&](std::size_t b) {
         const std::int32_t i0 = 1 + static_cast<std::int32_t>(b) * refine_lanes;
@@ -629,6 +676,7 @@ void value_sweep_pieces(ValueSweepWork& work, const ShockTerms& terms, std::int3
         else
             sweep_block<false>(work, sweep, new_value, new_policy, grid, transition, i0, count);
     });
+    if (work.certified_walks && sweep >= 2) choose_certified_states(work);
 }
 
 void value_sweep_nolabor(ValueSweepWork& work, std::int32_t sweep, const Table& value, Table& new_value,

@@ -52,12 +52,14 @@ struct ValueSweepWork {
     CandidatePayoffBand candidate_band;    // with general payoffs: the other states' candidates near the start
     // From sweep 2 on, the walks start past candidates certified to improve
     // (certified_walk): the payoff, E's slopes of the sweep, the payoff
-    // bound at each state's most consumption, and each point's last trigger.
+    // bound at each state's most consumption, and each block's last trigger.
     bool certified_walks = false;
     GainPayoff gain_payoff;
     GainSlopes gain_slopes;
     std::vector<double> payoff_tops;
-    std::vector<std::int32_t> last_trigger;
+    std::size_t blocks = 0;                  // blocks of refine_lanes capital points
+    std::vector<std::int32_t> last_trigger;  // by state, then block: its first point's; 0 where it ended
+    std::vector<char> certify_state;          // by state: its walks are certified in the next sweep
 };
 
 ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std::int32_t nk,
