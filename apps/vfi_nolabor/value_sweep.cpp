@@ -513,7 +513,10 @@ ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std
     const std::size_t budget = static_cast<std::size_t>(model.payoff_memory_mb) << 20;
     work.refinement_paths = make_refinement_paths(grid, nk, nz, work.general_payoff, budget);
     const std::size_t paths_bytes = work.refinement_paths.kept * refinement_record_bytes(work.refinement_paths.steps);
-    work.candidate_band = make_candidate_payoff_band(nk, nz, work.general_payoff, budget - paths_bytes);
+    // Certified walks land near their stop, where a band would have to follow
+    // them; the payoffs there cost less than keeping it.
+    work.candidate_band =
+        make_candidate_payoff_band(nk, nz, work.general_payoff && !work.certified_walks, budget - paths_bytes);
     return work;
 }
 

@@ -297,12 +297,11 @@ TEST(ValueSweepNolabor, CertifiedWalksEqualTheLiteralOnes) {
 }
 
 // The budgets above split as intended: 1 MB holds part of the refinements'
-// records (what is left over, part of the bands), 2 MB all of them and part of
-// the bands.
+// records, 2 MB all of them. The candidates' bands are not kept where the
+// walks are certified (every concave payoff): they land near their stop.
 TEST(ValueSweepNolabor, StoresOfOtherUtilitiesStayWithinTheirBudget) {
     const std::vector<double> grid = calibrated_grid(150);
     const std::size_t pairs = static_cast<std::size_t>((150 + refine_lanes - 1) / refine_lanes) * nz;
-    const std::size_t points = std::size_t{150} * (nz - 1);
     for (const std::int64_t megabytes : {std::int64_t{0}, std::int64_t{1}, std::int64_t{2}, default_payoff_memory_mb}) {
         SCOPED_TRACE(::testing::Message() << "payoff_memory_mb " << megabytes);
         Model m = model_with(1.5, calibration.beta);
@@ -314,13 +313,8 @@ TEST(ValueSweepNolabor, StoresOfOtherUtilitiesStayWithinTheirBudget) {
         EXPECT_LE(used, static_cast<std::size_t>(megabytes) << 20);
         EXPECT_EQ(paths == 0, megabytes == 0);
         EXPECT_EQ(paths < pairs, megabytes < 2);
-        if (megabytes == 0) {
-            EXPECT_EQ(band, 0u);
-        }
-        if (megabytes == 2) {
-            EXPECT_TRUE(band > 0 && band < points);
-        }
-        EXPECT_EQ(band == points, megabytes == default_payoff_memory_mb);
+        EXPECT_TRUE(work.certified_walks);
+        EXPECT_EQ(band, 0u);
     }
     // The default calibration keeps nothing: its payoff is a reciprocal.
     const ValueSweepWork tau_two = make_value_sweep_work(model, grid.data(), 150, chain().z);
