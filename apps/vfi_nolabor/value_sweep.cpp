@@ -31,6 +31,10 @@ struct PointSearch {
     std::int32_t carry = 1;
     double carry_payoff = 0.0;  // the payoff of candidate `carry`, once the search has evaluated it
     bool has_carry_payoff = false;
+    // General: the payoff of the candidate a certified walk stopped at, whose
+    // tangent bounds those after it (search_without_refinement).
+    double stop_payoff = 0.0;
+    bool has_stop_payoff = false;
 };
 
 inline void improve(PointSearch& ps, double val, double k_next, std::int32_t l) {
@@ -360,6 +364,10 @@ std::int32_t certified_walk(const CandidatePayoffs<General>& payoff, PointSearch
         const double val = pay + expectation[l - 1];
         if (!(val > ps.best)) {
             trigger = l;
+            if constexpr (General) {
+                ps.stop_payoff = pay;
+                ps.has_stop_payoff = true;
+            }
             break;
         }
         // From the second candidate on, the best is the value of the one before.
@@ -418,7 +426,9 @@ __attribute__((noinline)) bool certified_walks_of_block(ValueSweepWork& work, st
 // (PayoffTangent), and only the candidates evaluated take their payoffs.
 // The search ends at the first candidate from which the payoff falls faster
 // than the expectation can rise to the end of the grid (rest_cannot_improve;
-// General: by that tangent's slope, where rest_bound_applies).
+// General: by that tangent's slope, where rest_bound_applies). General: where
+// the search starts right after the candidate a certified walk stopped at
+// (`ps` has its payoff), the tangent there is the first.
 template <bool General>
 void search_without_refinement(const CandidatePayoffs<General>& payoff, PointSearch& ps, const SweepTables& t,
                                const double* grid, std::int32_t j, double resources, std::int32_t l) {
@@ -427,6 +437,12 @@ void search_without_refinement(const CandidatePayoffs<General>& payoff, PointSea
     [[maybe_unused]] const double* rest_slopes = t.rest_slope_column(j);
     [[maybe_unused]] PayoffTangent tangent;
     [[maybe_unused]] bool touching = false;
+    if constexpr (General) {
+        if (ps.has_stop_payoff && l >= 2) {
+            tangent = payoff_tangent(payoff.pay, resources - grid[l - 2], ps.stop_payoff);
+            touching = true;
+        }
+    }
     [[maybe_unused]] const bool rest_bound = General && rest_bound_applies(payoff.pay);
     std::int32_t q = 1;
     while (l <= nk) {
