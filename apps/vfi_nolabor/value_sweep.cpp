@@ -202,67 +202,6 @@ std::int32_t search_until_no_improvement(const CandidatePayoffs<General>& payoff
     return 0;
 }
 
-// walk_by_fours that also finds how far its margins hold for the later points
-// of the block (WalkChain): `certified` goes on to the last candidate of each
-// group of four taken whose margins all exceed their allowance, up to the
-// first group where one does not.
-SOLVER_AVX2_CLONES std::int32_t walk_by_fours_certifying(
-    double one_minus_beta, double& best, double& policy, std::int32_t& carry, std::int32_t& certified,
-    const double* grid, const double* expectation, std::int32_t nk, double resources, double largest_expectation,
-    std::int32_t l) {
-    const WalkMask4 magnitude = {INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX};
-    double last = best;
-    std::int32_t taken = 0;
-    bool certifying = true;
-    for (; l + 3 <= nk; l += 4) {
-        Walk4 val, before, pay;
-        if (!four_improve(one_minus_beta, grid, expectation, resources, l, last, val, before, pay)) break;
-        if (certifying) {
-            const Walk4 allowance =
-                ((Walk4)((WalkMask4)pay & magnitude) + largest_expectation) * 0x1p-44;  // margin_allowance
-            const WalkMask4 sure = (val - before) > allowance;
-            certifying = sure[0] & sure[1] & sure[2] & sure[3];
-            if (certifying) certified = l + 3;
-        }
-        last = val[3];
-        taken = l + 3;
-    }
-    take_walk(last, taken, best, policy, carry, grid);
-    return l;
-}
-
-// search_until_no_improvement (tau = 2) for a point of a block whose state has
-// the chain `chain` from the block's earlier points: when the start lies among
-// the chain's candidates, the walk takes the start and goes on from the
-// chain's last candidate with the value there (the literal walk takes all of
-// them); the chain then holds what this walk adds.
-std::int32_t chained_walk(const CandidatePayoffs<false>& payoff, PointSearch& ps, const double* grid,
-                          const double* expectation, std::int32_t nk, double resources, double largest_expectation,
-                          std::int32_t start, WalkChain& chain) {
-    const double one_minus_beta = payoff.pay.one_minus_beta;
-    std::int32_t l = start;
-    std::int32_t low = start;
-    std::int32_t certified = start;
-    if (chain.low <= start && start < chain.high && resources >= chain.resources) {
-        const double c = resources - grid[start - 1];
-        if (c > 0.0 && payoff(start, c) + expectation[start - 1] > ps.best) {
-            const std::int32_t h = chain.high;
-            const double pay = payoff(h, resources - grid[h - 1]);
-            improve(ps, pay + expectation[h - 1], grid[h - 1], h);
-            ps.has_policy = true;
-            l = h + 1;
-            low = chain.low;
-            certified = h;
-        }
-    }
-    const std::int32_t first = l;
-    l = walk_by_fours_certifying(one_minus_beta, ps.best, ps.policy, ps.carry, certified, grid, expectation, nk,
-                                 resources, largest_expectation, l);
-    if (l > first) ps.has_policy = true;
-    chain = WalkChain{low, certified, resources};
-    return search_until_no_improvement(payoff, ps, grid, expectation, nk, resources, l);
-}
-
 // Whether candidates s+1 .. b all improve on the one before at resources R
 // and at every point of the sweep and state with more (gain_certificate.hpp):
 // E's slopes there are above the payoff's tangent at b. c_s: the consumption
@@ -524,7 +463,6 @@ ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std
     // The first state's record serves walks from the first candidate, which
     // certified walks pass over.
     work.first_state = make_first_state_walk(nk, work.general_payoff && !work.certified_walks);
-    work.chained_walks = !work.general_payoff && model.derived.one_minus_beta > 0.0;
     // Both stores share the budget; the refinements' paths save the most.
     const std::size_t budget = static_cast<std::size_t>(model.payoff_memory_mb) << 20;
     work.refinement_paths = make_refinement_paths(grid, nk, nz, work.general_payoff, budget);
@@ -576,8 +514,6 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
         double resources[refine_lanes] = {};
         bool any_trigger = false;
         CandidatePayoffs<General> payoffs[refine_lanes];
-        WalkChain chain;
-        const double largest_expectation = t.largest_expectation[static_cast<std::size_t>(j - 1)];
         const bool certified = work.certified_walks && sweep >= 2 && work.certify_state[static_cast<std::size_t>(j - 1)];
         // The block's first point's trigger, for its guess in the next sweep.
         std::int32_t* last_trigger =
@@ -587,7 +523,7 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
         for (std::int32_t q = 0; q < count; ++q) {
             payoffs[q].pay = pay;
             if constexpr (General) {
-                payoffs[q].walk = (j == 1) ? &work.first_state : nullptr;
+                payoffs[q].walk = (j == 1 && work.first_state.cap > 0) ? &work.first_state : nullptr;
                 payoffs[q].i = i0 + q;
                 // The next point's kept walk starts from memory too.
                 if (j == 1 && q + 1 < count) prefetch_first_lines(work.first_state, i0 + q + 1);
@@ -604,21 +540,7 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
             ps[q].carry = carry[q];
             if (certified) continue;  // below, all points at once
             if (sweep >= 2) {
-                bool chained = false;
-                if constexpr (!General) {
-                    // Only the first state's walks, from the first candidate,
-                    // are long; the others start at the previous state's
-                    // choice and walk a few candidates, less than the chain's
-                    // bookkeeping costs.
-                    if (work.chained_walks && j == 1) {
-                        trigger[q] = chained_walk(payoffs[q], ps[q], grid, expectation, nk, resources[q],
-                                                  largest_expectation, start, chain);
-                        chained = true;
-                    }
-                }
-                if (!chained)
-                    trigger[q] =
-                        search_until_no_improvement(payoffs[q], ps[q], grid, expectation, nk, resources[q], start);
+                trigger[q] = search_until_no_improvement(payoffs[q], ps[q], grid, expectation, nk, resources[q], start);
                 any_trigger = any_trigger || trigger[q] > 0;
             } else {
                 search_without_refinement(payoffs[q], ps[q], t, grid, j, resources[q], start);
