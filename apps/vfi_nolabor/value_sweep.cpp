@@ -601,14 +601,19 @@ void value_sweep_pieces(ValueSweepWork& work, const ShockTerms& terms, std::int3
                                             static_cast<std::int32_t>(r.end));
     });
     set_zero_terms_vanish(t, work.row_scans);
-    for_each_piece(static_cast<std::size_t>(nz),
-                   [&](std::size_t p) {
-                       const std::int32_t j = static_cast<std::int32_t>(p) + 1;
-                       fill_sweep_windows(t, j);
-                       if (work.rest_bound) fill_sweep_rest_slopes(t, grid, j);
-                       if (work.certified_walks && sweep >= 2 && work.certify_state[p])
-                           fill_gain_slopes(work.gain_slopes, j, t.expectation_column(j));
-                   });
+    // Each state's windows, rest slopes and gain slopes are pieces of their
+    // own (they write apart), so that few states still keep the threads busy.
+    for_each_piece(3 * static_cast<std::size_t>(nz), [&](std::size_t p) {
+        const std::size_t state = p / 3;
+        const std::int32_t j = static_cast<std::int32_t>(state) + 1;
+        switch (p % 3) {
+        case 0: fill_sweep_windows(t, j); break;
+        case 1: if (work.rest_bound) fill_sweep_rest_slopes(t, grid, j); break;
+        default:
+            if (work.certified_walks && sweep >= 2 && work.certify_state[state])
+                fill_gain_slopes(work.gain_slopes, j, t.expectation_column(j));
+        }
+    });
     for_each_piece(blocks, [&](std::size_t b) {
         const std::int32_t i0 = 1 + static_cast<std::int32_t>(b) * refine_lanes;
         const std::int32_t count = std::min(refine_lanes, nk - i0 + 1);
