@@ -39,13 +39,14 @@ GainSlopes make_gain_slopes(const double* grid, std::int32_t nk, std::int32_t nz
     }
     // The step and its reciprocal round once each.
     s.largest_inverse_step = largest * (1.0 + 0x1p-49);
-    s.minima.assign(static_cast<std::size_t>(s.levels) * static_cast<std::size_t>(nk) * static_cast<std::size_t>(nz),
-                    -HUGE_VALF);
+    s.minima.resize(static_cast<std::size_t>(nz));
     return s;
 }
 
 void fill_gain_slopes(GainSlopes& s, std::int32_t j, const double* e) {
     const std::int32_t nk = s.nk;
+    std::vector<float>& levels = s.minima[static_cast<std::size_t>(j - 1)];
+    if (levels.empty()) levels.resize(static_cast<std::size_t>(s.levels) * static_cast<std::size_t>(nk));
     float* level0 = s.level(j, 0);
     level0[0] = -HUGE_VALF;
     // The difference, the step, its reciprocal and the product round once

@@ -27,16 +27,16 @@ struct GainSlopes {
     std::vector<double> inverse_steps;
     // An upper bound of 1 / (grid(l) - grid(l-1)) over all l.
     double largest_inverse_step = 0.0;
-    // Level q of state j at ((j - 1) * levels + q) * nk + (l - 1): the least
-    // slope bound of the segments ending at candidates l .. l + 2^q - 1 (cut
-    // at nk); the segment ending at l joins l - 1 and l; -infinity at l = 1
-    // and where a slope is not a number.
-    std::vector<float> minima;
+    // By state, level q at q * nk + (l - 1): the least slope bound of the
+    // segments ending at candidates l .. l + 2^q - 1 (cut at nk); the segment
+    // ending at l joins l - 1 and l; -infinity at l = 1 and where a slope is
+    // not a number. A state's levels are made when it is first filled (only
+    // the states whose walks are certified are).
+    std::vector<std::vector<float>> minima;
 
     const float* level(std::int32_t j, std::int32_t q) const {
-        return minima.data() + (static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(levels) +
-                                static_cast<std::size_t>(q)) *
-                                   static_cast<std::size_t>(nk);
+        return minima[static_cast<std::size_t>(j - 1)].data() +
+               static_cast<std::size_t>(q) * static_cast<std::size_t>(nk);
     }
     float* level(std::int32_t j, std::int32_t q) {
         return const_cast<float*>(static_cast<const GainSlopes&>(*this).level(j, q));

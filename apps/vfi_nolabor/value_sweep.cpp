@@ -50,6 +50,7 @@ inline void improve(PointSearch& ps, double val, double k_next, std::int32_t l) 
 template <bool General>
 struct CandidatePayoffs {
     PayoffConstants pay;
+    bool rest_bound = false;  // rest_bound_applies(pay), with General
     FirstStateWalk* walk = nullptr;  // the first state's, with General
     std::int32_t i = 0;
     CandidatePayoffBand* band = nullptr;  // the other states', with General
@@ -382,7 +383,7 @@ void search_without_refinement(const CandidatePayoffs<General>& payoff, PointSea
             touching = true;
         }
     }
-    [[maybe_unused]] const bool rest_bound = General && rest_bound_applies(payoff.pay);
+    [[maybe_unused]] const bool rest_bound = General && payoff.rest_bound;
     std::int32_t q = 1;
     while (l <= nk) {
         const double c = resources - grid[l - 1];
@@ -452,7 +453,10 @@ ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std
         work.gain_slopes = make_gain_slopes(grid, nk, nz);
         work.blocks = static_cast<std::size_t>((nk + refine_lanes - 1) / refine_lanes);
         work.last_trigger.assign(work.blocks * static_cast<std::size_t>(nz), 0);
-        work.certify_state.assign(static_cast<std::size_t>(nz), 1);
+        // The first state's walks start at the first candidate; the others'
+        // lengths are known after a sweep (choose_certified_states).
+        work.certify_state.assign(static_cast<std::size_t>(nz), 0);
+        work.certify_state[0] = 1;
         work.payoff_tops.resize(static_cast<std::size_t>(nz));
         for (std::int32_t j = 1; j <= nz; ++j) {
             double most = -HUGE_VAL;
@@ -522,6 +526,7 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
                                  : nullptr;
         for (std::int32_t q = 0; q < count; ++q) {
             payoffs[q].pay = pay;
+            payoffs[q].rest_bound = work.rest_bound;
             if constexpr (General) {
                 payoffs[q].walk = (j == 1 && work.first_state.cap > 0) ? &work.first_state : nullptr;
                 payoffs[q].i = i0 + q;
