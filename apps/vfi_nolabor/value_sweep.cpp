@@ -334,7 +334,6 @@ std::int32_t certified_walk(const CandidatePayoffs<General>& payoff, PointSearch
 // before. Whether any walk stopped at a candidate (not at the end).
 template <bool General>
 __attribute__((noinline)) bool certified_walks_of_block(ValueSweepWork& work, std::int32_t j, std::int32_t count,
-                                                        const std::int32_t* carry,
                                                         const CandidatePayoffs<General>* payoffs, PointSearch* ps,
                                                         std::int32_t* trigger, const double* resources,
                                                         const double* grid, std::int32_t last_trigger) {
@@ -347,7 +346,7 @@ __attribute__((noinline)) bool certified_walks_of_block(ValueSweepWork& work, st
     std::int32_t guess = last_trigger - 1;
     bool any = false;
     for (std::int32_t q = 0; q < count; ++q) {
-        const std::int32_t start = (j == 1) ? 1 : carry[q];
+        const std::int32_t start = (j == 1) ? 1 : ps[q].carry;
         trigger[q] = certified_walk(payoffs[q], ps[q], grid, expectation, t.nk, resources[q], start, guess,
                                     work.gain_slopes, j, bounds, chain);
         if (trigger[q] > 0) {
@@ -509,11 +508,17 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
     const PayoffConstants pay = payoff_constants(*t.model);
     const std::int32_t nk = t.nk;
     const std::int32_t nz = t.nz;
-    std::int32_t carry[refine_lanes];
-    std::fill(carry, carry + refine_lanes, 1);
+    // Each point's search, state after state: the carry-over index goes on
+    // from the state before (the first state starts at candidate 1), the rest
+    // starts anew.
+    PointSearch ps[refine_lanes];
     for (std::int32_t j = 1; j <= nz; ++j) {
         const double* expectation = t.expectation_column(j);
-        PointSearch ps[refine_lanes];
+        for (std::int32_t q = 0; q < count; ++q) {
+            const std::int32_t carry = ps[q].carry;
+            ps[q] = PointSearch{};
+            ps[q].carry = carry;
+        }
         std::int32_t trigger[refine_lanes] = {};
         double resources[refine_lanes] = {};
         bool any_trigger = false;
@@ -534,7 +539,7 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
                 if (j == 1 && q + 1 < count) prefetch_first_lines(work.first_state, i0 + q + 1);
             }
             resources[q] = work.resources(i0 + q, j);
-            const std::int32_t start = (j == 1) ? 1 : carry[q];
+            const std::int32_t start = (j == 1) ? 1 : ps[q].carry;
             if constexpr (General) {
                 if (j >= 2 && (payoffs[q].slot = work.candidate_band.slot(i0 + q, j)) >= 0) {
                     payoffs[q].band = &work.candidate_band;
@@ -542,7 +547,6 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
                     if (!certified) work.candidate_band.start_at(payoffs[q].slot, start);
                 }
             }
-            ps[q].carry = carry[q];
             if (certified) continue;  // below, all points at once
             if (sweep >= 2) {
                 trigger[q] = search_until_no_improvement(payoffs[q], ps[q], grid, expectation, nk, resources[q], start);
@@ -552,8 +556,8 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
             }
         }
         if (certified)
-            any_trigger = certified_walks_of_block(work, j, count, carry, payoffs, ps, trigger, resources, grid,
-                                                   *last_trigger);
+            any_trigger =
+                certified_walks_of_block(work, j, count, payoffs, ps, trigger, resources, grid, *last_trigger);
         if (last_trigger && sweep >= 2) *last_trigger = trigger[0];
         if (any_trigger) {
             RefinedChoice refined[refine_lanes];
@@ -585,7 +589,6 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
         for (std::int32_t q = 0; q < count; ++q) {
             new_value(i0 + q, j) = ps[q].best;
             if (ps[q].has_policy) new_policy(i0 + q, j) = ps[q].policy;
-            carry[q] = ps[q].carry;
         }
     }
 }
