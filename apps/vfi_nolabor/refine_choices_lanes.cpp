@@ -23,6 +23,8 @@ constexpr std::int32_t groups = lanes / 4;
 // Lanes off their recorded paths that take exact payoffs rather than the
 // series' bounds in a step.
 constexpr std::int32_t exact_lanes_at_most = 3;
+// States up to which a lane's two segments are loaded at once (LaneState).
+constexpr std::int32_t both_segments_states = 8;
 
 // Four doubles, added and multiplied element by element (two halves where the
 // processor has no four-wide registers: the same operations either way).
@@ -109,9 +111,15 @@ struct LaneState {
     alignas(64) std::int64_t loaded_upper[lanes];
     alignas(64) std::int64_t loaded_any[lanes];
     // Slopes and lower values of each lane's segment, lane index fastest.
-    // nz * lanes each, in buffers of the calling thread.
+    // nz * lanes each, in buffers of the calling thread. With few states
+    // (BothSegments), slope and lower hold the lower segment (from grid(lo))
+    // and slope_high and lower_high the upper one, both loaded once: the trial
+    // points of a refinement fall on either side of its middle node, and
+    // choosing between the two costs less than loading one again.
     double* slope;
     double* lower;
+    double* slope_high;
+    double* lower_high;
 };
 
 // The terms of the lane sums: the states s taken, in order, and their probabilities.
@@ -130,6 +138,22 @@ void load_segment(LaneState& st, const SweepTables& tables, const Terms& terms, 
     }
     st.loaded_upper[q] = (segment != st.lo[q]) ? -1 : 0;
     st.loaded_any[q] = -1;
+}
+
+// Lane q's two segments, from its lo, for BothSegments; the upper one is read
+// only where the bracket has three nodes.
+void load_both_segments(LaneState& st, const SweepTables& tables, const Terms& terms, std::int32_t q) {
+    const double* slope = tables.slope_row(st.lo[q]);
+    const double* lower = tables.value_row(st.lo[q]);
+    const double* slope_up = tables.slope_row(st.lo[q] + 1);
+    const double* lower_up = tables.value_row(st.lo[q] + 1);
+    for (std::int32_t t = 0; t < terms.count; ++t) {
+        const std::int32_t s = terms.state[t];
+        st.slope[t * lanes + q] = slope[s];
+        st.lower[t * lanes + q] = lower[s];
+        st.slope_high[t * lanes + q] = slope_up[s];
+        st.lower_high[t * lanes + q] = lower_up[s];
+    }
 }
 
 // The brackets of lanes o..o+3 narrowed by the comparison of their trial points
@@ -388,7 +412,7 @@ namespace {
 // The refinements for one form of the payoff: the reciprocal (tau = 2) or the
 // general one, each compiled on its own so that neither's loop carries the
 // other's state.
-template <bool TauIsTwo>
+template <bool TauIsTwo, bool BothSegments>
 __attribute__((always_inline)) inline void refine_with_payoff(const SweepTables& tables, const double* grid,
                                                               const Matrix& transition, std::int32_t j,
                                                               const std::int32_t* trigger, const double* resources,
@@ -415,8 +439,8 @@ __attribute__((always_inline)) inline void refine_with_payoff(const SweepTables&
     }
     // Eight doubles more, so that the arrays can start on a 64-byte boundary,
     // as the vector loads over them are fastest.
-    if (segment_buffer.size() < 2 * static_cast<std::size_t>(nz) * lanes + 8)
-        segment_buffer.resize(2 * static_cast<std::size_t>(nz) * lanes + 8);
+    if (segment_buffer.size() < 4 * static_cast<std::size_t>(nz) * lanes + 8)
+        segment_buffer.resize(4 * static_cast<std::size_t>(nz) * lanes + 8);
     for (std::int32_t s = 0; s < nz; ++s) {
         const double p = transition(j, s + 1);
         if (p == 0.0 && tables.zero_terms_vanish) continue;
@@ -429,6 +453,8 @@ __attribute__((always_inline)) inline void refine_with_payoff(const SweepTables&
     const auto misalignment = reinterpret_cast<std::uintptr_t>(segment_buffer.data()) % 64;
     st.slope = segment_buffer.data() + (misalignment == 0 ? 0 : (64 - misalignment) / sizeof(double));
     st.lower = st.slope + static_cast<std::size_t>(nz) * lanes;
+    st.slope_high = st.lower + static_cast<std::size_t>(nz) * lanes;
+    st.lower_high = st.slope_high + static_cast<std::size_t>(nz) * lanes;
     std::int32_t running = 0;
     std::int32_t step = 0;
     for (std::int32_t q = 0; q < lanes; ++q) {
@@ -463,7 +489,9 @@ __attribute__((always_inline)) inline void refine_with_payoff(const SweepTables&
         st.loaded_any[q] = 0;
         st.active[q] = 0;
         if (l < 1) {
-            for (std::int32_t t = 0; t < terms.count; ++t) st.slope[t * lanes + q] = st.lower[t * lanes + q] = 0.0;
+            for (std::int32_t t = 0; t < terms.count; ++t)
+                st.slope[t * lanes + q] = st.lower[t * lanes + q] = st.slope_high[t * lanes + q] =
+                    st.lower_high[t * lanes + q] = 0.0;
             continue;
         }
         const std::int32_t m = std::max(l - 1, 1);
@@ -502,6 +530,7 @@ __attribute__((always_inline)) inline void refine_with_payoff(const SweepTables&
         st.b[q] = grid[hi - 1];
         st.x[q] = st.a[q] + section_weight_high * (st.b[q] - st.a[q]);
         st.active[q] = -1;
+        if constexpr (BothSegments) load_both_segments(st, tables, terms, q);
         ++running;
     }
 
@@ -511,7 +540,7 @@ __attribute__((always_inline)) inline void refine_with_payoff(const SweepTables&
             st.upper[q] = (st.x[q] > st.middle[q]) ? -1 : 0;
             st.offset[q] = st.x[q] - (st.upper[q] ? st.node2[q] : st.node1[q]);
         }
-        for (std::int32_t g = 0; g < groups; ++g) {
+        for (std::int32_t g = 0; g < groups && !BothSegments; ++g) {
             const std::int32_t o = 4 * g;
             const Mask4 upper = load_mask4(st.upper + o);
             const Mask4 stale = ((upper ^ load_mask4(st.loaded_upper + o)) | ~load_mask4(st.loaded_any + o)) &
@@ -532,8 +561,19 @@ __attribute__((always_inline)) inline void refine_with_payoff(const SweepTables&
                 const Vec4 prob = Vec4{} + terms.probability[t];
                 const double* slope = st.slope + t * lanes;
                 const double* lower = st.lower + t * lanes;
-                for (std::int32_t g = 0; g < groups; ++g)
-                    sum[g] = sum[g] + prob * (load4(slope + 4 * g) * offset[g] + load4(lower + 4 * g));
+                if constexpr (BothSegments) {
+                    const double* slope_high = st.slope_high + t * lanes;
+                    const double* lower_high = st.lower_high + t * lanes;
+                    for (std::int32_t g = 0; g < groups; ++g) {
+                        const Mask4 upper = load_mask4(st.upper + 4 * g);
+                        const Vec4 s = upper ? load4(slope_high + 4 * g) : load4(slope + 4 * g);
+                        const Vec4 v = upper ? load4(lower_high + 4 * g) : load4(lower + 4 * g);
+                        sum[g] = sum[g] + prob * (s * offset[g] + v);
+                    }
+                } else {
+                    for (std::int32_t g = 0; g < groups; ++g)
+                        sum[g] = sum[g] + prob * (load4(slope + 4 * g) * offset[g] + load4(lower + 4 * g));
+                }
             }
             for (std::int32_t g = 0; g < groups; ++g) std::memcpy(st.sum + 4 * g, &sum[g], sizeof(Vec4));
         }
@@ -613,12 +653,20 @@ SOLVER_AVX2_CLONES void refine_choices_lanes(const SweepTables& tables, const do
                                              std::int32_t j, const std::int32_t* trigger, const double* resources,
                                              RefinedChoice* out, const std::int32_t* known_candidate,
                                              const double* known_payoff, const RefinementRecord& record) {
-    if (tables.model->derived.tau_is_two)
-        refine_with_payoff<true>(tables, grid, transition, j, trigger, resources, out, known_candidate, known_payoff,
-                                 record);
+    // With few states a lane's two segments are loaded at once (LaneState).
+    const bool both = tables.nz <= both_segments_states;
+    if (tables.model->derived.tau_is_two && both)
+        refine_with_payoff<true, true>(tables, grid, transition, j, trigger, resources, out, known_candidate,
+                                       known_payoff, record);
+    else if (tables.model->derived.tau_is_two)
+        refine_with_payoff<true, false>(tables, grid, transition, j, trigger, resources, out, known_candidate,
+                                        known_payoff, record);
+    else if (both)
+        refine_with_payoff<false, true>(tables, grid, transition, j, trigger, resources, out, known_candidate,
+                                        known_payoff, record);
     else
-        refine_with_payoff<false>(tables, grid, transition, j, trigger, resources, out, known_candidate, known_payoff,
-                                  record);
+        refine_with_payoff<false, false>(tables, grid, transition, j, trigger, resources, out, known_candidate,
+                                         known_payoff, record);
 }
 
 }  // namespace growth::vfi_nolabor

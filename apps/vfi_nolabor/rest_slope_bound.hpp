@@ -13,7 +13,7 @@
 // The allowances: a computed payoff is within two roundings of the exact one
 // (so under a concave curve (1 - 2^-52) P), and c(l) - c(m) is the grid step
 // within two roundings of c(l); together below 2^-49 of |P(l)|. The values'
-// allowance (2^-44 of |P(l)| + |E(l)|, as margin_allowance) and the slopes'
+// allowance (2^-44 of |P(l)| + |E(l)|, as the walks' allowance) and the slopes'
 // (2^-40, and 2^-1000 for the smallest magnitudes) leave room to spare.
 // Anything not finite fails the comparisons and ends nothing.
 //

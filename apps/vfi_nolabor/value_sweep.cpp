@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "apps/vfi_nolabor/first_state_walk.hpp"
+#include "apps/vfi_nolabor/gain_certificate.hpp"
+#include "apps/vfi_nolabor/gain_slopes.hpp"
 #include "apps/vfi_nolabor/kept_walk.hpp"
 #include "apps/vfi_nolabor/payoff_tangent.hpp"
 #include "apps/vfi_nolabor/refine_choices_lanes.hpp"
@@ -29,6 +31,10 @@ struct PointSearch {
     std::int32_t carry = 1;
     double carry_payoff = 0.0;  // the payoff of candidate `carry`, once the search has evaluated it
     bool has_carry_payoff = false;
+    // General: the payoff of the candidate a certified walk stopped at, whose
+    // tangent bounds those after it (search_without_refinement).
+    double stop_payoff = 0.0;
+    bool has_stop_payoff = false;
 };
 
 inline void improve(PointSearch& ps, double val, double k_next, std::int32_t l) {
@@ -44,6 +50,7 @@ inline void improve(PointSearch& ps, double val, double k_next, std::int32_t l) 
 template <bool General>
 struct CandidatePayoffs {
     PayoffConstants pay;
+    bool rest_bound = false;  // rest_bound_applies(pay), with General
     FirstStateWalk* walk = nullptr;  // the first state's, with General
     std::int32_t i = 0;
     CandidatePayoffBand* band = nullptr;  // the other states', with General
@@ -196,65 +203,158 @@ std::int32_t search_until_no_improvement(const CandidatePayoffs<General>& payoff
     return 0;
 }
 
-// walk_by_fours that also finds how far its margins hold for the later points
-// of the block (WalkChain): `certified` goes on to the last candidate of each
-// group of four taken whose margins all exceed their allowance, up to the
-// first group where one does not.
-SOLVER_AVX2_CLONES std::int32_t walk_by_fours_certifying(
-    double one_minus_beta, double& best, double& policy, std::int32_t& carry, std::int32_t& certified,
-    const double* grid, const double* expectation, std::int32_t nk, double resources, double largest_expectation,
-    std::int32_t l) {
-    const WalkMask4 magnitude = {INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX};
-    double last = best;
-    std::int32_t taken = 0;
-    bool certifying = true;
-    for (; l + 3 <= nk; l += 4) {
-        Walk4 val, before, pay;
-        if (!four_improve(one_minus_beta, grid, expectation, resources, l, last, val, before, pay)) break;
-        if (certifying) {
-            const Walk4 allowance =
-                ((Walk4)((WalkMask4)pay & magnitude) + largest_expectation) * 0x1p-44;  // margin_allowance
-            const WalkMask4 sure = (val - before) > allowance;
-            certifying = sure[0] & sure[1] & sure[2] & sure[3];
-            if (certifying) certified = l + 3;
-        }
-        last = val[3];
-        taken = l + 3;
-    }
-    take_walk(last, taken, best, policy, carry, grid);
-    return l;
+// Whether candidates s+1 .. b all improve on the one before at resources R
+// and at every point of the sweep and state with more (gain_certificate.hpp):
+// E's slopes there are above the payoff's tangent at b. c_s: the consumption
+// of candidate s.
+inline bool tangent_certifies(const GainSlopes& slopes, const GainBounds& bounds, std::int32_t j, const double* grid,
+                              double resources, std::int32_t s, double c_s, std::int32_t b) {
+    const double c_b = resources - grid[b - 1];
+    if (!(c_b > 0.0)) return false;
+    return least_gain_slope(slopes, j, s + 1, b) > tangent_threshold(bounds, c_b, c_s);
 }
 
-// search_until_no_improvement (tau = 2) for a point of a block whose state has
-// the chain `chain` from the block's earlier points: when the start lies among
-// the chain's candidates, the walk takes the start and goes on from the
-// chain's last candidate with the value there (the literal walk takes all of
-// them); the chain then holds what this walk adds.
-std::int32_t chained_walk(const CandidatePayoffs<false>& payoff, PointSearch& ps, const double* grid,
-                          const double* expectation, std::int32_t nk, double resources, double largest_expectation,
-                          std::int32_t start, WalkChain& chain) {
-    const double one_minus_beta = payoff.pay.one_minus_beta;
-    std::int32_t l = start;
-    std::int32_t low = start;
-    std::int32_t certified = start;
-    if (chain.low <= start && start < chain.high && resources >= chain.resources) {
-        const double c = resources - grid[start - 1];
-        if (c > 0.0 && payoff(start, c) + expectation[start - 1] > ps.best) {
-            const std::int32_t h = chain.high;
-            const double pay = payoff(h, resources - grid[h - 1]);
-            improve(ps, pay + expectation[h - 1], grid[h - 1], h);
-            ps.has_policy = true;
-            l = h + 1;
-            low = chain.low;
-            certified = h;
+// The last candidate b >= s up to which tangent_certifies candidates s+1 .. b
+// (s itself where it certifies none), searched outward from `guess`: the
+// runs certified are those of a few candidates more or less than the guess's
+// when it comes from a neighbouring point or the sweep before.
+std::int32_t tangent_reach(const GainSlopes& slopes, const GainBounds& bounds, std::int32_t j, const double* grid,
+                           std::int32_t nk, double resources, std::int32_t s, std::int32_t guess) {
+    if (s >= nk) return s;
+    const double c_s = resources - grid[s - 1];
+    if (!(c_s > 0.0)) return s;
+    auto certifies = [&](std::int32_t b) { return tangent_certifies(slopes, bounds, j, grid, resources, s, c_s, b); };
+    guess = std::clamp(guess, s + 1, nk);
+    // lo certifies (or is s), hi does not (or is past the grid).
+    std::int32_t lo = s, hi = nk + 1;
+    if (certifies(guess)) {
+        lo = guess;
+        for (std::int32_t step = 1; lo + step <= nk; step *= 2) {
+            if (!certifies(lo + step)) {
+                hi = lo + step;
+                break;
+            }
+            lo += step;
+        }
+    } else {
+        hi = guess;
+        for (std::int32_t step = 1; hi - step > s; step *= 2) {
+            if (certifies(hi - step)) {
+                lo = hi - step;
+                break;
+            }
+            hi -= step;
         }
     }
-    const std::int32_t first = l;
-    l = walk_by_fours_certifying(one_minus_beta, ps.best, ps.policy, ps.carry, certified, grid, expectation, nk,
-                                 resources, largest_expectation, l);
-    if (l > first) ps.has_policy = true;
+    while (hi - lo > 1) {
+        const std::int32_t mid = lo + (hi - lo) / 2;
+        if (certifies(mid))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// search_until_no_improvement that starts past the candidates certified to
+// improve: those of `chain` (an earlier point of the block, in this sweep and
+// state) when the start lies among them and this point has at least its
+// resources, else (unless `guess`, the stop of a neighbouring walk less one,
+// is a few candidates away) those tangent_reach finds from the start; the walk
+// takes them all, as the literal walk would, and goes on from the last with
+// the value it has there. Where a run of exact comparisons grows long, it
+// looks for certified candidates again. The chain then holds what this walk
+// certifies for the later points: its runs and the exact gains above their
+// allowance, as far as they join up.
+// Walks expected to be this short are cheaper compared than certified.
+constexpr std::int32_t short_walk = 8;
+
+template <bool General>
+std::int32_t certified_walk(const CandidatePayoffs<General>& payoff, PointSearch& ps, const double* grid,
+                            const double* expectation, std::int32_t nk, double resources, std::int32_t start,
+                            std::int32_t guess, const GainSlopes& slopes, std::int32_t j, const GainBounds& bounds,
+                            WalkChain& chain) {
+    std::int32_t low = start;
+    std::int32_t landing = start;
+    if (chain.low <= start && start < chain.high && resources >= chain.resources) {
+        low = chain.low;
+        landing = chain.high;
+    } else if (guess - start > short_walk) {
+        landing = tangent_reach(slopes, bounds, j, grid, nk, resources, start, guess);
+    }
+    if constexpr (General)
+        if (payoff.band) payoff.band->start_at(payoff.slot, landing);
+    // Takes candidate b as the best, the walk having improved up to it.
+    auto take = [&](std::int32_t b) {
+        const double pay = payoff(b, resources - grid[b - 1]);
+        improve_with<General>(ps, pay + expectation[b - 1], pay, grid[b - 1], b);
+    };
+    std::int32_t certified = landing;  // candidates low+1 .. certified improve at more resources
+    std::int32_t l = start;
+    if (landing > start) {
+        take(landing);
+        l = landing + 1;
+    }
+    std::int32_t trigger = 0;
+    std::int32_t run = 0;
+    for (; l <= nk; ++l) {
+        const double c = resources - grid[l - 1];
+        if (!(c > 0.0)) break;
+        const double pay = payoff(l, c);
+        const double val = pay + expectation[l - 1];
+        if (!(val > ps.best)) {
+            trigger = l;
+            if constexpr (General) {
+                ps.stop_payoff = pay;
+                ps.has_stop_payoff = true;
+            }
+            break;
+        }
+        // From the second candidate on, the best is the value of the one before.
+        if (l > start && certified == l - 1 && val - ps.best > allowance(bounds, std::fabs(pay))) certified = l;
+        improve_with<General>(ps, val, pay, grid[l - 1], l);
+        if (++run == short_walk) {
+            run = 0;
+            const std::int32_t b = tangent_reach(slopes, bounds, j, grid, nk, resources, l, l + short_walk);
+            if (b > l) {
+                if (certified == l) certified = b;
+                take(b);
+                l = b;
+            }
+        }
+    }
     chain = WalkChain{low, certified, resources};
-    return search_until_no_improvement(payoff, ps, grid, expectation, nk, resources, l);
+    return trigger;
+}
+
+// certified_walk at the points of a block in state j (sweep 2 on), each from
+// the stop of its state before (the first state: the first candidate), with
+// the chain from point to point; the block's first point guesses from
+// `last_trigger`, its trigger in the sweep before, the others from the point
+// before. Whether any walk stopped at a candidate (not at the end).
+template <bool General>
+__attribute__((noinline)) bool certified_walks_of_block(ValueSweepWork& work, std::int32_t j, std::int32_t count,
+                                                        const CandidatePayoffs<General>* payoffs, PointSearch* ps,
+                                                        std::int32_t* trigger, const double* resources,
+                                                        const double* grid, std::int32_t last_trigger) {
+    const SweepTables& t = work.tables;
+    const GainBounds bounds{work.gain_payoff, work.payoff_tops[static_cast<std::size_t>(j - 1)],
+                            t.largest_expectation[static_cast<std::size_t>(j - 1)],
+                            work.gain_slopes.largest_inverse_step};
+    const double* expectation = t.expectation_column(j);
+    WalkChain chain;
+    std::int32_t guess = last_trigger - 1;
+    bool any = false;
+    for (std::int32_t q = 0; q < count; ++q) {
+        const std::int32_t start = (j == 1) ? 1 : ps[q].carry;
+        trigger[q] = certified_walk(payoffs[q], ps[q], grid, expectation, t.nk, resources[q], start, guess,
+                                    work.gain_slopes, j, bounds, chain);
+        if (trigger[q] > 0) {
+            guess = trigger[q] - 1;
+            any = true;
+        }
+    }
+    return any;
 }
 
 // The rest of the search from candidate l when no refinement is pending. The
@@ -265,7 +365,9 @@ std::int32_t chained_walk(const CandidatePayoffs<false>& payoff, PointSearch& ps
 // (PayoffTangent), and only the candidates evaluated take their payoffs.
 // The search ends at the first candidate from which the payoff falls faster
 // than the expectation can rise to the end of the grid (rest_cannot_improve;
-// General: by that tangent's slope, where rest_bound_applies).
+// General: by that tangent's slope, where rest_bound_applies). General: where
+// the search starts right after the candidate a certified walk stopped at
+// (`ps` has its payoff), the tangent there is the first.
 template <bool General>
 void search_without_refinement(const CandidatePayoffs<General>& payoff, PointSearch& ps, const SweepTables& t,
                                const double* grid, std::int32_t j, double resources, std::int32_t l) {
@@ -274,7 +376,13 @@ void search_without_refinement(const CandidatePayoffs<General>& payoff, PointSea
     [[maybe_unused]] const double* rest_slopes = t.rest_slope_column(j);
     [[maybe_unused]] PayoffTangent tangent;
     [[maybe_unused]] bool touching = false;
-    [[maybe_unused]] const bool rest_bound = General && rest_bound_applies(payoff.pay);
+    if constexpr (General) {
+        if (ps.has_stop_payoff && l >= 2) {
+            tangent = payoff_tangent(payoff.pay, resources - grid[l - 2], ps.stop_payoff);
+            touching = true;
+        }
+    }
+    [[maybe_unused]] const bool rest_bound = General && payoff.rest_bound;
     std::int32_t q = 1;
     while (l <= nk) {
         const double c = resources - grid[l - 1];
@@ -336,17 +444,59 @@ ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std
     work.row_scans.resize(piece_count(static_cast<std::size_t>(nk), sweep_rows_per_piece));
     work.general_payoff = !model.derived.tau_is_two;
     work.rest_bound = rest_bound_applies(payoff_constants(model));
-    work.first_state = make_first_state_walk(nk, work.general_payoff);
-    work.chained_walks = !work.general_payoff && model.derived.one_minus_beta > 0.0;
+    // Walks that start past certified candidates need a concave payoff and
+    // at least two grid points (every sweep of this work has an increasing grid).
+    work.gain_payoff = gain_payoff(payoff_constants(model));
+    work.certified_walks = work.grid_increasing && nk >= 2 && work.gain_payoff.applies;
+    if (work.certified_walks) {
+        work.gain_slopes = make_gain_slopes(grid, nk, nz);
+        work.blocks = static_cast<std::size_t>((nk + refine_lanes - 1) / refine_lanes);
+        work.last_trigger.assign(work.blocks * static_cast<std::size_t>(nz), 0);
+        // The first state's walks start at the first candidate; the others'
+        // lengths are known after a sweep (choose_certified_states).
+        work.certify_state.assign(static_cast<std::size_t>(nz), 0);
+        work.certify_state[0] = 1;
+        work.payoff_tops.resize(static_cast<std::size_t>(nz));
+        for (std::int32_t j = 1; j <= nz; ++j) {
+            double most = -HUGE_VAL;
+            for (std::int32_t i = 1; i <= nk; ++i) most = std::max(most, work.resources(i, j));
+            work.payoff_tops[static_cast<std::size_t>(j - 1)] = payoff_top(work.gain_payoff, most - grid[0]);
+        }
+    }
+    // The first state's record serves walks from the first candidate, which
+    // certified walks pass over.
+    work.first_state = make_first_state_walk(nk, work.general_payoff && !work.certified_walks);
     // Both stores share the budget; the refinements' paths save the most.
     const std::size_t budget = static_cast<std::size_t>(model.payoff_memory_mb) << 20;
     work.refinement_paths = make_refinement_paths(grid, nk, nz, work.general_payoff, budget);
     const std::size_t paths_bytes = work.refinement_paths.kept * refinement_record_bytes(work.refinement_paths.steps);
-    work.candidate_band = make_candidate_payoff_band(nk, nz, work.general_payoff, budget - paths_bytes);
+    // Certified walks land near their stop, where a band would have to follow
+    // them; the payoffs there cost less than keeping it.
+    work.candidate_band =
+        make_candidate_payoff_band(nk, nz, work.general_payoff && !work.certified_walks, budget - paths_bytes);
     return work;
 }
 
 namespace {
+
+// Which states' walks are certified in the next sweep: the first, whose
+// walks start at the first candidate, and those whose walks, from the stop of
+// the state before, went on for more than short_walk candidates on average
+// over the blocks' first points in this sweep (the others walk a few
+// candidates, less than the slopes' tables cost). Either way every walk stops
+// where the literal one does.
+void choose_certified_states(ValueSweepWork& work) {
+    const std::size_t blocks = work.blocks;
+    for (std::int32_t j = 2; j <= work.tables.nz; ++j) {
+        const std::int32_t* before = work.last_trigger.data() + static_cast<std::size_t>(j - 2) * blocks;
+        const std::int32_t* here = before + blocks;
+        std::int64_t distance = 0;
+        for (std::size_t b = 0; b < blocks; ++b)
+            distance += (before[b] > 0 && here[b] > before[b]) ? here[b] - before[b] : 0;
+        work.certify_state[static_cast<std::size_t>(j - 1)] =
+            distance > std::int64_t{short_walk} * static_cast<std::int64_t>(blocks);
+    }
+}
 
 // The capital points i0 .. i0+count-1, every shock state in order: the
 // carry-over index links the states of one point only, so a block needs
@@ -358,55 +508,57 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
     const PayoffConstants pay = payoff_constants(*t.model);
     const std::int32_t nk = t.nk;
     const std::int32_t nz = t.nz;
-    std::int32_t carry[refine_lanes];
-    std::fill(carry, carry + refine_lanes, 1);
+    // Each point's search, state after state: the carry-over index goes on
+    // from the state before (the first state starts at candidate 1), the rest
+    // starts anew.
+    PointSearch ps[refine_lanes];
     for (std::int32_t j = 1; j <= nz; ++j) {
         const double* expectation = t.expectation_column(j);
-        PointSearch ps[refine_lanes];
+        for (std::int32_t q = 0; q < count; ++q) {
+            const std::int32_t carry = ps[q].carry;
+            ps[q] = PointSearch{};
+            ps[q].carry = carry;
+        }
         std::int32_t trigger[refine_lanes] = {};
         double resources[refine_lanes] = {};
         bool any_trigger = false;
         CandidatePayoffs<General> payoffs[refine_lanes];
-        WalkChain chain;
-        const double largest_expectation = t.largest_expectation[static_cast<std::size_t>(j - 1)];
+        const bool certified = work.certified_walks && sweep >= 2 && work.certify_state[static_cast<std::size_t>(j - 1)];
+        // The block's first point's trigger, for its guess in the next sweep.
+        std::int32_t* last_trigger =
+            work.certified_walks ? work.last_trigger.data() + static_cast<std::size_t>(j - 1) * work.blocks +
+                                       static_cast<std::size_t>((i0 - 1) / refine_lanes)
+                                 : nullptr;
         for (std::int32_t q = 0; q < count; ++q) {
             payoffs[q].pay = pay;
+            payoffs[q].rest_bound = work.rest_bound;
             if constexpr (General) {
-                payoffs[q].walk = (j == 1) ? &work.first_state : nullptr;
+                payoffs[q].walk = (j == 1 && work.first_state.cap > 0) ? &work.first_state : nullptr;
                 payoffs[q].i = i0 + q;
                 // The next point's kept walk starts from memory too.
                 if (j == 1 && q + 1 < count) prefetch_first_lines(work.first_state, i0 + q + 1);
             }
             resources[q] = work.resources(i0 + q, j);
-            const std::int32_t start = (j == 1) ? 1 : carry[q];
+            const std::int32_t start = (j == 1) ? 1 : ps[q].carry;
             if constexpr (General) {
                 if (j >= 2 && (payoffs[q].slot = work.candidate_band.slot(i0 + q, j)) >= 0) {
                     payoffs[q].band = &work.candidate_band;
-                    work.candidate_band.start_at(payoffs[q].slot, start);
+                    // A certified walk moves the band to where it lands.
+                    if (!certified) work.candidate_band.start_at(payoffs[q].slot, start);
                 }
             }
-            ps[q].carry = carry[q];
+            if (certified) continue;  // below, all points at once
             if (sweep >= 2) {
-                bool chained = false;
-                if constexpr (!General) {
-                    // Only the first state's walks, from the first candidate,
-                    // are long; the others start at the previous state's
-                    // choice and walk a few candidates, less than the chain's
-                    // bookkeeping costs.
-                    if (work.chained_walks && j == 1) {
-                        trigger[q] = chained_walk(payoffs[q], ps[q], grid, expectation, nk, resources[q],
-                                                  largest_expectation, start, chain);
-                        chained = true;
-                    }
-                }
-                if (!chained)
-                    trigger[q] =
-                        search_until_no_improvement(payoffs[q], ps[q], grid, expectation, nk, resources[q], start);
+                trigger[q] = search_until_no_improvement(payoffs[q], ps[q], grid, expectation, nk, resources[q], start);
                 any_trigger = any_trigger || trigger[q] > 0;
             } else {
                 search_without_refinement(payoffs[q], ps[q], t, grid, j, resources[q], start);
             }
         }
+        if (certified)
+            any_trigger =
+                certified_walks_of_block(work, j, count, payoffs, ps, trigger, resources, grid, *last_trigger);
+        if (last_trigger && sweep >= 2) *last_trigger = trigger[0];
         if (any_trigger) {
             RefinedChoice refined[refine_lanes];
             // The payoff of the candidate a refinement starts from, where the
@@ -437,7 +589,6 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
         for (std::int32_t q = 0; q < count; ++q) {
             new_value(i0 + q, j) = ps[q].best;
             if (ps[q].has_policy) new_policy(i0 + q, j) = ps[q].policy;
-            carry[q] = ps[q].carry;
         }
     }
 }
@@ -458,11 +609,19 @@ void value_sweep_pieces(ValueSweepWork& work, const ShockTerms& terms, std::int3
                                             static_cast<std::int32_t>(r.end));
     });
     set_zero_terms_vanish(t, work.row_scans);
-    for_each_piece(static_cast<std::size_t>(nz),
-                   [&](std::size_t p) {
-                       fill_sweep_windows(t, static_cast<std::int32_t>(p) + 1);
-                       if (work.rest_bound) fill_sweep_rest_slopes(t, grid, static_cast<std::int32_t>(p) + 1);
-                   });
+    // Each state's windows, rest slopes and gain slopes are pieces of their
+    // own (they write apart), so that few states still keep the threads busy.
+    for_each_piece(3 * static_cast<std::size_t>(nz), [&](std::size_t p) {
+        const std::size_t state = p / 3;
+        const std::int32_t j = static_cast<std::int32_t>(state) + 1;
+        switch (p % 3) {
+        case 0: fill_sweep_windows(t, j); break;
+        case 1: if (work.rest_bound) fill_sweep_rest_slopes(t, grid, j); break;
+        default:
+            if (work.certified_walks && sweep >= 2 && work.certify_state[state])
+                fill_gain_slopes(work.gain_slopes, j, t.expectation_column(j));
+        }
+    });
     for_each_piece(blocks, [&](std::size_t b) {
         const std::int32_t i0 = 1 + static_cast<std::int32_t>(b) * refine_lanes;
         const std::int32_t count = std::min(refine_lanes, nk - i0 + 1);
@@ -471,6 +630,7 @@ void value_sweep_pieces(ValueSweepWork& work, const ShockTerms& terms, std::int3
         else
             sweep_block<false>(work, sweep, new_value, new_policy, grid, transition, i0, count);
     });
+    if (work.certified_walks && sweep >= 2) choose_certified_states(work);
 }
 
 void value_sweep_nolabor(ValueSweepWork& work, std::int32_t sweep, const Table& value, Table& new_value,

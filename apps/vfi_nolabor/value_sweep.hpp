@@ -11,16 +11,22 @@
 //   monotone, so the bound holds for the rounded values too;
 // - the refinements of neighbouring capital points run side by side;
 // - where the payoff is a power or a logarithm (tau other than 2), few are
-//   taken: the first state's walks keep theirs (FirstStateWalk), windows are
-//   bounded by tangents (PayoffTangent), refinements compare bounds from a
-//   series (PayoffSeries) and take the exact payoffs only where the bounds
-//   leave a comparison open;
-// - with tau = 2, the first state's walks (from the first candidate) of a
-//   block's later capital points start past the candidates an earlier point's
-//   walk showed must improve for them too (WalkChain);
-// - with tau = 2, the search past the refinement ends where the payoff's
-//   tangent falls faster than the expectation's largest slope to the end of
-//   the grid (rest_cannot_improve).
+//   taken: windows are bounded by tangents (PayoffTangent), refinements
+//   compare bounds from a series (PayoffSeries) and take the exact payoffs
+//   only where the bounds leave a comparison open;
+// - from sweep 2 on, a walk starts past the candidates certified to improve
+//   (gain_certificate.hpp): those an earlier point of its block showed must
+//   improve at more resources too (WalkChain), or those whose expectation
+//   rises faster than the payoff's tangent falls (GainSlopes); only the
+//   candidates near its stop are compared. In the states whose walks are
+//   short (a few candidates from the stop of the state before) the plain walk
+//   costs less;
+// - the search past the refinement ends where the payoff's tangent falls
+//   faster than the expectation's largest slope to the end of the grid
+//   (rest_cannot_improve).
+// Payoffs whose certificates do not apply (none of a concave utility) keep the
+// first state's walks' payoffs (FirstStateWalk) and bands of candidates
+// (CandidatePayoffBand) instead.
 // Each block of capital points is independent of the others.
 #pragma once
 
@@ -29,6 +35,8 @@
 
 #include "apps/vfi_nolabor/candidate_payoff_band.hpp"
 #include "apps/vfi_nolabor/first_state_walk.hpp"
+#include "apps/vfi_nolabor/gain_certificate.hpp"
+#include "apps/vfi_nolabor/gain_slopes.hpp"
 #include "apps/vfi_nolabor/refinement_paths.hpp"
 #include "apps/vfi_nolabor/sweep_tables.hpp"
 #include "common/model.hpp"
@@ -45,9 +53,18 @@ struct ValueSweepWork {
     bool general_payoff = false;           // tau is not 2: payoffs are powers or logarithms
     bool rest_bound = false;               // the searches may end on the slope bound (rest_bound_applies)
     FirstStateWalk first_state;            // with general payoffs: the first state's walks
-    bool chained_walks = false;            // with tau = 2: the first state's walks start past a WalkChain
     RefinementPaths refinement_paths;      // with general payoffs: the last sweep's refinements
     CandidatePayoffBand candidate_band;    // with general payoffs: the other states' candidates near the start
+    // From sweep 2 on, the walks start past candidates certified to improve
+    // (certified_walk): the payoff, E's slopes of the sweep, the payoff
+    // bound at each state's most consumption, and each block's last trigger.
+    bool certified_walks = false;
+    GainPayoff gain_payoff;
+    GainSlopes gain_slopes;
+    std::vector<double> payoff_tops;
+    std::size_t blocks = 0;                  // blocks of refine_lanes capital points
+    std::vector<std::int32_t> last_trigger;  // by state, then block: its first point's; 0 where it ended
+    std::vector<char> certify_state;          // by state: its walks are certified in the next sweep
 };
 
 ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std::int32_t nk,

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "apps/vfi_nolabor/refine_choices_lanes.hpp"
+#include "apps/vfi_nolabor/scaled_payoff.hpp"
 #include "apps/vfi_nolabor/value_sweep_literal.hpp"
 #include "common/calibration.hpp"
 #include "common/capital_grid.hpp"
 #include "common/shock_chain.hpp"
+#include "nolabor/resources_nolabor.hpp"
 #include "tests/support/test_model.hpp"
 
 namespace {
@@ -82,6 +84,58 @@ Model model_with(double tau, double beta) {
     c.tau = tau;
     c.beta = beta;
     return build_model(c, ModelVariant::NoLabor);
+}
+
+// Sweeps of the fast and the literal iteration of model `m` on `grid`, bit for
+// bit, the work kept from sweep to sweep: the literal iteration's own tables,
+// then tables flat at one point (CertifiedWalksEqualTheLiteralOnes).
+void expect_certified_walks_as_literal(const Model& m, const std::vector<double>& grid,
+                                       const ::testing::Message& what) {
+    const Calibration& c = m.calibration;
+    const auto nk = static_cast<std::int32_t>(grid.size());
+    const std::vector<double>& z = m.chain.z;
+    const Matrix& transition = m.chain.transition;
+    ValueSweepWork work = make_value_sweep_work(m, grid.data(), nk, z);
+    auto same_sweep = [&](std::int32_t sweep, const Table& value) {
+        Table value_literal = make_table(nk, c.nz, 7.0), policy_literal = make_table(nk, c.nz, -3.5);
+        Table value_fast = value_literal, policy_fast = policy_literal;
+        value_sweep_nolabor_literal(m, sweep, value, value_literal, policy_literal, grid.data(), nk, z, transition);
+        value_sweep_nolabor(work, sweep, value, value_fast, policy_fast, grid.data(), nk, z, transition);
+        const std::size_t bytes = value.data.size() * sizeof(double);
+        EXPECT_EQ(std::memcmp(value_fast.data.data(), value_literal.data.data(), bytes), 0) << "values";
+        EXPECT_EQ(std::memcmp(policy_fast.data.data(), policy_literal.data.data(), bytes), 0) << "policy";
+        return value_literal;
+    };
+    Table value = make_table(nk, c.nz, m.start.vfi_nolabor);
+    std::int32_t sweep = 1;
+    for (; sweep <= 30; ++sweep) {
+        SCOPED_TRACE(::testing::Message(what) << ", sweep " << sweep);
+        value = same_sweep(sweep, value);
+    }
+    // Flat at point `at` of state 1 over candidates from..to: each value
+    // there is the one at `from` less the payoff's fall.
+    const PayoffConstants pay = payoff_constants(m);
+    std::mt19937 rng(static_cast<unsigned>(c.tau * 10));
+    for (const std::int32_t at : {20, 76, 130})
+        for (const int ulps : {0, 3}) {
+            Table flat = value;
+            const double resources = resources_nolabor(m, grid[at - 1], z[0]);
+            const std::int32_t from = 5, to = nk - 5;
+            std::uniform_int_distribution<int> wobble(-ulps, ulps);
+            for (std::int32_t l = from; l <= to; ++l) {
+                const double fall =
+                    scaled_payoff(pay, resources - grid[from - 1]) - scaled_payoff(pay, resources - grid[l - 1]);
+                for (std::int32_t s = 1; s <= c.nz; ++s) {
+                    double v = value(from, s) + fall / c.beta;
+                    for (int u = wobble(rng); u != 0; u += (u > 0 ? -1 : 1))
+                        v = std::nextafter(v, u > 0 ? HUGE_VAL : -HUGE_VAL);
+                    flat(l, s) = v;
+                }
+            }
+            SCOPED_TRACE(::testing::Message(what)
+                         << ", flat at point " << at << ", noise " << ulps << " ulps, sweep " << sweep);
+            same_sweep(sweep++, flat);
+        }
 }
 
 TEST(ValueSweepNolabor, FastSweepEqualsTheLiteralOne) {
@@ -196,13 +250,58 @@ TEST(ValueSweepNolabor, ChainedWalksEqualTheLiteralOnes) {
     }
 }
 
+// From sweep 2 on every walk starts past candidates certified to improve, by
+// an earlier point of its block or by the payoff's tangent against the
+// expectation's slopes, so the certificates must never take a candidate the
+// literal walk would not. Models whose walks are long in every state (few
+// states far apart) or only in the first (states close together), every
+// utility form, on a grid the lane blocks do not divide; the work kept from
+// sweep to sweep as a run keeps it (the walks guess from the sweep before).
+// Tables: the literal iteration's own, sweep after sweep; then tables whose
+// values at one point are flat over a stretch of candidates (gains of a few
+// roundings, and ties), so that the points around it stop anywhere in the
+// stretch, with and without noise of a few units in the last place.
+TEST(ValueSweepNolabor, CertifiedWalksEqualTheLiteralOnes) {
+    constexpr std::int32_t nk = 151;
+    struct Shape {
+        const char* name;
+        std::int32_t nz;
+        double sigma;
+    };
+    const Shape shapes[] = {{"5 states far apart", 5, 0.02}, {"5 states close together", 5, 0.0021857492994394397}};
+    const double taus[] = {1.0, 2.0, 1.5, 3.0, 0.5};
+    for (const Shape& shape : shapes)
+        for (const double tau : taus) {
+            Calibration c = calibration;
+            c.tau = tau;
+            c.delta = 1.0;
+            c.alpha = 0.3333333333333333;
+            c.beta = 0.95;
+            c.nz = shape.nz;
+            c.nk = nk;
+            c.sigma = shape.sigma;
+            c.grid_coverage = 0.5;
+            const Model m = build_model(c, ModelVariant::NoLabor);
+            // The model's grid, and the same with a cluster of points a few
+            // units in the last place apart, whose resources differ by no more
+            // than the rounding of their values.
+            std::vector<double> clustered = m.grid.points;
+            for (std::int32_t i = 70; i < 82; ++i)
+                clustered[i] = std::nextafter(std::nextafter(std::nextafter(clustered[i - 1], HUGE_VAL), HUGE_VAL),
+                                              HUGE_VAL);
+            for (const std::vector<double>* g : {&m.grid.points, static_cast<const std::vector<double>*>(&clustered)})
+                expect_certified_walks_as_literal(m, *g, ::testing::Message()
+                                                             << shape.name << ", tau " << tau
+                                                             << (g == &clustered ? ", clustered grid" : ""));
+        }
+}
+
 // The budgets above split as intended: 1 MB holds part of the refinements'
-// records (what is left over, part of the bands), 2 MB all of them and part of
-// the bands.
+// records, 2 MB all of them. The candidates' bands are not kept where the
+// walks are certified (every concave payoff): they land near their stop.
 TEST(ValueSweepNolabor, StoresOfOtherUtilitiesStayWithinTheirBudget) {
     const std::vector<double> grid = calibrated_grid(150);
     const std::size_t pairs = static_cast<std::size_t>((150 + refine_lanes - 1) / refine_lanes) * nz;
-    const std::size_t points = std::size_t{150} * (nz - 1);
     for (const std::int64_t megabytes : {std::int64_t{0}, std::int64_t{1}, std::int64_t{2}, default_payoff_memory_mb}) {
         SCOPED_TRACE(::testing::Message() << "payoff_memory_mb " << megabytes);
         Model m = model_with(1.5, calibration.beta);
@@ -214,13 +313,8 @@ TEST(ValueSweepNolabor, StoresOfOtherUtilitiesStayWithinTheirBudget) {
         EXPECT_LE(used, static_cast<std::size_t>(megabytes) << 20);
         EXPECT_EQ(paths == 0, megabytes == 0);
         EXPECT_EQ(paths < pairs, megabytes < 2);
-        if (megabytes == 0) {
-            EXPECT_EQ(band, 0u);
-        }
-        if (megabytes == 2) {
-            EXPECT_TRUE(band > 0 && band < points);
-        }
-        EXPECT_EQ(band == points, megabytes == default_payoff_memory_mb);
+        EXPECT_TRUE(work.certified_walks);
+        EXPECT_EQ(band, 0u);
     }
     // The default calibration keeps nothing: its payoff is a reciprocal.
     const ValueSweepWork tau_two = make_value_sweep_work(model, grid.data(), 150, chain().z);
