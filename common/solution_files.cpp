@@ -64,12 +64,15 @@ std::string format_rows(const Table& table, const RecordLayout& layout, std::int
     return text;
 }
 
-// The name of a file's table in a message: the file's name without ".txt".
+// The name of a file's table in a message: the file's name without its
+// folder and ".txt".
 std::string table_name(const std::string& file) {
+    const std::size_t slash = file.rfind('/');
+    const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
     const std::string suffix = ".txt";
-    if (file.size() > suffix.size() && file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0)
-        return file.substr(0, file.size() - suffix.size());
-    return file;
+    if (base.size() > suffix.size() && base.compare(base.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return base.substr(0, base.size() - suffix.size());
+    return base;
 }
 
 // A value too large for its field is written as asterisks, which no reader

@@ -110,14 +110,25 @@ TEST(TableFile, BlocksOfRowsGiveTheFileOfOneWrite) {
     }
 }
 
-TEST(TableFile, ValueTooWideIsAsterisks) {
-    Table table = make_table(1, 2);
-    table(1, 1) = 1e9;
-    table(1, 2) = 123456.0;
+// A value too wide for its field would be written as asterisks, which no
+// reader takes for a number: the table is refused, naming the entry, and no
+// file is written. Six integer digits still fit 14 columns with 7 decimals;
+// ten do not.
+TEST(TableFile, ValueTooWideForItsFieldIsRefused) {
+    Table table = make_table(2, 2, 123456.0);
     TempDir dir;
     write_table_file(dir.file("g_c.txt"), table, parse_layout("41F14.7"));
-    // Six integer digits still fit 14 columns with 7 decimals; ten do not.
-    EXPECT_EQ(read_file(dir.file("g_c.txt")), std::string(14, '*') + "123456.0000000\r\n");
+    EXPECT_EQ(read_file(dir.file("g_c.txt")), "123456.0000000123456.0000000123456.0000000123456.0000000\r\n");
+    table(2, 1) = 1e9;
+    try {
+        write_table_file(dir.file("g_k.txt"), table, parse_layout("41F14.7"));
+        ADD_FAILURE() << "no error";
+    } catch (const NonFiniteSolution& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "the solution table g_k does not fit the fields of " + dir.file("g_k.txt") +
+                      ": 1e+09 at capital point 2 of 2, shock state 1 of 2; no solution files are written");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("g_k.txt")));
 }
 
 TEST(TableFile, UnwritableNameThrows) {
