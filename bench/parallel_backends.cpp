@@ -53,7 +53,7 @@
 #include "apps/egm_labor/column_pieces_increasing.hpp"
 #include "apps/egm_labor/expected_value.hpp"
 #include "apps/egm_labor/iterate_egm_fixed_labor.hpp"
-#include "apps/egm_labor/largest_change.hpp"
+#include "common/largest_change.hpp"
 #include "apps/egm_labor/stage_sequence.hpp"
 #include "bench/model_setup.hpp"
 #include "common/calibration.hpp"
@@ -158,7 +158,7 @@ void rows_piece(PhaseStage& s, std::size_t p) {
 // The step one thread does after the phases; true once the stage has
 // converged (the value on the grid is then the result).
 bool finish_iteration(PhaseStage& s) {
-    const double distance = combine_largest_change(std::fabs(s.next_w.data[0] - s.w.data[0]), s.parts);
+    const double distance = combine_largest_change_from_first_cell(std::fabs(s.next_w.data[0] - s.w.data[0]), s.parts);
     ++s.counter;
     if (std::isnan(distance)) throw std::runtime_error("the distance of the iteration is not a number");
     if (s.counter % 100 == 0) write_free_form(*s.console, {"Iteration: ", s.counter, "Tolerance ", distance});

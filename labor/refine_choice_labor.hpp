@@ -9,6 +9,10 @@
 
 namespace growth {
 
+// Grid points a grid must exceed for the searches of the labor programs to
+// refine between them.
+inline constexpr std::int32_t refine_min_points = 20;
+
 struct RefinedChoiceLabor {
     double k_next;  // last trial point computed (not evaluated)
     double labor;   // labor of the last evaluated trial point

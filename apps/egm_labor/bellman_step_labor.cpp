@@ -5,10 +5,10 @@
 
 #include "apps/egm_labor/continuation_blocks.hpp"
 #include "apps/egm_labor/expected_value.hpp"
-#include "apps/egm_labor/largest_change.hpp"
 #include "apps/egm_labor/payoff_ceiling.hpp"
 #include "apps/egm_labor/state_candidates.hpp"
 #include "common/free_form.hpp"
+#include "common/largest_change.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/real_power.hpp"
@@ -20,8 +20,6 @@ namespace growth::egm_labor {
 
 namespace {
 
-// Grid points up to which no refinement is made.
-constexpr std::int32_t refine_min_points = 20;
 // Capital points of a piece of the scan: each point's 41 states cost some
 // tenths of a millisecond at nk = 10,000, and neighbouring points' records lie
 // side by side.
@@ -35,26 +33,12 @@ struct StateChoice {
     double labor = 0.0;
 };
 
-// Largest |a - b| over all cells in the order of the search (grid point
-// outer, shock state inner), the first cell as the starting maximum, replaced
-// only by a strictly greater difference.
-double largest_change_by_points(const Table& a, const Table& b) {
-    double largest = std::fabs(a.data[0] - b.data[0]);
-    for (std::int32_t i = 1; i <= a.nk; ++i) {
-        for (std::int32_t j = 1; j <= a.nz; ++j) {
-            const double d = std::fabs(a(i, j) - b(i, j));
-            if (d > largest) largest = d;
-        }
-    }
-    return largest;
-}
-
 // Steps 5 to 9 after all states: the changes, the tables, consumption, the report.
 void finish_step(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l,
                  double& sup_norm, const Table& new_value, const Table& new_capital, const Table& new_labor,
                  const double* points, std::int32_t nk, const std::vector<double>& z) {
-    sup_norm = largest_change_by_points(new_value, value);
-    const double labor_change = largest_change_by_points(new_labor, g_l);
+    sup_norm = largest_change_from_first_cell(new_value, value);
+    const double labor_change = largest_change_from_first_cell(new_labor, g_l);
     value.data = new_value.data;
     g_l.data = new_labor.data;
     g_k.data = new_capital.data;
@@ -84,11 +68,11 @@ void finish_step_parallel(const Model& model, TextSink& console, Table& value, T
     std::vector<double> labor_parts(pieces);
     for_each_piece(pieces, [&](std::size_t p) {
         const PieceRange r = piece_range(cells, cells_per_piece, p);
-        value_parts[p] = largest_change_part(new_value, value, r.begin, r.end);
-        labor_parts[p] = largest_change_part(new_labor, g_l, r.begin, r.end);
+        value_parts[p] = largest_change_part_passing_nan(new_value, value, r.begin, r.end);
+        labor_parts[p] = largest_change_part_passing_nan(new_labor, g_l, r.begin, r.end);
     });
-    sup_norm = combine_largest_change(new_value, value, value_parts);
-    const double labor_change = combine_largest_change(new_labor, g_l, labor_parts);
+    sup_norm = combine_largest_change_from_first_cell(new_value, value, value_parts);
+    const double labor_change = combine_largest_change_from_first_cell(new_labor, g_l, labor_parts);
     for_each_piece(pieces, [&](std::size_t p) {
         const PieceRange r = piece_range(cells, cells_per_piece, p);
         for_each_column_piece(nk, r.begin, r.end, [&](std::int32_t j, std::int32_t first, std::int32_t last) {

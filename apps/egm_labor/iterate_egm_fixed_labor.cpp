@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "apps/egm_labor/expected_value.hpp"
-#include "apps/egm_labor/largest_change.hpp"
 #include "apps/egm_labor/stage_pieces.hpp"
 #include "common/free_form.hpp"
 #include "common/hinted_interpolation.hpp"
 #include "common/interpolation.hpp"
+#include "common/largest_change.hpp"
 #include "common/loop_guard.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
@@ -185,7 +185,7 @@ std::int32_t iterate_egm_fixed_labor(const Model& model, TextSink& console, Tabl
                                                   static_cast<std::int32_t>(rows.end));
             if (p == 0) first_change = std::fabs(next_w->data[0] - w->data[0]);
         });
-        const double distance = combine_largest_change(first_change, distance_parts);
+        const double distance = combine_largest_change_from_first_cell(first_change, distance_parts);
         ++counter;
         check_distance(distance);
         if (counter % report_every == 0) write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
@@ -258,10 +258,7 @@ std::int32_t iterate_egm_fixed_labor_literal(const Model& model, TextSink& conso
                 new_w(i, j) = model.calibration.beta * sum;
             }
         }
-        distance = std::fabs(new_w(1, 1) - value(1, 1));
-        for (std::int32_t i = 1; i <= nk; ++i)
-            for (std::int32_t j = 1; j <= nz; ++j)
-                if (std::fabs(new_w(i, j) - value(i, j)) > distance) distance = std::fabs(new_w(i, j) - value(i, j));
+        distance = largest_change_from_first_cell(new_w, value);
         check_distance(distance);
         value.data = new_w.data;
         if (counter % report_every == 0) write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});

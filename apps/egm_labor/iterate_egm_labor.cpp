@@ -9,13 +9,13 @@
 
 #include "apps/egm_labor/cubic_slope_fit.hpp"
 #include "apps/egm_labor/expected_value.hpp"
-#include "apps/egm_labor/largest_change.hpp"
 #include "apps/egm_labor/solve_capital_labor.hpp"
 #include "apps/egm_labor/stage_labor_range.hpp"
 #include "apps/egm_labor/stage_pieces.hpp"
 #include "common/free_form.hpp"
 #include "common/hinted_interpolation.hpp"
 #include "common/interpolation.hpp"
+#include "common/largest_change.hpp"
 #include "common/loop_guard.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
@@ -154,10 +154,10 @@ std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& val
             piece_kept[p] += keep_stage_labor_in_range(labor.column(j).data(), first, last);
             const std::size_t column_start = static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nk);
             distance_parts[p] =
-                largest_change_part(*next_value, *last_value, column_start + static_cast<std::size_t>(first),
+                largest_change_part_passing_nan(*next_value, *last_value, column_start + static_cast<std::size_t>(first),
                                     column_start + static_cast<std::size_t>(last));
         });
-        const double distance = combine_largest_change(*next_value, *last_value, distance_parts);
+        const double distance = combine_largest_change_from_first_cell(*next_value, *last_value, distance_parts);
         for (std::size_t p = 0; p < pieces; ++p) {
             halvings += piece_halvings[p];
             labor_kept += piece_kept[p];
@@ -263,11 +263,7 @@ std::int32_t iterate_egm_labor_literal(const Model& model, TextSink& console, Ta
                                     labor.column(j).data());
             labor_kept += keep_stage_labor_in_range(labor.column(j).data(), 0, nk);
         }
-        distance = std::fabs(new_value(1, 1) - previous(1, 1));
-        for (std::int32_t i = 1; i <= nk; ++i)
-            for (std::int32_t j = 1; j <= nz; ++j)
-                if (std::fabs(new_value(i, j) - previous(i, j)) > distance)
-                    distance = std::fabs(new_value(i, j) - previous(i, j));
+        distance = largest_change_from_first_cell(new_value, previous);
         check_distance(distance);
         previous.data = new_value.data;
         if (counter % report_every == 0) write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});

@@ -13,6 +13,7 @@
 #include "apps/egm_nolabor/utility_nolabor.hpp"
 #include "common/free_form.hpp"
 #include "common/interpolation.hpp"
+#include "common/largest_change.hpp"
 #include "common/loop_guard.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
@@ -52,26 +53,6 @@ Table resources_on_grid(const Model& model, const double* points, std::int32_t n
 
 void report_progress(TextSink& console, std::int32_t counter, double distance) {
     if (counter % 50 == 0) write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
-}
-
-// The largest |a - b| of one column and of `distance`, not a number if any
-// of them is. Kept free of branches so that it vectorizes.
-double column_distance(const double* a, const double* b, std::int32_t n, double distance) {
-    double largest = distance;
-    bool not_a_number = std::isnan(distance);
-    for (std::int32_t i = 0; i < n; ++i) {
-        const double d = std::fabs(a[i] - b[i]);
-        largest = (d > largest) ? d : largest;
-        not_a_number |= (d != d);
-    }
-    return not_a_number ? std::numeric_limits<double>::quiet_NaN() : largest;
-}
-
-// The distance of two consecutive pieces from theirs: not a number if either
-// is, as column_distance gives for the whole range.
-double combine_distance(double before, double part) {
-    if (std::isnan(before) || std::isnan(part)) return std::numeric_limits<double>::quiet_NaN();
-    return (part > before) ? part : before;
 }
 
 // What the run summary calls the capital recovery's steps kept in their bracket.
@@ -432,7 +413,7 @@ void iterate_egm_nolabor_literal(const Model& model, TextSink& console, Table& v
             }
         distance = 0.0;
         for (std::int32_t j = 1; j <= nz; ++j)
-            distance = column_distance(new_w.column(j).data(), w.column(j).data(), nk, distance);
+            distance = largest_change_any_nan(new_w.column(j).data(), w.column(j).data(), nk, distance);
         std::copy(new_w.data.begin(), new_w.data.end(), w.data.begin());
         report_progress(console, counter, distance);
     }
@@ -518,7 +499,7 @@ void iterate_egm_nolabor(const Model& model, TextSink& console, Table& value, Ta
         });
         counter = counter + 1;
         distance = 0.0;
-        for (const double part : distance_parts) distance = combine_distance(distance, part);
+        for (const double part : distance_parts) distance = combine_largest_changes_any_nan(distance, part);
         std::swap(value.data, new_w.data);
         report_progress(console, counter, distance);
     }

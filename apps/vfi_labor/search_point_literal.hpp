@@ -9,11 +9,9 @@
 
 #include "common/model.hpp"
 #include "common/table.hpp"
+#include "labor/refine_choice_labor.hpp"
 
 namespace growth::vfi_labor {
-
-// Grid points a grid must exceed for the search to refine between them.
-inline constexpr std::int32_t refine_min_points = 20;
 
 struct LiteralPointResult {
     double best;           // value of the choice (the starting best if none)

@@ -8,6 +8,7 @@
 #include "apps/vfi_nolabor/value_sweep_literal.hpp"
 #include "common/formatted.hpp"
 #include "common/free_form.hpp"
+#include "common/largest_change.hpp"
 #include "common/loop_guard.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
@@ -19,17 +20,10 @@ namespace growth::vfi_nolabor {
 
 namespace {
 
-// One step of the sup norm: the first difference that is not a number ends
-// it, a strictly greater difference replaces it.
-inline bool sup_norm_step(double& norm, double d) {
-    if (d > norm || std::isnan(d)) norm = d;
-    return !std::isnan(norm);
-}
-
 // The end of a sweep: the sup norm of the change, then the new values and the
 // new policy taken over, entry by entry.
 double take_sweep(const Table& new_value, Table& value, const Table& new_policy, Table& g_k) {
-    const double norm = sup_norm(new_value, value);
+    const double norm = largest_change(new_value, value);
     std::copy(new_value.data.begin(), new_value.data.end(), value.data.begin());
     std::copy(new_policy.data.begin(), new_policy.data.end(), g_k.data.begin());
     return norm;
@@ -102,32 +96,17 @@ void iterate_in_pieces(const Model& model, TextSink& console, ValueSweepWork& wo
         value_sweep_pieces(work, terms, sweep, value, new_value, new_policy, grid, transition);
         for_each_piece(parts.size(), [&](std::size_t p) {
             const PieceRange r = piece_range(n, entries_per_piece, p);
-            double part = 0.0;
-            for (std::size_t e = r.begin; e < r.end; ++e)
-                if (!sup_norm_step(part, std::fabs(new_value.data[e] - value.data[e]))) break;
-            parts[p] = part;
+            parts[p] = largest_change(new_value, value, r.begin, r.end);
             std::copy(new_value.data.begin() + r.begin, new_value.data.begin() + r.end, value.data.begin() + r.begin);
             std::copy(new_policy.data.begin() + r.begin, new_policy.data.begin() + r.end, g_k.data.begin() + r.begin);
         });
-        norm = 0.0;
-        for (const double part : parts)
-            if (!sup_norm_step(norm, part)) break;
+        norm = combine_largest_changes(parts);
         if (sweep_ends_iteration(model, console, progress, sweep, norm, guard, value, g_k)) break;
     }
     finish_iteration(model, console, norm, g_k, g_c, grid, nk, z);
 }
 
 }  // namespace
-
-double sup_norm(const Table& a, const Table& b) {
-    double norm = 0.0;
-    for (std::size_t e = 0; e < a.data.size(); ++e) {
-        const double d = std::fabs(a.data[e] - b.data[e]);
-        if (d > norm || std::isnan(d)) norm = d;
-        if (std::isnan(norm)) break;
-    }
-    return norm;
-}
 
 void iterate_value_nolabor(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c,
                            const double* grid, std::int32_t nk, const std::vector<double>& z,

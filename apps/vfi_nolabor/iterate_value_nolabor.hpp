@@ -24,7 +24,4 @@ void iterate_value_nolabor_literal(const Model& model, TextSink& console, Table&
                                    const double* grid, std::int32_t nk, const std::vector<double>& z,
                                    const Matrix& transition);
 
-// The largest |a - b| over all entries; not a number if any difference is.
-double sup_norm(const Table& a, const Table& b);
-
 }  // namespace growth::vfi_nolabor

@@ -24,17 +24,14 @@
 // - the search past the refinement ends where the payoff's tangent falls
 //   faster than the expectation's largest slope to the end of the grid
 //   (rest_cannot_improve).
-// Payoffs whose certificates do not apply (none of a concave utility) keep the
-// first state's walks' payoffs (FirstStateWalk) and bands of candidates
-// (CandidatePayoffBand) instead.
+// Payoffs whose certificates do not apply (exponents 1-tau of -999 or less)
+// walk candidate by candidate.
 // Each block of capital points is independent of the others.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "apps/vfi_nolabor/candidate_payoff_band.hpp"
-#include "apps/vfi_nolabor/first_state_walk.hpp"
 #include "apps/vfi_nolabor/gain_certificate.hpp"
 #include "apps/vfi_nolabor/gain_slopes.hpp"
 #include "apps/vfi_nolabor/refinement_paths.hpp"
@@ -52,9 +49,7 @@ struct ValueSweepWork {
     std::vector<SweepRowsScan> row_scans;  // one per piece of rows of the tables
     bool general_payoff = false;           // tau is not 2: payoffs are powers or logarithms
     bool rest_bound = false;               // the searches may end on the slope bound (rest_bound_applies)
-    FirstStateWalk first_state;            // with general payoffs: the first state's walks
     RefinementPaths refinement_paths;      // with general payoffs: the last sweep's refinements
-    CandidatePayoffBand candidate_band;    // with general payoffs: the other states' candidates near the start
     // From sweep 2 on, the walks start past candidates certified to improve
     // (certified_walk): the payoff, E's slopes of the sweep, the payoff
     // bound at each state's most consumption, and each block's last trigger.

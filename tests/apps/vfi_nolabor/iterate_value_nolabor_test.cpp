@@ -152,27 +152,5 @@ TEST(IterateValueNolabor, FailuresEndTheStageWithAnyNumberOfThreads) {
     }
 }
 
-TEST(SupNorm, LargestChangeAndNotANumber) {
-    struct Case {
-        const char* name;
-        std::vector<double> a, b;
-        double expected;
-    };
-    const std::vector<Case> cases = {
-        {"largest magnitude of the differences", {1.0, -5.0, 2.0}, {1.5, 1.0, 2.0}, 6.0},
-        {"no change", {1.0, 2.0, 3.0}, {1.0, 2.0, 3.0}, 0.0},
-        {"one difference not a number", {1.0, nan, 3.0}, {9.0, 2.0, 3.0}, nan},
-        {"not a number last", {1.0, 2.0, nan}, {9.0, 2.0, 3.0}, nan},
-    };
-    for (const Case& c : cases) {
-        Table a{3, 1, c.a}, b{3, 1, c.b};
-        const double norm = sup_norm(a, b);
-        if (std::isnan(c.expected))
-            EXPECT_TRUE(std::isnan(norm)) << c.name;
-        else
-            EXPECT_EQ(norm, c.expected) << c.name;
-    }
-}
-
 }  // namespace
 }  // namespace growth::vfi_nolabor

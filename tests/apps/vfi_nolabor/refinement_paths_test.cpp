@@ -7,7 +7,6 @@
 #include <limits>
 #include <vector>
 
-#include "apps/vfi_nolabor/candidate_payoff_band.hpp"
 #include "apps/vfi_nolabor/refine_choices_lanes.hpp"
 #include "apps/vfi_nolabor/sweep_tables.hpp"
 #include "common/calibration.hpp"
@@ -173,43 +172,6 @@ TEST(RefinementPaths, BudgetBoundsTheRecordsKept) {
     EXPECT_FALSE(three.record(0, 2));
     RefinementPaths off = make_refinement_paths(grid.data(), nk, nz, false, std::size_t{1} << 30);
     EXPECT_FALSE(off.record(0, 1));
-}
-
-// A band moved to a new start keeps the payoffs it holds there and forgets
-// the others; candidates outside it are neither found nor kept.
-TEST(CandidatePayoffBand, MovesKeepWhatOverlaps) {
-    CandidatePayoffBand band = make_candidate_payoff_band(100, 3, true, std::size_t{1} << 20);
-    ASSERT_EQ(band.kept, 200u);
-    EXPECT_EQ(band.slot(1, 1 + 1), 0);
-    EXPECT_EQ(band.slot(100, 3), 199);
-    const std::int64_t s = band.slot(7, 2);
-    constexpr std::int32_t w = CandidatePayoffBand::width;
-    band.start_at(s, 10);
-    for (std::int32_t l = 10; l < 10 + w; ++l) band.offer(s, l, -1.0 * l);
-    band.offer(s, 10 + w, 5.0);  // outside: not kept
-    double out = 0.0;
-    EXPECT_FALSE(band.find(s, 10 + w, out));
-    EXPECT_FALSE(band.find(s, 9, out));
-    struct Move {
-        std::int32_t first;
-        std::int32_t kept_from, kept_to;  // the candidates still found
-    };
-    const Move moves[] = {{15, 15, 10 + w - 1}, {12, 15, 10 + w - 1}, {12 + w, 0, -1}};
-    for (const Move& mv : moves) {
-        SCOPED_TRACE(::testing::Message() << "start at " << mv.first);
-        band.start_at(s, mv.first);
-        for (std::int32_t l = mv.first; l < mv.first + w; ++l) {
-            const bool expected = l >= mv.kept_from && l <= mv.kept_to;
-            EXPECT_EQ(band.find(s, l, out), expected) << l;
-            if (expected) {
-                EXPECT_EQ(out, -1.0 * l);
-            }
-        }
-    }
-    const CandidatePayoffBand small = make_candidate_payoff_band(100, 3, true, 10 * candidate_band_bytes());
-    EXPECT_EQ(small.slot(10, 2), 9);
-    EXPECT_EQ(small.slot(11, 2), -1);
-    EXPECT_EQ(make_candidate_payoff_band(100, 3, false, std::size_t{1} << 20).kept, 0u);
 }
 
 }  // namespace

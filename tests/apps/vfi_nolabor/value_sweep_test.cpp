@@ -175,14 +175,13 @@ TEST(ValueSweepNolabor, FastSweepEqualsTheLiteralOne) {
     }
 }
 
-// Other utilities take the payoffs through bounds (series, tangents) and the
-// first state's record, and real powers only where the bounds leave a
-// comparison open: every decision must still be the literal one. The work is
+// Other utilities take the payoffs through bounds (series, tangents), and
+// real powers only where the bounds leave a comparison open: every decision must still be the literal one. The work is
 // kept from sweep to sweep, as a run keeps it, so that what it records in one
 // sweep serves the next: the same table several times (the refinements repeat
 // their paths and take the kept payoffs), then tables that move the paths.
 // Memory budgets (payoff_memory_mb): nothing kept, part of the refinements'
-// records, all of them and part of the candidates' bands, everything.
+// records, all of them.
 TEST(ValueSweepNolabor, FastSweepEqualsTheLiteralOneForOtherUtilities) {
     const std::vector<double> grid = calibrated_grid(150);
     struct Utility {
@@ -222,13 +221,13 @@ TEST(ValueSweepNolabor, FastSweepEqualsTheLiteralOneForOtherUtilities) {
     }
 }
 
-// The first state's walks of a block's later capital points start past the
-// candidates an earlier point's walk showed must improve for them too (tau =
-// 2). Rises of the value from one candidate to the next of every size, from
+// From sweep 2 on, the walks of a block's later capital points start past the
+// candidates an earlier point's walk certified to improve for them too
+// (WalkChain). Rises of the value from one candidate to the next of every size, from
 // far below to far above the fall of the payoff there, stop the walks of some
 // points of a block and not those of the points with more resources (whose
 // payoff falls less): each must stop where its literal walk does.
-TEST(ValueSweepNolabor, ChainedWalksEqualTheLiteralOnes) {
+TEST(ValueSweepNolabor, WalksAlongABlockEqualTheLiteralOnes) {
     constexpr std::int32_t nk = 150;
     const std::vector<double> grid = calibrated_grid(nk);
     std::mt19937 rng(11);
@@ -297,8 +296,7 @@ TEST(ValueSweepNolabor, CertifiedWalksEqualTheLiteralOnes) {
 }
 
 // The budgets above split as intended: 1 MB holds part of the refinements'
-// records, 2 MB all of them. The candidates' bands are not kept where the
-// walks are certified (every concave payoff): they land near their stop.
+// records, 2 MB all of them.
 TEST(ValueSweepNolabor, StoresOfOtherUtilitiesStayWithinTheirBudget) {
     const std::vector<double> grid = calibrated_grid(150);
     const std::size_t pairs = static_cast<std::size_t>((150 + refine_lanes - 1) / refine_lanes) * nz;
@@ -307,19 +305,16 @@ TEST(ValueSweepNolabor, StoresOfOtherUtilitiesStayWithinTheirBudget) {
         Model m = model_with(1.5, calibration.beta);
         m.payoff_memory_mb = megabytes;
         const ValueSweepWork work = make_value_sweep_work(m, grid.data(), 150, chain().z);
-        const std::size_t paths = work.refinement_paths.kept, band = work.candidate_band.kept;
-        const std::size_t used =
-            paths * refinement_record_bytes(work.refinement_paths.steps) + band * candidate_band_bytes();
+        const std::size_t paths = work.refinement_paths.kept;
+        const std::size_t used = paths * refinement_record_bytes(work.refinement_paths.steps);
         EXPECT_LE(used, static_cast<std::size_t>(megabytes) << 20);
         EXPECT_EQ(paths == 0, megabytes == 0);
         EXPECT_EQ(paths < pairs, megabytes < 2);
         EXPECT_TRUE(work.certified_walks);
-        EXPECT_EQ(band, 0u);
     }
     // The default calibration keeps nothing: its payoff is a reciprocal.
     const ValueSweepWork tau_two = make_value_sweep_work(model, grid.data(), 150, chain().z);
     EXPECT_EQ(tau_two.refinement_paths.kept, 0u);
-    EXPECT_EQ(tau_two.candidate_band.kept, 0u);
 }
 
 TEST(ValueSweepNolabor, FirstSweepChoosesGridPointsOnly) {
