@@ -164,14 +164,4 @@ Policies make_policies(const Model& model) {
     return p;
 }
 
-void record_safeguard(const Model& model, const char* what, std::int64_t count) {
-    if (count == 0 || model.safeguard_record == nullptr) return;
-    for (SafeguardUse& use : *model.safeguard_record)
-        if (use.what == what) {
-            use.count += count;
-            return;
-        }
-    model.safeguard_record->push_back(SafeguardUse{what, count});
-}
-
 }  // namespace growth

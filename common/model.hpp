@@ -9,7 +9,6 @@
 
 #include "common/calibration.hpp"
 #include "common/capital_grid.hpp"
-#include "common/run_summary.hpp"
 #include "common/shock_chain.hpp"
 #include "common/table.hpp"
 
@@ -68,11 +67,6 @@ struct StartingValues {
     double egm_labor_offset;    // -(c_ss^theta (1-l_ss)^theta)^(1-tau)/((1-tau)(1-beta))
 };
 
-// The default payoff memory: what the default grid of 1000 points needs several
-// times over, a small part of a machine with a few gigabytes.
-inline constexpr std::int64_t default_payoff_memory_mb = 256;
-inline constexpr std::int64_t max_payoff_memory_mb = 1048576;
-
 struct Model {
     Calibration calibration;
     Derived derived;
@@ -82,15 +76,6 @@ struct Model {
     StartingValues start;
     ShockChain chain;
     CapitalGrid grid;
-    // A run setting every solver loop reads: the cap on its iterations (0: none).
-    std::int64_t max_iterations = 0;
-    // A run setting of the labor programs: the memory, in MB, their stored
-    // period payoffs may take; payoffs beyond it are computed again when needed.
-    std::int64_t payoff_memory_mb = default_payoff_memory_mb;
-    // Where the solver loops record how they converged (the run summary), or null.
-    std::vector<LoopFigures>* loop_record = nullptr;
-    // Where the methods record the safeguards they needed (record_safeguard), or null.
-    std::vector<SafeguardUse>* safeguard_record = nullptr;
 
     std::int32_t nk() const { return calibration.nk; }
     std::int32_t nz() const { return calibration.nz; }
@@ -123,10 +108,6 @@ LaborStart labor_start_of(const Calibration& calibration, const Derived& derived
 // Computes everything; writes and prints nothing.
 Model build_model(const Calibration& calibration, ModelVariant variant);
 Policies make_policies(const Model& model);
-
-// Adds count uses of the safeguard `what` to the model's record (nothing for
-// a count of 0 or without a record).
-void record_safeguard(const Model& model, const char* what, std::int64_t count);
 
 // Why a model cannot be solved on its grid (a steady state that is not a
 // positive finite number, no feasible consumption anywhere), or nothing.

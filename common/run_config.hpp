@@ -15,6 +15,7 @@
 #include "common/config_keys.hpp"
 #include "common/model.hpp"
 #include "common/run_summary.hpp"
+#include "common/solver_settings.hpp"
 
 namespace growth {
 

@@ -12,8 +12,11 @@
 namespace growth {
 
 void compute_euler_errors_labor(const Model& model, Table& euler_errors, const Table& g_k, const Table& g_c,
-                                const Table& g_l, const double* points, std::int32_t nk, const std::vector<double>& z,
-                                const Matrix& transition) {
+                                const Table& g_l) {
+    const double* points = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const std::vector<double>& z = model.chain.z;
+    const Matrix& transition = model.chain.transition;
     const std::int32_t nz = model.calibration.nz;
     Table c_next = make_table(nk, nz);
     Table l_next = make_table(nk, nz);
@@ -60,9 +63,8 @@ void compute_euler_errors_labor(const Model& model, Table& euler_errors, const T
 }
 
 void euler_errors_labor(const Model& model, Table& euler_errors, const Table& /*value*/, const Table& g_k,
-                        const Table& g_c, const Table& g_l, const double* points, std::int32_t nk,
-                        const std::vector<double>& z, const Matrix& transition) {
-    compute_euler_errors_labor(model, euler_errors, g_k, g_c, g_l, points, nk, z, transition);
+                        const Table& g_c, const Table& g_l) {
+    compute_euler_errors_labor(model, euler_errors, g_k, g_c, g_l);
     write_table_file("euler_errors.txt", euler_errors, parse_layout(row_layout(euler_errors.nz, "F20.10")));
 }
 

@@ -22,9 +22,11 @@ constexpr std::size_t error_rows_per_piece = 64;
 
 }  // namespace
 
-void compute_euler_errors_nolabor(const Model& model, Table& euler_errors, const Table& g_k, const Table& g_c,
-                                  const double* points, std::int32_t nk, const std::vector<double>& z,
-                                  const Matrix& transition) {
+void compute_euler_errors_nolabor(const Model& model, Table& euler_errors, const Table& g_k, const Table& g_c) {
+    const double* points = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const std::vector<double>& z = model.chain.z;
+    const Matrix& transition = model.chain.transition;
     const std::int32_t nz = model.calibration.nz;
     const double alpha = model.calibration.alpha;
     const double beta = model.calibration.beta;
@@ -77,9 +79,8 @@ void compute_euler_errors_nolabor(const Model& model, Table& euler_errors, const
 }
 
 void euler_errors_nolabor(const Model& model, Table& euler_errors, const Table& /*value*/, const Table& g_k,
-                          const Table& g_c, const double* points, std::int32_t nk, const std::vector<double>& z,
-                          const Matrix& transition) {
-    compute_euler_errors_nolabor(model, euler_errors, g_k, g_c, points, nk, z, transition);
+                          const Table& g_c) {
+    compute_euler_errors_nolabor(model, euler_errors, g_k, g_c);
     write_table_file("euler_errors.txt", euler_errors, parse_layout(row_layout(euler_errors.nz, "F20.10")));
 }
 

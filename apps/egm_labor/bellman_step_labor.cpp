@@ -35,8 +35,10 @@ struct StateChoice {
 
 // Steps 5 to 9 after all states: the changes, the tables, consumption, the report.
 void finish_step(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l,
-                 double& sup_norm, const Table& new_value, const Table& new_capital, const Table& new_labor,
-                 const double* points, std::int32_t nk, const std::vector<double>& z) {
+                 double& sup_norm, const Table& new_value, const Table& new_capital, const Table& new_labor) {
+    const double* points = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const std::vector<double>& z = model.chain.z;
     sup_norm = largest_change_from_first_cell(new_value, value);
     const double labor_change = largest_change_from_first_cell(new_labor, g_l);
     value.data = new_value.data;
@@ -60,8 +62,10 @@ void finish_step(const Model& model, TextSink& console, Table& value, Table& g_k
 // thread, then the copies and the consumption cell by cell. The changes are
 // taken before the copies overwrite the tables.
 void finish_step_parallel(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l,
-                          double& sup_norm, const Table& new_value, const Table& new_capital, const Table& new_labor,
-                          const double* points, std::int32_t nk, const std::vector<double>& z) {
+                          double& sup_norm, const Table& new_value, const Table& new_capital, const Table& new_labor) {
+    const double* points = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const std::vector<double>& z = model.chain.z;
     const std::size_t cells = value.data.size();
     const std::size_t pieces = piece_count(cells, cells_per_piece);
     std::vector<double> value_parts(pieces);
@@ -142,9 +146,11 @@ std::int32_t next_after_blocks(std::int32_t m, std::int32_t j, const PayoffCeili
 // consumption, so candidates passed over are computed after all when a later
 // one improves, and an infeasible one among them ends the scan there.
 bool scan_capital_point(const Model& model, std::int32_t i, std::int32_t& carry, const Table& value,
-                        const Table& expected, const ContinuationBlocks& blocks, const double* points, std::int32_t nk,
-                        const std::vector<double>& z, const Matrix& transition, BellmanCandidates& candidates,
+                        const Table& expected, const ContinuationBlocks& blocks, BellmanCandidates& candidates,
                         Table& new_value, Table& new_capital, Table& new_labor) {
+    const double* points = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const std::vector<double>& z = model.chain.z;
     const double k = points[i - 1];
     const double beta = model.calibration.beta;
     const bool refines = nk > refine_min_points;
@@ -157,7 +163,7 @@ bool scan_capital_point(const Model& model, std::int32_t i, std::int32_t& carry,
         const bool recorded = record.first != 0;
         AscentRecorder recorder;
         const double* ev = expected.column(j).data();
-        StateCandidates source(model, points, nk, k, zj);
+        StateCandidates source(model, k, zj);
 
         StateChoice best;
         best.capital = points[0];
@@ -210,7 +216,7 @@ bool scan_capital_point(const Model& model, std::int32_t i, std::int32_t& carry,
             } else {
                 declined = true;
                 if (refine_pending) {
-                    const RefinedChoiceLabor r = refine_choice_labor(model, m, j, k, zj, points, nk, transition, value);
+                    const RefinedChoiceLabor r = refine_choice_labor(model, m, j, k, value);
                     refine_pending = false;
                     if (best.value < r.value) {
                         best.value = r.value;
@@ -237,8 +243,11 @@ bool scan_capital_point(const Model& model, std::int32_t i, std::int32_t& carry,
 }  // namespace
 
 void bellman_step_labor(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l,
-                        double& sup_norm, const double* points, std::int32_t nk, const std::vector<double>& z,
-                        const Matrix& transition, BellmanCandidates& candidates) {
+                        double& sup_norm, BellmanCandidates& candidates) {
+    const double* points = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const std::vector<double>& z = model.chain.z;
+    const Matrix& transition = model.chain.transition;
     const std::int32_t nz = value.nz;
     Table new_value = make_table(nk, nz);
     Table new_capital = make_table(nk, nz);
@@ -270,32 +279,32 @@ void bellman_step_labor(const Model& model, TextSink& console, Table& value, Tab
         for (std::size_t q = r.begin; q < r.end; ++q) {
             const auto i = static_cast<std::int32_t>(q) + 1;
             std::int32_t carry = 0;
-            finished[q] = scan_capital_point(model, i, carry, value, expected, blocks, points, nk, z, transition,
-                                             candidates, new_value, new_capital, new_labor);
+            finished[q] = scan_capital_point(model, i, carry, value, expected, blocks, candidates, new_value,
+                                             new_capital, new_labor);
             carry_out[q] = carry;
         }
     });
     for (std::int32_t i = 1; i <= nk; ++i) {
         if (finished[i - 1]) continue;
         std::int32_t carry = (i == 1) ? 1 : carry_out[i - 2];
-        scan_capital_point(model, i, carry, value, expected, blocks, points, nk, z, transition, candidates, new_value,
-                           new_capital, new_labor);
+        scan_capital_point(model, i, carry, value, expected, blocks, candidates, new_value, new_capital, new_labor);
         carry_out[i - 1] = carry;
     }
 #else
     std::int32_t carry = 1;
     for (std::int32_t i = 1; i <= nk; ++i)
-        scan_capital_point(model, i, carry, value, expected, blocks, points, nk, z, transition, candidates, new_value,
-                           new_capital, new_labor);
+        scan_capital_point(model, i, carry, value, expected, blocks, candidates, new_value, new_capital, new_labor);
 #endif
 
-    finish_step_parallel(model, console, value, g_k, g_c, g_l, sup_norm, new_value, new_capital, new_labor, points, nk,
-                         z);
+    finish_step_parallel(model, console, value, g_k, g_c, g_l, sup_norm, new_value, new_capital, new_labor);
 }
 
 void bellman_step_labor_literal(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l,
-                                double& sup_norm, const double* points, std::int32_t nk, const std::vector<double>& z,
-                                const Matrix& transition) {
+                                double& sup_norm) {
+    const double* points = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const std::vector<double>& z = model.chain.z;
+    const Matrix& transition = model.chain.transition;
     const std::int32_t nz = value.nz;
     Table new_value = make_table(nk, nz);
     Table new_capital = make_table(nk, nz, points[0]);
@@ -331,7 +340,7 @@ void bellman_step_labor_literal(const Model& model, TextSink& console, Table& va
                     carry = m;
                     new_capital(i, j) = k_next;
                 } else if (refine_pending && nk > refine_min_points) {
-                    const RefinedChoiceLabor r = refine_choice_labor(model, m, j, k, zj, points, nk, transition, value);
+                    const RefinedChoiceLabor r = refine_choice_labor(model, m, j, k, value);
                     refine_pending = false;
                     if (best < r.value) {
                         best = r.value;
@@ -344,7 +353,7 @@ void bellman_step_labor_literal(const Model& model, TextSink& console, Table& va
         }
     }
 
-    finish_step(model, console, value, g_k, g_c, g_l, sup_norm, new_value, new_capital, new_labor, points, nk, z);
+    finish_step(model, console, value, g_k, g_c, g_l, sup_norm, new_value, new_capital, new_labor);
 }
 
 }  // namespace growth::egm_labor

@@ -42,8 +42,10 @@ void check_distance(double distance) {
 
 // Resources (1-delta) k_i + exp(z_j) k_i^alpha l^(1-alpha) of the grid states
 // of rows [first, last).
-void grid_resources_rows(const Model& model, const double* points, const std::vector<double>& z, double labor_power,
-                         Table& resources, std::int32_t first, std::int32_t last) {
+void grid_resources_rows(const Model& model, double labor_power, Table& resources, std::int32_t first,
+                         std::int32_t last) {
+    const double* points = model.grid.points.data();
+    const std::vector<double>& z = model.chain.z;
     for (std::int32_t i = first + 1; i <= last; ++i) {
         const double k = points[i - 1];
         for (std::int32_t j = 1; j <= model.calibration.nz; ++j)
@@ -87,9 +89,9 @@ void endogenous_points(const Model& model, const FixedLaborStage& s, const doubl
 
 // new_w = beta * E[value_on_grid] on rows [first, last); returns their largest
 // |new_w - w| (as largest_change_part).
-double continuation_rows(const Model& model, const Table& value_on_grid, const Matrix& transition, const Table& w,
+double continuation_rows(const Model& model, const Table& value_on_grid, const Table& w,
                          Table& new_w, std::int32_t first, std::int32_t last) {
-    expected_value_rows(value_on_grid, transition, new_w, first, last);
+    expected_value_rows(value_on_grid, model.chain.transition, new_w, first, last);
     double largest = -HUGE_VAL;
     const std::int32_t nz = model.calibration.nz;
     const double beta = model.calibration.beta;
@@ -107,14 +109,14 @@ double continuation_rows(const Model& model, const Table& value_on_grid, const M
 
 }  // namespace
 
-std::int32_t iterate_egm_fixed_labor(const Model& model, TextSink& console, Table& value, const CapitalGrid& grid,
-                                     std::int32_t nk, const std::vector<double>& z, const Matrix& transition,
-                                     double labor) {
+std::int32_t iterate_egm_fixed_labor(const Model& model, const SolverSettings& settings, TextSink& console,
+                                     Table& value, double labor) {
+    const std::int32_t nk = model.nk();
     const std::int32_t nz = model.calibration.nz;
     const double labor_power = real_power(labor, model.derived.one_minus_alpha);
-    const FixedLaborStage stage{grid.points.data(),
+    const FixedLaborStage stage{model.grid.points.data(),
                                 nk,
-                                grid.step,
+                                model.grid.step,
                                 real_power(1.0 - labor, model.derived.minus_leisure_exponent),
                                 real_power(1.0 - labor, model.derived.leisure_exponent),
                                 model.derived.one_minus_theta * std::log(1.0 - labor)};
@@ -153,10 +155,10 @@ std::int32_t iterate_egm_fixed_labor(const Model& model, TextSink& console, Tabl
     double first_change = 0.0;
     for_each_piece(row_pieces, [&](std::size_t p) {
         const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows, p);
-        grid_resources_rows(model, stage.points, z, labor_power, resources, static_cast<std::int32_t>(rows.begin),
+        grid_resources_rows(model, labor_power, resources, static_cast<std::int32_t>(rows.begin),
                             static_cast<std::int32_t>(rows.end));
     });
-    LoopGuard guard("fixed-labor stage", model.max_iterations, model.calibration.tolerance, model.loop_record);
+    LoopGuard guard("fixed-labor stage", settings, model.calibration.tolerance);
     Table* w = &value;
     Table* next_w = &new_w;
     std::int32_t counter = 0;
@@ -180,7 +182,7 @@ std::int32_t iterate_egm_fixed_labor(const Model& model, TextSink& console, Tabl
         });
         for_each_piece(row_pieces, [&](std::size_t p) {
             const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows, p);
-            distance_parts[p] = continuation_rows(model, value_on_grid, transition, *w, *next_w,
+            distance_parts[p] = continuation_rows(model, value_on_grid, *w, *next_w,
                                                   static_cast<std::int32_t>(rows.begin),
                                                   static_cast<std::int32_t>(rows.end));
             if (p == 0) first_change = std::fabs(next_w->data[0] - w->data[0]);
@@ -201,16 +203,17 @@ std::int32_t iterate_egm_fixed_labor(const Model& model, TextSink& console, Tabl
     return counter;
 }
 
-std::int32_t iterate_egm_fixed_labor_literal(const Model& model, TextSink& console, Table& value,
-                                             const CapitalGrid& grid, std::int32_t nk, const std::vector<double>& z,
-                                             const Matrix& transition, double labor) {
+std::int32_t iterate_egm_fixed_labor_literal(const Model& model, const SolverSettings& settings, TextSink& console,
+                                             Table& value, double labor) {
+    const std::int32_t nk = model.nk();
     const std::int32_t nz = model.calibration.nz;
-    const double* points = grid.points.data();
-    const double h = grid.step;
+    const Matrix& transition = model.chain.transition;
+    const double* points = model.grid.points.data();
+    const double h = model.grid.step;
     const double labor_power = std::pow(labor, model.derived.one_minus_alpha);
 
     Table resources = make_table(nk, nz);
-    grid_resources_rows(model, points, z, labor_power, resources, 0, nk);
+    grid_resources_rows(model, labor_power, resources, 0, nk);
     Table derivative = make_table(nk, nz);
     Table consumption = make_table(nk, nz);
     Table endo_value = make_table(nk, nz);
@@ -218,7 +221,7 @@ std::int32_t iterate_egm_fixed_labor_literal(const Model& model, TextSink& conso
     Table value_on_grid = make_table(nk, nz);
     Table new_w = make_table(nk, nz);
 
-    LoopGuard guard("fixed-labor stage", model.max_iterations, model.calibration.tolerance, model.loop_record);
+    LoopGuard guard("fixed-labor stage", settings, model.calibration.tolerance);
     double distance = 1.0;
     std::int32_t counter = 0;
     for (;;) {

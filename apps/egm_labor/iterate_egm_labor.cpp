@@ -43,9 +43,12 @@ void scale_into(const Model& model, Table& value, const Table& from) {
 
 }  // namespace
 
-std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& value, const double* points,
-                               std::int32_t nk, const std::vector<double>& z, const Matrix& transition,
+std::int32_t iterate_egm_labor(const Model& model, const SolverSettings& settings, TextSink& console, Table& value,
                                Table& endo_capital, const Table& g_l, double sup_norm) {
+    const double* points = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const std::vector<double>& z = model.chain.z;
+    const Matrix& transition = model.chain.transition;
     const std::int32_t nz = model.calibration.nz;
     Table labor = make_table(nk, nz);
     std::vector<std::int64_t> column_kept(static_cast<std::size_t>(nz));
@@ -101,11 +104,11 @@ std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& val
     std::int32_t counter = 0;
     const double first_distance = 1.0;
     if (!(inner_tolerance < first_distance)) {
-        record_safeguard(model, stage_labor_kept, labor_kept);
+        record_safeguard(settings, stage_labor_kept, labor_kept);
         scale_into(model, value, previous);
         return counter;
     }
-    LoopGuard guard("endogenous-grid stage", model.max_iterations, inner_tolerance, model.loop_record);
+    LoopGuard guard("endogenous-grid stage", settings, inner_tolerance);
     std::int64_t halvings = 0;
     Table* last_value = &previous;
     Table* next_value = &new_value;
@@ -174,15 +177,18 @@ std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& val
         }
         guard.after_iteration(counter, distance, {last_value, &labor});
     }
-    record_safeguard(model, endogenous_capital_halvings, halvings);
-    record_safeguard(model, stage_labor_kept, labor_kept);
+    record_safeguard(settings, endogenous_capital_halvings, halvings);
+    record_safeguard(settings, stage_labor_kept, labor_kept);
     scale_into(model, value, *last_value);
     return counter;
 }
 
-std::int32_t iterate_egm_labor_literal(const Model& model, TextSink& console, Table& value, const double* points,
-                                       std::int32_t nk, const std::vector<double>& z, const Matrix& transition,
-                                       Table& endo_capital, const Table& g_l, double sup_norm) {
+std::int32_t iterate_egm_labor_literal(const Model& model, const SolverSettings& settings, TextSink& console,
+                                       Table& value, Table& endo_capital, const Table& g_l, double sup_norm) {
+    const double* points = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const std::vector<double>& z = model.chain.z;
+    const Matrix& transition = model.chain.transition;
     const std::int32_t nz = model.calibration.nz;
     Table labor = make_table(nk, nz);
     std::int64_t labor_kept = 0;
@@ -204,11 +210,11 @@ std::int32_t iterate_egm_labor_literal(const Model& model, TextSink& console, Ta
     double distance = 1.0;
     std::int32_t counter = 0;
     if (!(inner_tolerance < distance)) {
-        record_safeguard(model, stage_labor_kept, labor_kept);
+        record_safeguard(settings, stage_labor_kept, labor_kept);
         scale_into(model, value, previous);
         return counter;
     }
-    LoopGuard guard("endogenous-grid stage", model.max_iterations, inner_tolerance, model.loop_record);
+    LoopGuard guard("endogenous-grid stage", settings, inner_tolerance);
     std::int64_t halvings = 0;
     while (inner_tolerance < distance) {
         ++counter;
@@ -272,8 +278,8 @@ std::int32_t iterate_egm_labor_literal(const Model& model, TextSink& console, Ta
         else
             guard.converged(counter, distance);
     }
-    record_safeguard(model, endogenous_capital_halvings, halvings);
-    record_safeguard(model, stage_labor_kept, labor_kept);
+    record_safeguard(settings, endogenous_capital_halvings, halvings);
+    record_safeguard(settings, stage_labor_kept, labor_kept);
     scale_into(model, value, previous);
     return counter;
 }

@@ -7,9 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/capital_grid.hpp"
 #include "common/model.hpp"
-#include "common/shock_chain.hpp"
+#include "common/solver_settings.hpp"
 #include "common/table.hpp"
 #include "common/text_sink.hpp"
 
@@ -34,13 +33,12 @@ struct StageCounts {
 // one console record says why). Throws SolverDiverged when a Bellman step's
 // sup_norm is not a number there, and NotConverged when a loop cannot converge
 // (common/loop_guard.hpp) or reaches the cap on iterations.
-StageCounts solve_egm_labor(const Model& model, TextSink& console, Table& value, Table& g_l, Table& g_k, Table& g_c,
-                            Table& endo_capital, const CapitalGrid& grid, std::int32_t nk, const ShockChain& chain);
+StageCounts solve_egm_labor(const Model& model, const SolverSettings& settings, TextSink& console, Table& value,
+                            Table& g_k, Table& g_c, Table& g_l, Table& endo_capital);
 
 // The same sequence with the literal form of every stage. Test oracle.
-StageCounts solve_egm_labor_literal(const Model& model, TextSink& console, Table& value, Table& g_l, Table& g_k,
-                                    Table& g_c, Table& endo_capital, const CapitalGrid& grid, std::int32_t nk,
-                                    const ShockChain& chain);
+StageCounts solve_egm_labor_literal(const Model& model, const SolverSettings& settings, TextSink& console,
+                                    Table& value, Table& g_k, Table& g_c, Table& g_l, Table& endo_capital);
 
 // value(i, j) = i/1000 - the model's starting offset (100.30884251670852 at
 // the baseline) for every cell.

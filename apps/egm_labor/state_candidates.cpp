@@ -52,8 +52,8 @@ bool labor_is_interior(double labor) {
     return labor > labor_low && labor < labor_stop_high;
 }
 
-StateCandidates::StateCandidates(const Model& model, const double* points, std::int32_t nk, double k, double z)
-    : model_(model), points_(points), nk_(nk), condition_(labor_condition(model, k, z)) {}
+StateCandidates::StateCandidates(const Model& model, double k, double z)
+    : model_(model), points_(model.grid.points.data()), nk_(model.nk()), condition_(labor_condition(model, k, z)) {}
 
 CandidateOutcome StateCandidates::at(std::int32_t m) {
     if (m >= ahead_first_ && m < ahead_first_ + ahead_count_) return ahead_[m - ahead_first_];

@@ -27,11 +27,12 @@ struct CandidateOutcome {
     bool interior;  // feasible, with interior labor
 };
 
-// The candidates of state (i, j): what they all share (the labor condition's
-// terms of k and z) is formed once.
+// The candidates (the model's grid points) of the state of capital k and log
+// productivity z: what they all share (the labor condition's terms of k and z)
+// is formed once.
 class StateCandidates {
 public:
-    StateCandidates(const Model& model, const double* points, std::int32_t nk, double k, double z);
+    StateCandidates(const Model& model, double k, double z);
 
     // Candidate m.
     CandidateOutcome at(std::int32_t m);
@@ -43,7 +44,7 @@ public:
 
 private:
     const Model& model_;
-    const double* points_;
+    const double* points_;  // the model's grid
     std::int32_t nk_;
     LaborCondition condition_;
     static constexpr int lanes = labor_lanes;

@@ -27,8 +27,7 @@ void run(growth::TextSink& console, const growth::RunContext& run) {
     for (std::int32_t i = 1; i <= nk; ++i)
         for (std::int32_t j = 1; j <= nz; ++j)
             policies.value(i, j) = static_cast<double>(i) / 1000.0 - model.start.egm_nolabor_offset;
-    iterate_egm_nolabor(model, console, policies.value, policies.g_k, policies.g_c, model.grid, nk, model.chain.z,
-                        model.chain.transition);
+    iterate_egm_nolabor(model, run.settings, console, policies.value, policies.g_k, policies.g_c);
 
     run.figures.elapsed_seconds = run_elapsed(clock);
     report_elapsed(console, run.figures.elapsed_seconds);

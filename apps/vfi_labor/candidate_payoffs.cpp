@@ -196,8 +196,10 @@ std::size_t CandidatePayoffs::room() const {
     return n * chunk_candidates;
 }
 
-CandidatePayoffs make_candidate_payoffs(const Model& model, const double* grid, std::int32_t nk,
-                                        const std::vector<double>& z) {
+CandidatePayoffs make_candidate_payoffs(const Model& model) {
+    const double* grid = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const std::vector<double>& z = model.chain.z;
     const std::int32_t nz = model.calibration.nz;
     CandidatePayoffs t;
     t.model = &model;

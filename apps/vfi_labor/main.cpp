@@ -25,8 +25,7 @@ void run(TextSink& console, const RunContext& run) {
     // measured against it. Nothing else reads it before the solve fills it.
     Policies policies = make_policies(model);
     policies.value.data.assign(policies.value.data.size(), model.start.vfi_labor);
-    iterate_value_labor(model, console, policies.value, policies.g_k, policies.g_c, policies.g_l,
-                        model.grid.points.data(), model.nk(), model.chain.z, model.chain.transition);
+    iterate_value_labor(model, run.settings, console, policies.value, policies.g_k, policies.g_c, policies.g_l);
 
     run.figures.elapsed_seconds = run_elapsed(clock);
     report_elapsed(console, run.figures.elapsed_seconds);

@@ -54,7 +54,10 @@ bool report_sweep(const Model& model, TextSink& console, std::int32_t sweep, con
 }
 
 void finish_value_labor(const Model& model, TextSink& console, double sup_norm, Table& g_c, const Table& g_k,
-                        const Table& g_l, const double* grid, std::int32_t nk, const std::vector<double>& z) {
+                        const Table& g_l) {
+    const double* grid = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const std::vector<double>& z = model.chain.z;
     blank_record(console);
     write_free_form(console, {"Successfully converged with sup_norm ", sup_norm});
     for (std::int32_t i = 1; i <= nk; ++i)

@@ -47,8 +47,8 @@ SweepChange combine_change(const ChangeParts& parts);
 // the sup norm is not a number. Returns whether the iteration has converged.
 bool report_sweep(const Model& model, TextSink& console, std::int32_t sweep, const SweepChange& change);
 
-// Closing records and the consumption policy implied by g_k and g_l.
+// Closing records and the consumption policy implied by g_k and g_l on the model's grid.
 void finish_value_labor(const Model& model, TextSink& console, double sup_norm, Table& g_c, const Table& g_k,
-                        const Table& g_l, const double* grid, std::int32_t nk, const std::vector<double>& z);
+                        const Table& g_l);
 
 }  // namespace growth::vfi_labor

@@ -93,9 +93,9 @@ bool near_enough(const NearBest& near) {
 
 }  // namespace
 
-bool make_tail_anchor(const Model& model, const LaborCondition& q, const double* grid, std::int32_t a,
+bool make_tail_anchor(const Model& model, const LaborCondition& q, std::int32_t a,
                       TailAnchor& anchor) {
-    const double k_next = grid[a - 1];
+    const double k_next = model.grid.points[static_cast<std::size_t>(a - 1)];
     const double program_labor = solve_labor(model, k_next, q);
     const double c_program = consumption_from_scale(model, q.output_scale, q.undepreciated, program_labor, k_next);
     if (!(c_program > 0.0)) return false;

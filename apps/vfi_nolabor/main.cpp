@@ -23,8 +23,7 @@ void run(growth::TextSink& console, const growth::RunContext& run) {
     Policies policies = make_policies(model);
     // (1-beta)*u(c_ss) everywhere.
     for (double& v : policies.value.data) v = model.start.vfi_nolabor;
-    iterate_value_nolabor(model, console, policies.value, policies.g_k, policies.g_c, model.grid.points.data(),
-                          model.nk(), model.chain.z, model.chain.transition);
+    iterate_value_nolabor(model, run.settings, console, policies.value, policies.g_k, policies.g_c);
 
     run.figures.elapsed_seconds = run_elapsed(clock);
     report_elapsed(console, run.figures.elapsed_seconds);

@@ -380,14 +380,15 @@ namespace {
 // general one, each compiled on its own so that neither's loop carries the
 // other's state.
 template <bool TauIsTwo, bool BothSegments>
-__attribute__((always_inline)) inline void refine_with_payoff(const SweepTables& tables, const double* grid,
-                                                              const Matrix& transition, std::int32_t j,
+__attribute__((always_inline)) inline void refine_with_payoff(const SweepTables& tables, std::int32_t j,
                                                               const std::int32_t* trigger, const double* resources,
                                                               RefinedChoice* out, const std::int32_t* known_candidate,
                                                               const double* known_payoff,
                                                               const RefinementRecord& record) {
     const std::int32_t nk = tables.nk;
     const Model& model = *tables.model;
+    const double* grid = model.grid.points.data();
+    const Matrix& transition = model.chain.transition;
     const std::int32_t nz = tables.nz;
     const double beta = model.calibration.beta;
     const double one_minus_beta = model.derived.one_minus_beta;
@@ -616,23 +617,23 @@ __attribute__((always_inline)) inline void refine_with_payoff(const SweepTables&
 
 }  // namespace
 
-SOLVER_AVX2_CLONES void refine_choices_lanes(const SweepTables& tables, const double* grid, const Matrix& transition,
-                                             std::int32_t j, const std::int32_t* trigger, const double* resources,
-                                             RefinedChoice* out, const std::int32_t* known_candidate,
-                                             const double* known_payoff, const RefinementRecord& record) {
+SOLVER_AVX2_CLONES void refine_choices_lanes(const SweepTables& tables, std::int32_t j, const std::int32_t* trigger,
+                                             const double* resources, RefinedChoice* out,
+                                             const std::int32_t* known_candidate, const double* known_payoff,
+                                             const RefinementRecord& record) {
     // With few states a lane's two segments are loaded at once (LaneState).
     const bool both = tables.nz <= both_segments_states;
     if (tables.model->derived.tau_is_two && both)
-        refine_with_payoff<true, true>(tables, grid, transition, j, trigger, resources, out, known_candidate,
+        refine_with_payoff<true, true>(tables, j, trigger, resources, out, known_candidate,
                                        known_payoff, record);
     else if (tables.model->derived.tau_is_two)
-        refine_with_payoff<true, false>(tables, grid, transition, j, trigger, resources, out, known_candidate,
+        refine_with_payoff<true, false>(tables, j, trigger, resources, out, known_candidate,
                                         known_payoff, record);
     else if (both)
-        refine_with_payoff<false, true>(tables, grid, transition, j, trigger, resources, out, known_candidate,
+        refine_with_payoff<false, true>(tables, j, trigger, resources, out, known_candidate,
                                         known_payoff, record);
     else
-        refine_with_payoff<false, false>(tables, grid, transition, j, trigger, resources, out, known_candidate,
+        refine_with_payoff<false, false>(tables, j, trigger, resources, out, known_candidate,
                                          known_payoff, record);
 }
 

@@ -293,8 +293,9 @@ template <bool General>
 __attribute__((noinline)) bool certified_walks_of_block(ValueSweepWork& work, std::int32_t j, std::int32_t count,
                                                         const CandidatePayoffs<General>& payoffs, PointSearch* ps,
                                                         std::int32_t* trigger, const double* resources,
-                                                        const double* grid, std::int32_t last_trigger) {
+                                                        std::int32_t last_trigger) {
     const SweepTables& t = work.tables;
+    const double* grid = t.model->grid.points.data();
     const GainBounds bounds{work.gain_payoff, work.payoff_tops[static_cast<std::size_t>(j - 1)],
                             t.largest_expectation[static_cast<std::size_t>(j - 1)],
                             work.gain_slopes.largest_inverse_step};
@@ -327,8 +328,9 @@ __attribute__((noinline)) bool certified_walks_of_block(ValueSweepWork& work, st
 // (`ps` has its payoff), the tangent there is the first.
 template <bool General>
 void search_without_refinement(const CandidatePayoffs<General>& payoff, PointSearch& ps, const SweepTables& t,
-                               const double* grid, std::int32_t j, double resources, std::int32_t l) {
+                               std::int32_t j, double resources, std::int32_t l) {
     const std::int32_t nk = t.nk;
+    const double* grid = t.model->grid.points.data();
     const double* expectation = t.expectation_column(j);
     [[maybe_unused]] const double* rest_slopes = t.rest_slope_column(j);
     [[maybe_unused]] PayoffTangent tangent;
@@ -387,10 +389,12 @@ void search_without_refinement(const CandidatePayoffs<General>& payoff, PointSea
 
 }  // namespace
 
-ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std::int32_t nk,
-                                     const std::vector<double>& z) {
+ValueSweepWork make_value_sweep_work(const Model& model, const SolverSettings& settings) {
+    const double* grid = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const std::vector<double>& z = model.chain.z;
     ValueSweepWork work;
-    work.tables = make_sweep_tables(model, nk);
+    work.tables = make_sweep_tables(model);
     const std::int32_t nz = model.calibration.nz;
     work.resources = make_table(nk, nz);
     for (std::int32_t j = 1; j <= nz; ++j)
@@ -420,7 +424,7 @@ ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std
             work.payoff_tops[static_cast<std::size_t>(j - 1)] = payoff_top(work.gain_payoff, most - grid[0]);
         }
     }
-    const std::size_t budget = static_cast<std::size_t>(model.payoff_memory_mb) << 20;
+    const std::size_t budget = static_cast<std::size_t>(settings.payoff_memory_mb) << 20;
     work.refinement_paths = make_refinement_paths(grid, nk, nz, work.general_payoff, budget);
     return work;
 }
@@ -450,9 +454,10 @@ void choose_certified_states(ValueSweepWork& work) {
 // carry-over index links the states of one point only, so a block needs
 // nothing from any other.
 template <bool General>
-void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Table& new_policy, const double* grid,
-                 const Matrix& transition, std::int32_t i0, std::int32_t count) {
+void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Table& new_policy, std::int32_t i0,
+                 std::int32_t count) {
     const SweepTables& t = work.tables;
+    const double* grid = t.model->grid.points.data();
     const CandidatePayoffs<General> payoffs{payoff_constants(*t.model), work.rest_bound};
     const std::int32_t nk = t.nk;
     const std::int32_t nz = t.nz;
@@ -484,12 +489,12 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
                 trigger[q] = search_until_no_improvement(payoffs, ps[q], grid, expectation, nk, resources[q], start);
                 any_trigger = any_trigger || trigger[q] > 0;
             } else {
-                search_without_refinement(payoffs, ps[q], t, grid, j, resources[q], start);
+                search_without_refinement(payoffs, ps[q], t, j, resources[q], start);
             }
         }
         if (certified)
             any_trigger =
-                certified_walks_of_block(work, j, count, payoffs, ps, trigger, resources, grid, *last_trigger);
+                certified_walks_of_block(work, j, count, payoffs, ps, trigger, resources, *last_trigger);
         if (last_trigger && sweep >= 2) *last_trigger = trigger[0];
         if (any_trigger) {
             RefinedChoice refined[refine_lanes];
@@ -505,8 +510,7 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
                     }
             RefinementRecord record;
             if constexpr (General) record = work.refinement_paths.record((i0 - 1) / refine_lanes, j);
-            refine_choices_lanes(t, grid, transition, j, trigger, resources, refined, known_candidate, known_payoff,
-                                 record);
+            refine_choices_lanes(t, j, trigger, resources, refined, known_candidate, known_payoff, record);
             for (std::int32_t q = 0; q < count; ++q) {
                 if (trigger[q] < 1) continue;
                 // The carry-over index stays with the grid search.
@@ -515,7 +519,7 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
                     ps[q].policy = refined[q].k_next;
                     ps[q].has_policy = true;
                 }
-                search_without_refinement(payoffs, ps[q], t, grid, j, resources[q], trigger[q] + 1);
+                search_without_refinement(payoffs, ps[q], t, j, resources[q], trigger[q] + 1);
             }
         }
         for (std::int32_t q = 0; q < count; ++q) {
@@ -528,7 +532,7 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
 }  // namespace
 
 void value_sweep_pieces(ValueSweepWork& work, const ShockTerms& terms, std::int32_t sweep, const Table& value,
-                        Table& new_value, Table& new_policy, const double* grid, const Matrix& transition) {
+                        Table& new_value, Table& new_policy) {
     SweepTables& t = work.tables;
     const std::int32_t nk = t.nk;
     const std::int32_t nz = t.nz;
@@ -537,7 +541,7 @@ void value_sweep_pieces(ValueSweepWork& work, const ShockTerms& terms, std::int3
     const std::size_t row_pieces = work.row_scans.size();
     for_each_piece(row_pieces, [&](std::size_t p) {
         const PieceRange r = piece_range(rows, sweep_rows_per_piece, p);
-        work.row_scans[p] = fill_sweep_rows(t, value, grid, terms, static_cast<std::int32_t>(r.begin),
+        work.row_scans[p] = fill_sweep_rows(t, value, terms, static_cast<std::int32_t>(r.begin),
                                             static_cast<std::int32_t>(r.end));
     });
     set_zero_terms_vanish(t, work.row_scans);
@@ -548,7 +552,7 @@ void value_sweep_pieces(ValueSweepWork& work, const ShockTerms& terms, std::int3
         const std::int32_t j = static_cast<std::int32_t>(state) + 1;
         switch (p % 3) {
         case 0: fill_sweep_windows(t, j); break;
-        case 1: if (work.rest_bound) fill_sweep_rest_slopes(t, grid, j); break;
+        case 1: if (work.rest_bound) fill_sweep_rest_slopes(t, j); break;
         default:
             if (work.certified_walks && sweep >= 2 && work.certify_state[state])
                 fill_gain_slopes(work.gain_slopes, j, t.expectation_column(j));
@@ -558,21 +562,21 @@ void value_sweep_pieces(ValueSweepWork& work, const ShockTerms& terms, std::int3
         const std::int32_t i0 = 1 + static_cast<std::int32_t>(b) * refine_lanes;
         const std::int32_t count = std::min(refine_lanes, nk - i0 + 1);
         if (work.general_payoff)
-            sweep_block<true>(work, sweep, new_value, new_policy, grid, transition, i0, count);
+            sweep_block<true>(work, sweep, new_value, new_policy, i0, count);
         else
-            sweep_block<false>(work, sweep, new_value, new_policy, grid, transition, i0, count);
+            sweep_block<false>(work, sweep, new_value, new_policy, i0, count);
     });
     if (work.certified_walks && sweep >= 2) choose_certified_states(work);
 }
 
 void value_sweep_nolabor(ValueSweepWork& work, std::int32_t sweep, const Table& value, Table& new_value,
-                         Table& new_policy, const double* grid, std::int32_t nk, const std::vector<double>& z,
-                         const Matrix& transition) {
-    if (!work.grid_increasing || nk < 2) {
-        value_sweep_nolabor_literal(*work.tables.model, sweep, value, new_value, new_policy, grid, nk, z, transition);
+                         Table& new_policy) {
+    const Model& model = *work.tables.model;
+    if (!work.grid_increasing || model.nk() < 2) {
+        value_sweep_nolabor_literal(model, sweep, value, new_value, new_policy);
         return;
     }
-    value_sweep_pieces(work, make_shock_terms(transition), sweep, value, new_value, new_policy, grid, transition);
+    value_sweep_pieces(work, make_shock_terms(model.chain.transition), sweep, value, new_value, new_policy);
 }
 
 }  // namespace growth::vfi_nolabor

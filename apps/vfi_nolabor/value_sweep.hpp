@@ -38,6 +38,7 @@
 #include "apps/vfi_nolabor/sweep_tables.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
+#include "common/solver_settings.hpp"
 #include "common/table.hpp"
 
 namespace growth::vfi_nolabor {
@@ -62,20 +63,21 @@ struct ValueSweepWork {
     std::vector<char> certify_state;          // by state: its walks are certified in the next sweep
 };
 
-ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std::int32_t nk,
-                                     const std::vector<double>& z);
+// For the model's grid and shocks, and the payoff memory of the settings. The
+// work reads the model through the sweeps: it must outlive them.
+ValueSweepWork make_value_sweep_work(const Model& model, const SolverSettings& settings);
 
+// One sweep of the work's model: the same writes as value_sweep_nolabor_literal.
 void value_sweep_nolabor(ValueSweepWork& work, std::int32_t sweep, const Table& value, Table& new_value,
-                         Table& new_policy, const double* grid, std::int32_t nk, const std::vector<double>& z,
-                         const Matrix& transition);
+                         Table& new_policy);
 
 // The sweep in for_each_piece calls, for a work whose grid is increasing and
-// has at least 2 points (`terms` those of the transition matrix): the rows of
+// has at least 2 points (`terms` those of the model's transition matrix): the rows of
 // the tables, the windows of each state, the blocks of capital points, which
 // share nothing but the tables read, so that any split of them over threads
 // gives the same bits.
 inline constexpr std::size_t sweep_rows_per_piece = 64;
 void value_sweep_pieces(ValueSweepWork& work, const ShockTerms& terms, std::int32_t sweep, const Table& value,
-                        Table& new_value, Table& new_policy, const double* grid, const Matrix& transition);
+                        Table& new_value, Table& new_policy);
 
 }  // namespace growth::vfi_nolabor
