@@ -8,6 +8,7 @@
 #include "common/parallel_loops.hpp"
 #include "common/record_layout.hpp"
 #include "common/solution_files.hpp"
+#include "labor/utility_labor.hpp"
 
 namespace growth {
 
@@ -41,8 +42,7 @@ void compute_euler_errors_labor(const Model& model, Table& euler_errors, const T
                                  real_power(g_k(i, j), model.derived.alpha_minus_one);
                 const double gross_return =
                     (real_power(l_next(i, j), model.derived.one_minus_alpha) * a + 1.0) - model.calibration.delta;
-                const double leisure = real_power(1.0 - l_next(i, j), model.derived.leisure_exponent);
-                marginal(i, j) = (real_power(c_next(i, j), model.derived.mu_c_exponent) * leisure) * gross_return;
+                marginal(i, j) = marginal_utility_labor(model, c_next(i, j), l_next(i, j)) * gross_return;
             }
         }
 
@@ -53,9 +53,7 @@ void compute_euler_errors_labor(const Model& model, Table& euler_errors, const T
             for (std::int32_t j = 1; j <= nz; ++j) {
                 double sum = 0.0;
                 for (std::int32_t m = 1; m <= nz; ++m) sum = sum + transition(j, m) * marginal(i, m);
-                const double q =
-                    (model.calibration.beta * sum) / real_power(1.0 - g_l(i, j), model.derived.leisure_exponent);
-                c_implied(i, j) = real_power(q, model.derived.inv_mu_c_exponent);
+                c_implied(i, j) = consumption_at_marginal_utility_labor(model, model.calibration.beta * sum, g_l(i, j));
                 euler_errors(i, j) = 1.0 - c_implied(i, j) / g_c(i, j);
             }
         }

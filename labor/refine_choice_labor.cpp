@@ -8,7 +8,7 @@
 #include "common/model.hpp"
 #include "common/refinement_bracket.hpp"
 #include "labor/labor_choice.hpp"
-#include "labor/period_payoff.hpp"
+#include "labor/utility_labor.hpp"
 
 namespace growth {
 

@@ -13,7 +13,7 @@
 #include "common/parallel_loops.hpp"
 #include "common/real_power.hpp"
 #include "labor/labor_choice.hpp"
-#include "labor/period_payoff.hpp"
+#include "labor/utility_labor.hpp"
 #include "labor/refine_choice_labor.hpp"
 
 namespace growth::egm_labor {
@@ -325,12 +325,7 @@ void bellman_step_labor_literal(const Model& model, TextSink& console, Table& va
                     std::pow(l, model.derived.one_minus_alpha) * (std::exp(zj) * std::pow(k, model.calibration.alpha)) +
                     model.derived.one_minus_delta * k - k_next;
                 if (!(c > 0.0)) break;
-                const double kernel =
-                    std::pow(c, model.calibration.theta) * std::pow(1.0 - l, model.derived.one_minus_theta);
-                const double utility =
-                    model.derived.tau_is_two
-                        ? (1.0 / kernel) * model.derived.one_minus_beta * model.derived.inv_one_minus_tau
-                        : model.derived.one_minus_beta * utility_labor_general(model, c, l);
+                const double utility = period_payoff_labor(model, c, l);
                 double sum = 0.0;
                 for (std::int32_t s = 1; s <= nz; ++s) sum = sum + transition(j, s) * value(m, s);
                 const double v = utility + model.calibration.beta * sum;

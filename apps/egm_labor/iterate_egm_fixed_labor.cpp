@@ -17,6 +17,7 @@
 #include "common/parallel_loops.hpp"
 #include "common/real_power.hpp"
 #include "common/solver_error.hpp"
+#include "labor/utility_labor.hpp"
 
 namespace growth::egm_labor {
 
@@ -54,35 +55,37 @@ void grid_resources_rows(const Model& model, double labor_power, Table& resource
     }
 }
 
-// The stage's constants: the grid and the fixed labor's factors of marginal
-// utility and of utility.
+// The stage's constants: the grid and the fixed labor's leisure terms of
+// marginal utility and of utility (labor/utility_labor.hpp).
 struct FixedLaborStage {
     const double* points;
     std::int32_t nk;
     double h;
     double leisure_marginal;
-    double leisure_utility;
-    double log_leisure;  // (1-theta) log(1-l), the leisure term of log utility
+    double leisure_utility;  // (1-l)^((1-theta)(1-tau))
+    double log_leisure;      // (1-theta) log(1-l), the leisure term of log utility
 };
 
+FixedLaborStage fixed_labor_stage(const Model& model, double labor) {
+    return FixedLaborStage{model.grid.points.data(),
+                           model.nk(),
+                           model.grid.step,
+                           leisure_marginal_labor(model, labor),
+                           leisure_utility_labor(model, labor),
+                           log_leisure_labor(model, labor)};
+}
+
 inline double consumption_at(const Model& model, const FixedLaborStage& s, const double* w, std::int32_t i) {
-    const double d = slope_at(w, i, s.nk, s.h);
-    return real_power(d * model.derived.inv_theta * s.leisure_marginal, model.derived.inv_mu_c_exponent);
+    return consumption_at_slope_labor(model, s.leisure_marginal, slope_at(w, i, s.nk, s.h));
 }
 
 // The endogenous value and resources of rows [first, last) of column j (w its
 // column of the continuation value).
 void endogenous_points(const Model& model, const FixedLaborStage& s, const double* w, double* ev, double* er,
                        std::int32_t first, std::int32_t last) {
-    const double theta_one_minus_tau = model.derived.theta_one_minus_tau;
-    const double inv_one_minus_tau = model.derived.inv_one_minus_tau;
-    const bool log_utility = model.derived.log_utility;
-    const double theta = model.calibration.theta;
     for (std::int32_t i = first; i < last; ++i) {
         const double c = consumption_at(model, s, w, i);
-        ev[i] = (log_utility ? theta * std::log(c) + s.log_leisure
-                             : s.leisure_utility * real_power(c, theta_one_minus_tau) * inv_one_minus_tau) +
-                w[i];
+        ev[i] = utility_at_fixed_leisure(model, s.leisure_utility, s.log_leisure, c) + w[i];
         er[i] = c + s.points[i];
     }
 }
@@ -114,12 +117,7 @@ std::int32_t iterate_egm_fixed_labor(const Model& model, const SolverSettings& s
     const std::int32_t nk = model.nk();
     const std::int32_t nz = model.calibration.nz;
     const double labor_power = real_power(labor, model.derived.one_minus_alpha);
-    const FixedLaborStage stage{model.grid.points.data(),
-                                nk,
-                                model.grid.step,
-                                real_power(1.0 - labor, model.derived.minus_leisure_exponent),
-                                real_power(1.0 - labor, model.derived.leisure_exponent),
-                                model.derived.one_minus_theta * std::log(1.0 - labor)};
+    const FixedLaborStage stage = fixed_labor_stage(model, labor);
 
     Table resources = make_table(nk, nz);
     Table endo_value = make_table(nk, nz);
@@ -238,15 +236,11 @@ std::int32_t iterate_egm_fixed_labor_literal(const Model& model, const SolverSet
         }
         for (std::int32_t i = 1; i <= nk; ++i) {
             for (std::int32_t j = 1; j <= nz; ++j) {
-                consumption(i, j) = std::pow(derivative(i, j) * model.derived.inv_theta *
-                                                 std::pow(1.0 - labor, model.derived.minus_leisure_exponent),
-                                             model.derived.inv_mu_c_exponent);
+                consumption(i, j) =
+                    consumption_at_slope_labor(model, leisure_marginal_labor(model, labor), derivative(i, j));
                 endo_value(i, j) =
-                    (model.derived.log_utility ? model.calibration.theta * std::log(consumption(i, j)) +
-                                                     model.derived.one_minus_theta * std::log(1.0 - labor)
-                                               : std::pow(1.0 - labor, model.derived.leisure_exponent) *
-                                                     std::pow(consumption(i, j), model.derived.theta_one_minus_tau) *
-                                                     model.derived.inv_one_minus_tau) +
+                    utility_at_fixed_leisure(model, leisure_utility_labor(model, labor), log_leisure_labor(model, labor),
+                                             consumption(i, j)) +
                     value(i, j);
                 endo_resources(i, j) = consumption(i, j) + points[i - 1];
             }

@@ -21,6 +21,7 @@
 #include "common/parallel_loops.hpp"
 #include "common/real_power.hpp"
 #include "common/solver_error.hpp"
+#include "labor/utility_labor.hpp"
 
 namespace growth::egm_labor {
 
@@ -130,15 +131,8 @@ std::int32_t iterate_egm_labor(const Model& model, const SolverSettings& setting
             double* ev = endo_value.column(j).data();
             double* ek = endo_capital.column(j).data();
             for (std::int32_t i = first; i < last; ++i) {
-                const double leisure_marginal = real_power(1.0 - l[i], model.derived.minus_leisure_exponent);
-                const double c =
-                    real_power(leisure_marginal * (d[i] * model.derived.inv_theta), model.derived.inv_mu_c_exponent);
-                ev[i] =
-                    (model.derived.log_utility
-                         ? model.calibration.theta * std::log(c) + model.derived.one_minus_theta * std::log(1.0 - l[i])
-                         : real_power(1.0 - l[i], model.derived.leisure_exponent) *
-                               (real_power(c, model.derived.theta_one_minus_tau) * model.derived.inv_one_minus_tau)) +
-                    w[i];
+                const double c = consumption_at_slope_labor(model, leisure_marginal_labor(model, l[i]), d[i]);
+                ev[i] = utility_at_stage_labor(model, l[i], c) + w[i];
                 ek[i] = solve_capital_labor_from(model, exp_z[j - 1], alpha_exp_z[j - 1],
                                                  real_power(l[i], model.derived.one_minus_alpha), c, points[i],
                                                  k_pow_alpha[i], k_pow_alpha_minus_one[i], piece_halvings[p]);
@@ -246,16 +240,9 @@ std::int32_t iterate_egm_labor_literal(const Model& model, const SolverSettings&
         for (std::int32_t i = 1; i <= nk; ++i) {
             for (std::int32_t j = 1; j <= nz; ++j) {
                 const double l = labor(i, j);
-                consumption(i, j) = std::pow(std::pow(1.0 - l, model.derived.minus_leisure_exponent) *
-                                                 (derivative(i, j) * model.derived.inv_theta),
-                                             model.derived.inv_mu_c_exponent);
-                endo_value(i, j) =
-                    (model.derived.log_utility ? model.calibration.theta * std::log(consumption(i, j)) +
-                                                     model.derived.one_minus_theta * std::log(1.0 - l)
-                                               : std::pow(1.0 - l, model.derived.leisure_exponent) *
-                                                     (std::pow(consumption(i, j), model.derived.theta_one_minus_tau) *
-                                                      model.derived.inv_one_minus_tau)) +
-                    value(i, j);
+                consumption(i, j) =
+                    consumption_at_slope_labor(model, leisure_marginal_labor(model, l), derivative(i, j));
+                endo_value(i, j) = utility_at_stage_labor(model, l, consumption(i, j)) + value(i, j);
             }
         }
         for (std::int32_t i = 1; i <= nk; ++i)

@@ -12,13 +12,14 @@
 #include "common/loop_guard.hpp"
 #include "common/model.hpp"
 #include "common/solver_error.hpp"
+#include "labor/starting_values_labor.hpp"
 
 namespace growth::egm_labor {
 
 void fill_initial_value(const Model& model, Table& value) {
     for (std::int32_t i = 1; i <= value.nk; ++i)
         for (std::int32_t j = 1; j <= value.nz; ++j)
-            value(i, j) = static_cast<double>(i) / 1000.0 - model.start.egm_labor_offset;
+            value(i, j) = static_cast<double>(i) / 1000.0 - egm_labor_start_offset(model);
 }
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "apps/egm_nolabor/interp_linear_sorted.hpp"
 #include "apps/egm_nolabor/solve_capital_nolabor.hpp"
-#include "apps/egm_nolabor/utility_nolabor.hpp"
+#include "nolabor/utility_nolabor.hpp"
 #include "common/free_form.hpp"
 #include "common/interpolation.hpp"
 #include "common/largest_change.hpp"
@@ -90,16 +90,6 @@ void recover_policies(const Model& model, const SolverSettings& settings, const 
 constexpr std::int32_t point_rows_per_piece = 256;
 constexpr std::int32_t interpolation_rows_per_piece = 512;
 
-// Whether none of the n slopes is 0, infinite, negative or not a number: then
-// utility_at_slope is its product at every point. Kept free of branches so
-// that it vectorizes.
-bool slopes_positive_finite(const double* slope, std::int32_t n) {
-    bool other = false;
-    for (std::int32_t q = 0; q < n; ++q)
-        other |= !(slope[q] > 0.0) | !(slope[q] < std::numeric_limits<double>::infinity());
-    return !other;
-}
-
 // The endogenous points of rows [first, last) of a column whose continuation
 // value is w: the consumption from the derivative of w into c[0, last -
 // first), the value and the resources into v[first, last) and res[first,
@@ -113,8 +103,7 @@ void endogenous_points_rows(const Model& model, const double* w, std::int32_t fi
     const double two_h = 2.0 * h;
     const double minus_inv_tau = model.derived.minus_inv_tau;
     const double inv_one_minus_tau = model.derived.inv_one_minus_tau;
-    const bool tau_is_two = model.derived.tau_is_two;
-    const bool log_utility = model.derived.log_utility;
+    const UtilityForm form = model.derived.utility;
     const std::int32_t n = last - first;
     // The differences first (into v, which keeps them until the utility
     // has used them) and the rest after the powers, so that the loops without
@@ -124,21 +113,21 @@ void endogenous_points_rows(const Model& model, const double* w, std::int32_t fi
     for (std::int32_t i = inner_first; i < inner_last; ++i) v[i] = (w[i + 1] - w[i - 1]) / two_h;
     if (first == 0) v[0] = (w[1] - w[0]) / h;
     if (last == nk) v[nk - 1] = (w[nk - 1] - w[nk - 2]) / h;
-    for (std::int32_t q = 0; q < n; ++q) c[q] = real_power(v[first + q], minus_inv_tau);
-    if (tau_is_two) {
+    for (std::int32_t q = 0; q < n; ++q) c[q] = consumption_at_marginal_utility(minus_inv_tau, v[first + q]);
+    if (form == UtilityForm::TauTwo) {
         for (std::int32_t i = first; i < last; ++i) {
             const double ci = c[i - first];
-            v[i] = 1.0 / ci * inv_one_minus_tau + w[i];
+            v[i] = utility_tau_two(inv_one_minus_tau, ci) + w[i];
             res[i] = ci + points[i];
         }
         return;
     }
     // utility_at_slope's product where every slope takes it, in a loop
     // without calls.
-    if (!log_utility && slopes_positive_finite(v + first, n)) {
+    if (form == UtilityForm::General && slopes_positive_finite(v + first, n)) {
         for (std::int32_t i = first; i < last; ++i) {
             const double ci = c[i - first];
-            v[i] = ci * v[i] * inv_one_minus_tau + w[i];
+            v[i] = utility_product_at_slope(inv_one_minus_tau, ci, v[i]) + w[i];
             res[i] = ci + points[i];
         }
         return;
@@ -408,7 +397,7 @@ void iterate_egm_nolabor_literal(const Model& model, const SolverSettings& setti
         }
         for (std::int32_t i = 1; i <= nk; ++i)
             for (std::int32_t j = 1; j <= nz; ++j) {
-                endo.consumption(i, j) = std::pow(derivative(i, j), model.derived.minus_inv_tau);
+                endo.consumption(i, j) = consumption_at_marginal_utility_nolabor(model, derivative(i, j));
                 // u(c): with tau = 2 the integer power c^(1-tau) = c^-1 times
                 // 1/(1-tau); with other tau but 1, c times the slope it inverts
                 // (c^-tau), one power a point.

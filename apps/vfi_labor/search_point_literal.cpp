@@ -2,7 +2,7 @@
 
 #include "common/model.hpp"
 #include "labor/labor_choice.hpp"
-#include "labor/period_payoff.hpp"
+#include "labor/utility_labor.hpp"
 #include "labor/refine_choice_labor.hpp"
 
 namespace growth::vfi_labor {

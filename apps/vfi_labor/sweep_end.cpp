@@ -9,7 +9,7 @@
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/solver_error.hpp"
-#include "labor/period_payoff.hpp"
+#include "labor/utility_labor.hpp"
 
 namespace growth::vfi_labor {
 

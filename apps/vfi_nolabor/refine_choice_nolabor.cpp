@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "apps/vfi_nolabor/scaled_payoff.hpp"
+#include "nolabor/utility_nolabor.hpp"
 #include "common/bracket_interpolation.hpp"
 #include "common/model.hpp"
 #include "common/refinement_bracket.hpp"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "apps/vfi_nolabor/payoff_series.hpp"
-#include "apps/vfi_nolabor/scaled_payoff.hpp"
+#include "nolabor/utility_nolabor.hpp"
 #include "common/model.hpp"
 
 namespace growth::vfi_nolabor {
@@ -554,7 +554,7 @@ __attribute__((always_inline)) inline void refine_with_payoff(const SweepTables&
                 const Double4 v_p = load4(st.v_p + o);
                 const Double4 c_raw = load4(st.resources + o) - load4(st.x + o);
                 const Double4 c = (c_raw < zero) ? floor : c_raw;
-                const Double4 v = 1.0 / c * one_minus_beta * -1.0 + beta * load4(st.sum + o);
+                const Double4 v = scaled_payoff_tau_two(one_minus_beta, c) + beta * load4(st.sum + o);
                 // Equal values never replace the best; an equal trial point is not
                 // below p and so closes the bracket from above.
                 const Mask4 better = v > v_p;
@@ -623,10 +623,11 @@ SOLVER_AVX2_CLONES void refine_choices_lanes(const SweepTables& tables, std::int
                                              const RefinementRecord& record) {
     // With few states a lane's two segments are loaded at once (LaneState).
     const bool both = tables.nz <= both_segments_states;
-    if (tables.model->derived.tau_is_two && both)
+    const bool tau_is_two = tables.model->derived.utility == UtilityForm::TauTwo;
+    if (tau_is_two && both)
         refine_with_payoff<true, true>(tables, j, trigger, resources, out, known_candidate,
                                        known_payoff, record);
-    else if (tables.model->derived.tau_is_two)
+    else if (tau_is_two)
         refine_with_payoff<true, false>(tables, j, trigger, resources, out, known_candidate,
                                         known_payoff, record);
     else if (both)

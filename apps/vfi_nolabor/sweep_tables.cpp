@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "apps/vfi_nolabor/rest_slope_bound.hpp"
-#include "apps/vfi_nolabor/scaled_payoff.hpp"
+#include "nolabor/utility_nolabor.hpp"
 #include "common/model.hpp"
 #include "nolabor/expectation_over_shocks.hpp"
 

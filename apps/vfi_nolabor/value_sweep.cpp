@@ -10,7 +10,7 @@
 #include "apps/vfi_nolabor/payoff_tangent.hpp"
 #include "apps/vfi_nolabor/refine_choices_lanes.hpp"
 #include "apps/vfi_nolabor/rest_slope_bound.hpp"
-#include "apps/vfi_nolabor/scaled_payoff.hpp"
+#include "nolabor/utility_nolabor.hpp"
 #include "apps/vfi_nolabor/value_sweep_literal.hpp"
 #include "apps/vfi_nolabor/walk_chain.hpp"
 #include "common/interpolation.hpp"
@@ -77,7 +77,7 @@ __attribute__((always_inline)) inline bool four_improve(double one_minus_beta, c
     const Double4 g = load4(grid + (l - 1));
     const Double4 e = load4(expectation + (l - 1));
     const Double4 c = resources - g;
-    pay = 1.0 / c * one_minus_beta * -1.0;
+    pay = scaled_payoff_tau_two(one_minus_beta, c);
     val = pay + e;
     before = Double4{last, val[0], val[1], val[2]};
     const Mask4 up = (val > before) & (c > Double4{});
@@ -125,7 +125,7 @@ SOLVER_AVX2_CLONES std::int32_t evaluate_four(
     const Double4 g = load4(grid + (l - 1));
     const Double4 e = load4(expectation + (l - 1));
     const Double4 c = resources - g;
-    const Double4 val = 1.0 / c * one_minus_beta * -1.0 + e;
+    const Double4 val = scaled_payoff_tau_two(one_minus_beta, c) + e;
     for (std::int32_t k = 0; k < 4; ++k) {
         if (!(c[k] > 0.0)) {
             ended = true;
@@ -403,7 +403,7 @@ ValueSweepWork make_value_sweep_work(const Model& model, const SolverSettings& s
     // end of the search at the first infeasible candidate to stay an end.
     work.grid_increasing = nodes_increasing(grid, nk);
     work.row_scans.resize(piece_count(static_cast<std::size_t>(nk), sweep_rows_per_piece));
-    work.general_payoff = !model.derived.tau_is_two;
+    work.general_payoff = model.derived.utility != UtilityForm::TauTwo;
     work.rest_bound = rest_bound_applies(payoff_constants(model));
     // Walks that start past certified candidates need a concave payoff and
     // at least two grid points (every sweep of this work has an increasing grid).

@@ -2,7 +2,7 @@
 
 #include <vector>
 #include "apps/vfi_nolabor/refine_choice_nolabor.hpp"
-#include "apps/vfi_nolabor/scaled_payoff.hpp"
+#include "nolabor/utility_nolabor.hpp"
 
 #include "common/model.hpp"
 #include "nolabor/resources_nolabor.hpp"

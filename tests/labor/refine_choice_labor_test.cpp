@@ -16,7 +16,7 @@
 #include "common/capital_grid.hpp"
 #include "common/shock_chain.hpp"
 #include "labor/labor_choice.hpp"
-#include "labor/period_payoff.hpp"
+#include "labor/utility_labor.hpp"
 #include "labor/refine_choice_labor.hpp"
 #include "tests/support/test_model.hpp"
 

@@ -14,7 +14,7 @@
 #include "common/calibration.hpp"
 #include "common/model.hpp"
 #include "labor/labor_choice.hpp"
-#include "labor/period_payoff.hpp"
+#include "labor/utility_labor.hpp"
 
 namespace growth::vfi_labor {
 namespace {

@@ -18,7 +18,8 @@
 #include "common/table.hpp"
 #include "common/text_sink.hpp"
 #include "labor/labor_choice.hpp"
-#include "labor/period_payoff.hpp"
+#include "labor/starting_values_labor.hpp"
+#include "labor/utility_labor.hpp"
 #include "tests/support/full_console.hpp"
 #include "tests/support/test_model.hpp"
 #include "tests/support/threads_for_regions.hpp"
@@ -120,7 +121,7 @@ TEST(IterateValueLabor, FastFormEqualsLiteralFormForEveryFormOfTheUtility) {
         const Solver solvers[2] = {iterate_value_labor, iterate_value_labor_literal};
         for (int s = 0; s < 2; ++s) {
             Solution& r = results[s];
-            r.value = make_table(c.nk, c.nz, m.start.vfi_labor);
+            r.value = make_table(c.nk, c.nz, vfi_labor_start(m));
             r.g_k = make_table(c.nk, c.nz);
             r.g_c = r.g_k;
             r.g_l = r.g_k;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "apps/vfi_nolabor/refine_choices_lanes.hpp"
-#include "apps/vfi_nolabor/scaled_payoff.hpp"
+#include "nolabor/utility_nolabor.hpp"
 #include "apps/vfi_nolabor/sweep_tables.hpp"
 #include "common/bracket_interpolation.hpp"
 #include "common/calibration.hpp"

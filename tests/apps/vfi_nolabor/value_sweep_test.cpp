@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "apps/vfi_nolabor/refine_choices_lanes.hpp"
-#include "apps/vfi_nolabor/scaled_payoff.hpp"
+#include "nolabor/utility_nolabor.hpp"
 #include "apps/vfi_nolabor/value_sweep_literal.hpp"
 #include "common/calibration.hpp"
 #include "nolabor/resources_nolabor.hpp"
+#include "nolabor/starting_values_nolabor.hpp"
 #include "tests/support/test_model.hpp"
 
 namespace growth::vfi_nolabor {
@@ -94,7 +95,7 @@ void expect_certified_walks_as_literal(const Model& m, const ::testing::Message&
         EXPECT_EQ(std::memcmp(policy_fast.data.data(), policy_literal.data.data(), bytes), 0) << "policy";
         return value_literal;
     };
-    Table value = make_table(nk, c.nz, m.start.vfi_nolabor);
+    Table value = make_table(nk, c.nz, vfi_nolabor_start(m));
     std::int32_t sweep = 1;
     for (; sweep <= 30; ++sweep) {
         SCOPED_TRACE(::testing::Message(what) << ", sweep " << sweep);
