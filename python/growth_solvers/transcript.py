@@ -10,7 +10,7 @@ import math
 import re
 from dataclasses import dataclass, field
 
-from result_files import read_records
+from .result_files import read_records
 
 _ELAPSED = re.compile(r"Elapsed time in the main program =\s*(\S+)\s+sec")
 _CPU = re.compile(r"Program has used\s*(\S+)\s+seconds of CPU time,")
