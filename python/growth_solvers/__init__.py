@@ -11,7 +11,7 @@ import importlib
 # Each name the package offers, and the module that holds it.
 _HOMES = {
     "DaskExecutor": "executors", "LocalExecutor": "executors",
-    "CONFIG_KEYS": "keys", "PROGRAM_NAMES": "keys", "ConfigKeyError": "keys",
+    "CONFIG_KEYS": "keys", "ConfigKeyError": "keys", "PROGRAM_NAMES": "suite",
     "ProgramNotFound": "programs",
     "Solution": "solution",
     "ConfigurationRefused": "solving", "NotConverged": "solving", "SolveError": "solving", "solve": "solving",

@@ -219,4 +219,3 @@ def main(argv, usage):
     for row in bad if not quiet else []:
         print(f"summarize.py: {row.program}: {row.status}", file=sys.stderr)
     return 1 if bad else 0
-

@@ -10,7 +10,7 @@ import tomllib
 import numpy as np
 
 from .run_record import configuration_values
-from .suite import PROGRAM_NAMES
+from .suite import PROGRAM_NAMES  # noqa: F401  (the study files take the programs from here)
 
 # The programs' registry of keys as their --print-keys gives it (the tests hold
 # this copy to it): name, kind, default (None: none), what none means, range

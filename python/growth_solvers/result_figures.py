@@ -330,4 +330,3 @@ def main(argv, usage):
             print(w)
         all_failed += failed
     return 1 if all_failed else 0
-

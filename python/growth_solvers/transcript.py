@@ -6,7 +6,6 @@ the solvers' progress records, from which the number of iterations follows.
 Standard library only.
 """
 
-import math
 import re
 from dataclasses import dataclass, field
 
@@ -117,7 +116,3 @@ def read_transcript(path, program_name):
         figures.warnings.append(warning)
     figures.completed = any(r.strip() == _END for r in records)
     return figures
-
-
-def is_finite(value):
-    return value is not None and math.isfinite(value)

@@ -13,7 +13,6 @@ import os
 import shutil
 import stat
 import sys
-import textwrap
 import time
 import unittest
 import warnings

@@ -128,4 +128,3 @@ def main(argv):
     print(format_table(table))
     failed = any(r["status"] not in ("capped", "converged") for r in runs)
     return 1 if failed or any(row["rounds"] == 0 for row in table) else 0
-

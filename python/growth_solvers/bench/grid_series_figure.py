@@ -113,4 +113,3 @@ def main(argv, usage):
         print(f"grid_series_figure: {error}", file=sys.stderr)
         return 1
     return 0
-
