@@ -9,8 +9,8 @@ from pathlib import Path
 
 import numpy as np
 
-from .result_files import ResultFileError, read_grid, read_shock_states, read_table
-from .run_record import HDF5_FILE, RunRecordError, beta_of, configuration_values, read_run_record
+from . import result_files, run_record
+from .run_record import HDF5_FILE
 from .suite import find_program
 from .summary_record import real
 from .transcript import read_transcript
@@ -68,17 +68,6 @@ class Solution:
     figures: dict = field(default_factory=dict)
     source: str = ""  # the file or folder the arrays were read from
 
-    @property
-    def nk(self):
-        return self.grid.shape[0]
-
-    @property
-    def nz(self):
-        # A folder read for drawing may lack its shock states: its tables still tell.
-        if self.z is not None:
-            return self.z.shape[0]
-        return next((table.shape[1] for table in self._tables() if table is not None), 0)
-
     def _tables(self):
         return [getattr(self, name) for name in TABLES]
 
@@ -114,7 +103,7 @@ class Solution:
 
     @property
     def beta(self):
-        return beta_of({"configuration": self.config})
+        return run_record.beta_of({"configuration": self.config})
 
     @property
     def mean_euler_error(self):
@@ -128,6 +117,17 @@ class Solution:
             return self.value
         return None if self.beta is None else self.value * (1.0 - self.beta)
 
+    @property
+    def nk(self):
+        return self.grid.shape[0]
+
+    @property
+    def nz(self):
+        # A folder read for drawing may lack its shock states: its tables still tell.
+        if self.z is None:
+            return next((table.shape[1] for table in self._tables() if table is not None), 0)
+        return self.z.shape[0]
+
 
 def _read_hdf5(path):
     with h5py.File(path, "r") as f:
@@ -139,14 +139,14 @@ def _text_table(folder, name, rows):
     path = os.path.join(folder, f"{name}.txt")
     if not os.path.isfile(path):
         return None
-    return np.array(read_table(path, rows).rows, dtype=float)
+    return np.array(result_files.read_table(path, rows).rows, dtype=float)
 
 
 def _read_text(folder):
-    grid = np.array(read_grid(os.path.join(folder, GRID_FILE)), dtype=float)
+    grid = np.array(result_files.read_grid(os.path.join(folder, GRID_FILE)), dtype=float)
     arrays = {name: _text_table(folder, name, len(grid)) for name in TABLES}
     arrays["grid"] = grid
-    arrays["z"] = np.array(read_shock_states(os.path.join(folder, SHOCKS_FILE)), dtype=float)
+    arrays["z"] = np.array(result_files.read_shock_states(os.path.join(folder, SHOCKS_FILE)), dtype=float)
     arrays["transition"] = _text_table(folder, "transition", len(arrays["z"]))
     return arrays
 
@@ -154,17 +154,17 @@ def _read_text(folder):
 def _check_shapes(arrays, source):
     for axis in ("grid", "z"):
         if arrays[axis] is None:
-            raise ResultFileError(f"{source}: no '{axis}'")
+            raise result_files.ResultFileError(f"{source}: no '{axis}'")
     nk, nz = arrays["grid"].shape[0], arrays["z"].shape[0]
     for name in TABLES:
         table = arrays[name]
         if name != "g_l" and table is None:
-            raise ResultFileError(f"{source}: no table '{name}'")
+            raise result_files.ResultFileError(f"{source}: no table '{name}'")
         if table is not None and table.shape != (nk, nz):
-            raise ResultFileError(
+            raise result_files.ResultFileError(
                 f"{source}: '{name}' is {table.shape[0]} x {table.shape[1]}, not nk x nz = {nk} x {nz}")
     if arrays["transition"] is None or arrays["transition"].shape != (nz, nz):
-        raise ResultFileError(f"{source}: the transition matrix is not nz x nz = {nz} x {nz}")
+        raise result_files.ResultFileError(f"{source}: the transition matrix is not nz x nz = {nz} x {nz}")
 
 
 def read_solution(folder, program, summary=None):
@@ -176,15 +176,15 @@ def read_solution(folder, program, summary=None):
     elif (folder / GRID_FILE).is_file():
         arrays, source = _read_text(str(folder)), str(folder)
     elif hdf5.is_file():
-        raise ResultFileError(f"{hdf5}: reading it needs h5py (Debian python3-h5py); "
-                              "output_format = \"text\" or \"both\" gives the text files")
+        raise result_files.ResultFileError(f"{hdf5}: reading it needs h5py (Debian python3-h5py); "
+                                           "output_format = \"text\" or \"both\" gives the text files")
     else:
-        raise ResultFileError(f"{folder}: no result files")
+        raise result_files.ResultFileError(f"{folder}: no result files")
     _check_shapes(arrays, source)
     if summary is None:
-        summary, _ = read_run_record(str(folder))
+        summary, _ = run_record.read_run_record(str(folder))
     summary = summary or {}
-    config = configuration_values(dict(summary.get("configuration") or {}))
+    config = run_record.configuration_values(dict(summary.get("configuration") or {}))
     return Solution(program=program, config=config, figures=summary, source=source, **arrays)
 
 
@@ -196,8 +196,8 @@ def is_result_folder(path):
 def _folder_record(folder):
     """The run's own record (summary.json or solution.h5), or None with a warning."""
     try:
-        record, _ = read_run_record(folder)
-    except RunRecordError as e:
+        record, _ = run_record.read_run_record(folder)
+    except run_record.RunRecordError as e:
         warnings.warn(f"{e}; the run's calibration is not known")
         return None
     return record
@@ -209,8 +209,8 @@ def _folder_shocks(folder, widths):
     if not os.path.isfile(tauchen):
         return None
     try:
-        z = np.array(read_shock_states(tauchen), dtype=float)
-    except (ResultFileError, ValueError) as e:
+        z = np.array(result_files.read_shock_states(tauchen), dtype=float)
+    except (result_files.ResultFileError, ValueError) as e:
         warnings.warn(f"{tauchen}: {e}; shocks are labelled by index")
         return None
     if widths and len(z) != next(iter(widths)):
@@ -231,11 +231,12 @@ def read_result_folder(folder):
     folder = os.fspath(folder)
     name = os.path.basename(os.path.normpath(folder))
     record = _folder_record(folder)
-    grid = np.array(read_grid(os.path.join(folder, GRID_FILE)), dtype=float)
+    grid = np.array(result_files.read_grid(os.path.join(folder, GRID_FILE)), dtype=float)
     tables = {t: _text_table(folder, t, len(grid)) for t in TABLES}
     widths = {t.shape[1] for t in tables.values() if t is not None}
     if len(widths) > 1:
-        raise ResultFileError(f"{folder}: tables with different numbers of shock states {sorted(widths)}")
+        raise result_files.ResultFileError(
+            f"{folder}: tables with different numbers of shock states {sorted(widths)}")
     recorded = find_program(str(record["program"])) if record and "program" in record else None
     program = recorded or find_program(name)
     program_name = program.name if program else name
