@@ -13,9 +13,8 @@ from dataclasses import dataclass
 
 from .suite import PROGRAM_NAMES, find_program
 from .summary_record import SUMMARY_FILE, SummaryRecordError, read_run_figures
-from .transcript import RunFigures, read_transcript
+from .transcript import TRANSCRIPT_FILE, RunFigures, read_transcript
 
-TRANSCRIPT = "transcript.txt"
 RUN_STATUS = "run_status.txt"
 
 # (CSV name, Markdown title, console title)
@@ -68,7 +67,7 @@ def summarize_program(results, name):
         row.status = "missing: not run (no results folder)"
         return row
     run = read_run_status(folder)
-    transcript = os.path.join(folder, TRANSCRIPT)
+    transcript = os.path.join(folder, TRANSCRIPT_FILE)
     recorded, problem, summary_warning = read_summary_figures(folder, name)
     if recorded is not None:
         row.figures = recorded
@@ -115,7 +114,7 @@ def program_names(results, wanted):
         for entry in sorted(os.listdir(results)):
             folder = os.path.join(results, entry)
             if entry not in names and any(os.path.isfile(os.path.join(folder, record))
-                                          for record in (TRANSCRIPT, SUMMARY_FILE)):
+                                          for record in (TRANSCRIPT_FILE, SUMMARY_FILE)):
                 names.append(entry)
     return names
 

@@ -11,9 +11,9 @@ from .keys import config_text
 from .programs import capabilities
 from .running import Outcome, run_program
 from .summary_record import SUMMARY_FILE, record_or_none
+from .transcript import TRANSCRIPT_FILE
 
 CONFIG_FILE = "config.toml"
-TRANSCRIPT_FILE = "transcript.txt"
 STDERR_FILE = "stderr.txt"
 
 # Exit statuses of the programs.

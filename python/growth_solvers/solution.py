@@ -13,7 +13,7 @@ from . import result_files, run_record
 from .run_record import HDF5_FILE
 from .suite import find_program
 from .summary_record import real
-from .transcript import read_transcript
+from .transcript import TRANSCRIPT_FILE, read_transcript
 
 try:
     import h5py
@@ -23,7 +23,6 @@ except ImportError:  # the text files serve
 TABLES = ("value", "g_k", "g_c", "g_l", "euler_errors")
 GRID_FILE = "grid_k.txt"
 SHOCKS_FILE = "Tauchen.txt"
-TRANSCRIPT_FILE = "transcript.txt"
 
 
 # What each field of a Solution holds; help(solve) lists them.

@@ -11,6 +11,9 @@ from dataclasses import dataclass, field
 
 from .result_files import read_records
 
+# The console transcript beside a program's result files.
+TRANSCRIPT_FILE = "transcript.txt"
+
 _ELAPSED = re.compile(r"Elapsed time in the main program =\s*(\S+)\s+sec")
 _CPU = re.compile(r"Program has used\s*(\S+)\s+seconds of CPU time,")
 _USER_SYSTEM = re.compile(r"with\s*(\S+)\s+seconds of user time and\s*(\S+)\s+seconds of system time\.")
