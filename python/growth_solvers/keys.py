@@ -9,9 +9,8 @@ import tomllib
 
 import numpy as np
 
-from .suite_tools import run_record
-
-PROGRAM_NAMES = ("vfi_nolabor", "egm_nolabor", "vfi_labor", "egm_labor")
+from .run_record import configuration_values
+from .suite import PROGRAM_NAMES  # noqa: F401  (the study files take the programs from here)
 
 # The programs' registry of keys as their --print-keys gives it (the tests hold
 # this copy to it): name, kind, default (None: none), what none means, range
@@ -110,7 +109,7 @@ def plain_value(value):
 def run_keys(keys):
     """The keys a run is given: plain values, and no key whose value is None (no
     value: the program's default), as a recorded configuration holds them."""
-    values = run_record.configuration_values({name: plain_value(value) for name, value in keys.items()})
+    values = configuration_values({name: plain_value(value) for name, value in keys.items()})
     return {name: value for name, value in values.items() if value is not None}
 
 

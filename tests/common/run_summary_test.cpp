@@ -187,8 +187,9 @@ TEST(RunSummary, UnwritablePathIsAnOutputError) {
         "summary.json", [](const std::string& path) { write_run_summary(path, sample_config(), sample_figures()); });
 }
 
-// The table of tools/summarize.py reads the record as the programs write it:
-// the writer and the reader agree on every key they share.
+// The table of tools/summarize.py (its reader in the Python package) reads the
+// record as the programs write it: the writer and the reader agree on every
+// key they share.
 TEST(RunSummary, ReadByTheSummaryTool) {
     const std::string python = "/usr/bin/python3";
     TempDir dir;
@@ -196,9 +197,9 @@ TEST(RunSummary, ReadByTheSummaryTool) {
     write_run_summary(dir.file("summary.json"), sample_config(), f);
     const char* script = R"(
 import sys
-sys.path.insert(0, sys.argv[1] + "/tools")
-from summary_record import read_summary
-figures, problem = read_summary("summary.json", "egm_labor")
+sys.path.insert(0, sys.argv[1] + "/python")
+from growth_solvers.summary_record import read_run_figures
+figures, problem = read_run_figures("summary.json", "egm_labor")
 print(repr(figures.elapsed_seconds), repr(figures.cpu_seconds), repr(figures.mean_log10_euler_path),
       repr(figures.max_log10_euler_grid), figures.iterations, figures.completed)
 print(problem)
