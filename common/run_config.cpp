@@ -1,5 +1,7 @@
 #include "common/run_config.hpp"
 
+#include "common/shock_settings.hpp"
+
 #include <toml++/toml.h>
 #include <algorithm>
 #include <cctype>
@@ -26,6 +28,7 @@ struct GivenValue {
     double real = 0.0;
     std::int64_t integer = 0;
     std::string text;
+    bool boolean = false;
     std::string origin;  // "config.toml:3:1" or "--set"
 };
 
@@ -94,6 +97,7 @@ GivenValue given_value(const toml::node& node, std::string origin) {
     if (auto r = node.as_floating_point()) v.real = r->get();
     if (auto i = node.as_integer()) v.integer = i->get();
     if (auto s = node.as_string()) v.text = s->get();
+    if (auto b = node.as_boolean()) v.boolean = b->get();
     return v;
 }
 
@@ -105,6 +109,8 @@ const char* kind_name(KeyKind kind) {
             return "an integer";
         case KeyKind::Text:
             return "a string";
+        case KeyKind::Boolean:
+            return "true or false";
     }
     return "";
 }
@@ -150,6 +156,10 @@ void apply(RunConfig& config, const KeyDefinition& key, const GivenValue& v) {
             if (v.type != toml::node_type::string) wrong_type();
             if (!key.text_allowed(v.text)) out_of_range();
             key.set(config, v.text);
+            break;
+        case KeyKind::Boolean:
+            if (v.type != toml::node_type::boolean) wrong_type();
+            key.set(config, v.boolean);
             break;
     }
 }
@@ -291,6 +301,10 @@ RunConfig resolve_config(const std::optional<std::filesystem::path>& file, const
         if (std::string_view(key.name) == "precision") continue;
         if (const auto v = given.find(key.name); v != given.end()) apply(config, key, v->second);
     }
+    const auto shock_file = given.find("shock_file");
+    const bool file_from_config = shock_file != given.end() && shock_file->second.origin.rfind("--set", 0) != 0;
+    settle_shock_process(config, given.count("nz") != 0,
+                         file_from_config ? file->parent_path() : std::filesystem::path());
     return config;
 }
 

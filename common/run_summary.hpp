@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "common/analysis_figures.hpp"
 
 namespace growth {
 
@@ -43,13 +46,22 @@ struct RunFigures {
     std::vector<std::string> files;  // result files written, in order
     int exit_status = 0;
     std::string message;  // why the run did not converge or failed; empty otherwise
+    // The analyses the run was asked for (keys moments, irf_periods, distribution).
+    std::optional<MomentsFigures> moments;
+    std::optional<ImpulseResponseFigures> irf;
+    std::optional<DistributionFigures> distribution;
 };
 
 // Writes the JSON record (nlohmann-json): {"program", "configuration": {key: value...} (reals in the
 // shortest form that reads back to the same double, at most 17 significant digits), "steady_state":
 // {"y_ss", "k_ss", and "l_ss" with labor}, "loops": [{"loop", "iterations", "converged",
 // "last_distance", "tolerance"}...], "converged", "elapsed_seconds", "cpu_seconds", "mean_euler_error",
-// "max_euler_error", "files", "exit_status", "message"}. Non-finite reals as null (JSON has none); text
+// "max_euler_error", "files", "exit_status", "message"}, and, where the run computed them, "moments":
+// {"periods", "burn_in", "hp_lambda", "seed", "y": {"mean", "std", "relative_std", "autocorrelation",
+// "correlation_with_y", "hp": {the same but "mean"}}, "c", "i", "k", "l" (labor model)}, "irf":
+// {"periods", "unit", "shock_state", "base_state", "shock", "target_shock", "start_capital", "y": [...],
+// ...} and "distribution": {"mean_capital", "capital_p01", "capital_p99", "first_point_share",
+// "last_point_share", "leans_on_edge", "iterations", "residual"}. Non-finite reals as null (JSON has none); text
 // that is not UTF-8 keeps its valid parts, the rest as U+FFFD. Written safely: a temporary file in the
 // same folder renamed over the target; throws growth::OutputError (common/text_sink.hpp) naming the
 // file and the reason when it cannot be written.

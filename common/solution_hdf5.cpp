@@ -167,6 +167,24 @@ void write_strings(hid_t location, const std::string& name, const std::vector<st
     write_attribute(location, name, type.get(), {texts.size()}, pointers.data());
 }
 
+void write_config(hid_t root, const ConfigEntries& config);
+
+void write_labelled_dataset(hid_t file, const SolutionDataset& d) {
+    const std::string what = "dataset " + d.name;
+    std::vector<hsize_t> dims(d.dims.begin(), d.dims.end());
+    Handle space = simple_space(dims);
+    Handle dataset(
+        checked(H5Dcreate2(file, d.name.c_str(), H5T_IEEE_F64LE, space.get(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT),
+                what),
+        H5Dclose);
+    if (!d.values.empty())
+        checked_status(H5Dwrite(dataset.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, d.values.data()),
+                       what);
+    write_string(dataset.get(), "dimensions", d.dimensions);
+    write_config(dataset.get(), d.attributes);
+    for (const auto& [name, texts] : d.labels) write_strings(dataset.get(), name, texts);
+}
+
 void write_config(hid_t root, const ConfigEntries& config) {
     for (const auto& entry : config) {
         // A plain name, not a structured binding: clang 14 (the ThreadSanitizer
@@ -289,6 +307,7 @@ void write_contents(hid_t file, const SolutionContents& contents) {
     if (contents.z != nullptr) write_dataset(file, "z", {contents.z->size()}, contents.z->data(), "shock state");
     if (contents.transition != nullptr)
         write_table(file, "transition", *contents.transition, "shock state, next shock state");
+    for (const SolutionDataset& d : contents.datasets) write_labelled_dataset(file, d);
     Handle root(checked(H5Gopen2(file, "/", H5P_DEFAULT), "root group"), H5Gclose);
     if (contents.config != nullptr) write_config(root.get(), *contents.config);
     if (contents.figures != nullptr) write_figures(root.get(), *contents.figures);
@@ -310,6 +329,12 @@ void check_contents(const SolutionContents& contents) {
         if (table == nullptr || !names.insert(name).second)
             throw std::invalid_argument("solution table " + name + " is missing or named twice");
         check_table(name, *table, contents);
+    }
+    for (const SolutionDataset& d : contents.datasets) {
+        std::size_t size = d.dims.empty() ? 0 : 1;
+        for (const std::size_t n : d.dims) size *= n;
+        if (!names.insert(d.name).second || size != d.values.size())
+            throw std::invalid_argument("dataset " + d.name + " is named twice or its values do not fill its shape");
     }
     const Matrix* p = contents.transition;
     if (p != nullptr && (p->nk != p->nz || p->data.size() != static_cast<std::size_t>(p->nk) * p->nz ||

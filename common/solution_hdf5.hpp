@@ -12,6 +12,18 @@
 
 namespace growth {
 
+// A further dataset of float64 values (row-major, of shape dims), with a
+// "dimensions" attribute, scalar attributes (std::monostate: none written) and
+// lists of strings naming its rows or columns.
+struct SolutionDataset {
+    std::string name;
+    std::vector<std::size_t> dims;
+    std::vector<double> values;
+    std::string dimensions;
+    ConfigEntries attributes;
+    std::vector<std::pair<std::string, std::vector<std::string>>> labels;
+};
+
 struct SolutionContents {
     std::vector<std::pair<std::string, const Table*>> tables;  // "value", "g_l", "g_k", "g_c", "euler_errors"
     const std::vector<double>* grid = nullptr;                 // capital points, nk
@@ -19,6 +31,7 @@ struct SolutionContents {
     const Matrix* transition = nullptr;                        // nz x nz, entry (j, m)
     const ConfigEntries* config = nullptr;                     // attributes of the root group
     const RunFigures* figures = nullptr;                       // attributes of the root group
+    std::vector<SolutionDataset> datasets;                     // the analyses' results
 };
 
 // One HDF5 file: every table as a float64 dataset of shape (nk, nz) (row i = capital point i, column j =
@@ -29,8 +42,9 @@ struct SolutionContents {
 // parallel arrays "loops", "loop_iterations", "loop_converged", "loop_last_distance",
 // "loop_tolerance"). Lossless: the doubles' bits are stored as they are. Written the safe way
 // (temporary file beside it, then rename); throws OutputError naming the file and the reason.
-// Contents that do not fit together (a table that is not nk x nz, a name used twice, a configuration
-// key that is also a figure's name) throw std::invalid_argument before any file is touched.
+// Each further dataset follows, its attributes on it. Contents that do not fit together (a table that
+// is not nk x nz, a dataset whose values do not fill its shape, a name used twice, a configuration key
+// that is also a figure's name) throw std::invalid_argument before any file is touched.
 void write_solution_hdf5(const std::filesystem::path& file, const SolutionContents& contents);
 
 }  // namespace growth

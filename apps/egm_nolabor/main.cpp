@@ -8,6 +8,7 @@
 #include "common/record_layout.hpp"
 #include "common/run_frame.hpp"
 #include "common/run_solution_hdf5.hpp"
+#include "common/solution_analyses.hpp"
 #include "nolabor/run_results_nolabor.hpp"
 
 namespace {
@@ -36,6 +37,7 @@ void run(growth::TextSink& console, const growth::RunContext& run) {
     AccuracyReport accuracy = report_accuracy_nolabor(console, model, policies, writes_text(run.config));
     run.figures.mean_euler_error = accuracy.summary.mean_path_error;
     run.figures.max_euler_error = accuracy.summary.max_grid_error;
+    report_analyses(console, run, policies);
     if (writes_text(run.config)) write_solution_nolabor(policies, parse_layout("5F20.10"));
     if (writes_hdf5(run.config)) keep_solution_for_hdf5(run, std::move(policies), std::move(accuracy.signed_errors));
 }

@@ -1,0 +1,56 @@
+#include "common/chain_statistics.hpp"
+
+#include <cmath>
+
+#include "common/stationary_distribution.hpp"
+
+namespace growth {
+
+namespace {
+
+// A chain's distribution is exact to far below what any figure shows.
+constexpr double chain_tolerance = 1e-13;
+constexpr std::int64_t chain_max_steps = 10000;
+
+// to(m) = sum over j of from(j) P(j, m).
+void chain_step(const Matrix& p, std::span<const double> from, std::span<double> to) {
+    for (std::int32_t m = 1; m <= p.nz; ++m) {
+        double s = 0.0;
+        for (std::int32_t j = 1; j <= p.nk; ++j) s += from[static_cast<std::size_t>(j) - 1] * p(j, m);
+        to[static_cast<std::size_t>(m) - 1] = s;
+    }
+}
+
+}  // namespace
+
+ChainStatistics chain_statistics(const ShockChain& chain) {
+    const Matrix& p = chain.transition;
+    const std::size_t n = chain.z.size();
+    ChainStatistics stats;
+    stats.stationary.assign(n, 0.0);
+    stats.stationary[static_cast<std::size_t>(middle_state(static_cast<std::int32_t>(n))) - 1] = 1.0;
+    const StationarySearch search = find_stationary_distribution(
+        stats.stationary, [&p](std::span<const double> from, std::span<double> to) { chain_step(p, from, to); },
+        chain_tolerance, chain_max_steps);
+    require_converged(search, "stationary distribution of the shock chain", chain_tolerance);
+
+    const std::vector<double>& mu = stats.stationary;
+    const std::vector<double>& z = chain.z;
+    double mean = 0.0;
+    for (std::size_t j = 0; j < n; ++j) mean += mu[j] * z[j];
+    double variance = 0.0, covariance = 0.0;
+    for (std::size_t j = 0; j < n; ++j) {
+        double next = 0.0;  // E[z' - mean | z_j]
+        for (std::size_t m = 0; m < n; ++m)
+            next += p(static_cast<std::int32_t>(j) + 1, static_cast<std::int32_t>(m) + 1) * (z[m] - mean);
+        variance += mu[j] * (z[j] - mean) * (z[j] - mean);
+        covariance += mu[j] * (z[j] - mean) * next;
+    }
+    stats.mean = mean;
+    stats.std = std::sqrt(variance);
+    stats.autocorrelation = covariance / variance;
+    stats.innovation_std = stats.std * std::sqrt(1.0 - stats.autocorrelation * stats.autocorrelation);
+    return stats;
+}
+
+}  // namespace growth

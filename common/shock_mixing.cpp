@@ -1,0 +1,84 @@
+#include "common/shock_mixing.hpp"
+
+#include <cstring>
+
+#include "common/avx2_clones.hpp"
+
+namespace growth {
+
+void mix_shocks_literal(const Matrix& transition, const double* moved, double* out, std::int32_t nk) {
+    const std::int32_t nz = transition.nz;
+    const auto rows = static_cast<std::size_t>(nk);
+    for (std::int32_t m = 1; m <= nz; ++m)
+        for (std::size_t i = 0; i < rows; ++i) {
+            double s = 0.0;
+            for (std::int32_t j = 1; j <= nz; ++j)
+                s = s + transition(j, m) * moved[static_cast<std::size_t>(j - 1) * rows + i];
+            out[static_cast<std::size_t>(m - 1) * rows + i] = s;
+        }
+}
+
+namespace {
+
+typedef double Mix4 __attribute__((vector_size(32)));
+
+// The vectors stay inside mix_block, which is always inlined into the clones
+// of mix_shocks: none crosses a call boundary built for another target.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+__attribute__((always_inline)) inline Mix4 load4(const double* p) {
+    Mix4 v;
+    std::memcpy(&v, p, sizeof(Mix4));
+    return v;
+}
+__attribute__((always_inline)) inline void store4(double* p, Mix4 v) {
+    std::memcpy(p, &v, sizeof(Mix4));
+}
+
+// States m0 .. m0+3 at the capital points i0 .. i0+7: each lane is one (i, m)
+// sum, its terms added over j in order as the literal form adds them.
+__attribute__((always_inline)) inline void mix_block(const Matrix& transition, const double* moved, double* out,
+                                                     std::size_t rows, std::int32_t m0, std::size_t i0) {
+    Mix4 s[4][2] = {};
+    for (std::int32_t j = 1; j <= transition.nz; ++j) {
+        const double* column = moved + static_cast<std::size_t>(j - 1) * rows + i0;
+        const Mix4 low = load4(column);
+        const Mix4 high = load4(column + 4);
+        for (int q = 0; q < 4; ++q) {
+            const Mix4 p = Mix4{} + transition(j, m0 + q);
+            s[q][0] = s[q][0] + p * low;
+            s[q][1] = s[q][1] + p * high;
+        }
+    }
+    for (int q = 0; q < 4; ++q) {
+        double* o = out + static_cast<std::size_t>(m0 + q - 1) * rows + i0;
+        store4(o, s[q][0]);
+        store4(o + 4, s[q][1]);
+    }
+}
+
+// The sum of one (i, m) in the literal order.
+inline double mix_one(const Matrix& transition, const double* moved, std::size_t rows, std::int32_t m, std::size_t i) {
+    double s = 0.0;
+    for (std::int32_t j = 1; j <= transition.nz; ++j)
+        s = s + transition(j, m) * moved[static_cast<std::size_t>(j - 1) * rows + i];
+    return s;
+}
+
+}  // namespace
+
+SOLVER_AVX2_CLONES void mix_shocks(const Matrix& transition, const double* moved, double* out, std::int32_t nk) {
+    const std::int32_t nz = transition.nz;
+    const auto rows = static_cast<std::size_t>(nk);
+    const std::size_t whole = rows - rows % 8;
+    std::int32_t m0 = 1;
+    for (; m0 + 3 <= nz; m0 += 4)
+        for (std::size_t i0 = 0; i0 < whole; i0 += 8) mix_block(transition, moved, out, rows, m0, i0);
+    for (std::int32_t m = 1; m <= nz; ++m) {
+        const bool in_blocks = m < m0;
+        for (std::size_t i = in_blocks ? whole : 0; i < rows; ++i)
+            out[static_cast<std::size_t>(m - 1) * rows + i] = mix_one(transition, moved, rows, m, i);
+    }
+}
+
+}  // namespace growth

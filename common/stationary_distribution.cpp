@@ -1,0 +1,276 @@
+#include "common/stationary_distribution.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "common/avx2_clones.hpp"
+#include "common/solver_error.hpp"
+
+namespace growth {
+
+namespace {
+
+typedef double Lane4 __attribute__((vector_size(32)));
+
+// Vectors stay inside the functions below, each built for both targets; none
+// crosses a call boundary.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+__attribute__((always_inline)) inline Lane4 load4(const double* p) {
+    Lane4 v;
+    std::memcpy(&v, p, sizeof(Lane4));
+    return v;
+}
+__attribute__((always_inline)) inline void store4(double* p, Lane4 v) {
+    std::memcpy(p, &v, sizeof(Lane4));
+}
+// The four lanes added in a fixed order, then the tail.
+__attribute__((always_inline)) inline double lanes_sum(Lane4 v) {
+    return (v[0] + v[1]) + (v[2] + v[3]);
+}
+
+// The history of the acceleration: the differences of the last steps'
+// residuals (df) and images (dg), in a ring of anderson_memory slots, and the
+// inner products of the residual differences.
+struct History {
+    std::size_t size = 0;
+    std::vector<std::vector<double>> df, dg;
+    int count = 0;   // slots in use
+    int newest = -1;
+    double gram[anderson_memory][anderson_memory] = {};  // by slot
+
+    explicit History(std::size_t n)
+        : size(n), df(anderson_memory, std::vector<double>(n)), dg(anderson_memory, std::vector<double>(n)) {}
+    int slot(int age) const { return (newest - age + anderson_memory) % anderson_memory; }  // age 0: newest
+    void clear() {
+        count = 0;
+        newest = -1;
+    }
+};
+
+// One pass after a step: f = g - x and its sum of magnitudes, returned;
+// without history (first) only f_before = f and g_before = g. Otherwise the
+// new differences df = f - f_before and dg = g - g_before go into the next
+// slot, which becomes the newest, and for the slots by age (0 the new one)
+// gram_row[a] = df[a] . df and rhs[a] = df[a] . f.
+SOLVER_AVX2_CLONES double residual_pass(History& h, const double* x, const double* g, double* f_before,
+                                        double* g_before, bool first, double* gram_row, double* rhs) {
+    const std::size_t n = h.size;
+    Lane4 sum4 = {};
+    std::size_t q = 0;
+    if (first) {
+        for (; q + 4 <= n; q += 4) {
+            const Lane4 g4 = load4(g + q);
+            const Lane4 f4 = g4 - load4(x + q);
+            sum4 += f4 < 0.0 ? -f4 : f4;
+            store4(f_before + q, f4);
+            store4(g_before + q, g4);
+        }
+        double sum = lanes_sum(sum4);
+        for (; q < n; ++q) {
+            const double f = g[q] - x[q];
+            sum += std::fabs(f);
+            f_before[q] = f;
+            g_before[q] = g[q];
+        }
+        return sum;
+    }
+    h.newest = (h.newest + 1) % anderson_memory;
+    if (h.count < anderson_memory) ++h.count;
+    double* df = h.df[static_cast<std::size_t>(h.newest)].data();
+    double* dg = h.dg[static_cast<std::size_t>(h.newest)].data();
+    const double* older[anderson_memory] = {};
+    for (int a = 1; a < h.count; ++a) older[a] = h.df[static_cast<std::size_t>(h.slot(a))].data();
+    Lane4 row4[anderson_memory] = {}, rhs4[anderson_memory] = {};
+    for (; q + 4 <= n; q += 4) {
+        const Lane4 g4 = load4(g + q);
+        const Lane4 f4 = g4 - load4(x + q);
+        sum4 += f4 < 0.0 ? -f4 : f4;
+        const Lane4 df4 = f4 - load4(f_before + q);
+        store4(df + q, df4);
+        store4(dg + q, g4 - load4(g_before + q));
+        store4(f_before + q, f4);
+        store4(g_before + q, g4);
+        row4[0] += df4 * df4;
+        rhs4[0] += df4 * f4;
+        for (int a = 1; a < h.count; ++a) {
+            const Lane4 other = load4(older[a] + q);
+            row4[a] += other * df4;
+            rhs4[a] += other * f4;
+        }
+    }
+    double sum = lanes_sum(sum4);
+    double row[anderson_memory], right[anderson_memory];
+    for (int a = 0; a < h.count; ++a) {
+        row[a] = lanes_sum(row4[a]);
+        right[a] = lanes_sum(rhs4[a]);
+    }
+    for (; q < n; ++q) {
+        const double f = g[q] - x[q];
+        sum += std::fabs(f);
+        const double d = f - f_before[q];
+        df[q] = d;
+        dg[q] = g[q] - g_before[q];
+        f_before[q] = f;
+        g_before[q] = g[q];
+        row[0] += d * d;
+        right[0] += d * f;
+        for (int a = 1; a < h.count; ++a) {
+            row[a] += older[a][q] * d;
+            right[a] += older[a][q] * f;
+        }
+    }
+    for (int a = 0; a < h.count; ++a) {
+        gram_row[a] = row[a];
+        rhs[a] = right[a];
+    }
+    return sum;
+}
+
+// x = g - sum over slots of gamma[a] dg[a], its negative entries set to 0;
+// returns the sum of x.
+SOLVER_AVX2_CLONES double combine(const History& h, const double* gamma, const double* g, double* x) {
+    const std::size_t n = h.size;
+    const double* by_age[anderson_memory];
+    for (int a = 0; a < h.count; ++a) by_age[a] = h.dg[static_cast<std::size_t>(h.slot(a))].data();
+    Lane4 sum4 = {};
+    std::size_t q = 0;
+    for (; q + 4 <= n; q += 4) {
+        Lane4 v = load4(g + q);
+        for (int a = 0; a < h.count; ++a) v -= gamma[a] * load4(by_age[a] + q);
+        v = v > 0.0 ? v : Lane4{};
+        store4(x + q, v);
+        sum4 += v;
+    }
+    double sum = lanes_sum(sum4);
+    for (; q < n; ++q) {
+        double v = g[q];
+        for (int a = 0; a < h.count; ++a) v -= gamma[a] * by_age[a][q];
+        v = v > 0.0 ? v : 0.0;
+        x[q] = v;
+        sum += v;
+    }
+    return sum;
+}
+
+// Solves the n x n system (gram + ridge) gamma = rhs by Cholesky's method;
+// false when a pivot is not positive (the history is nearly dependent).
+bool solve_normal_equations(const double gram_in[anderson_memory][anderson_memory], const double* rhs, double* gamma,
+                            int n) {
+    double l[anderson_memory][anderson_memory] = {};
+    double largest = 0.0;
+    for (int i = 0; i < n; ++i) largest = std::fmax(largest, gram_in[i][i]);
+    if (!(largest > 0.0)) return false;
+    for (int j = 0; j < n; ++j) {
+        double d = gram_in[j][j] + 1e-12 * largest;
+        for (int k = 0; k < j; ++k) d -= l[j][k] * l[j][k];
+        if (!(d > 0.0)) return false;
+        l[j][j] = std::sqrt(d);
+        for (int i = j + 1; i < n; ++i) {
+            double s = gram_in[i][j];
+            for (int k = 0; k < j; ++k) s -= l[i][k] * l[j][k];
+            l[i][j] = s / l[j][j];
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        double s = rhs[i];
+        for (int k = 0; k < i; ++k) s -= l[i][k] * gamma[k];
+        gamma[i] = s / l[i][i];
+    }
+    for (int i = n; i-- > 0;) {
+        double s = gamma[i];
+        for (int k = i + 1; k < n; ++k) s -= l[k][i] * gamma[k];
+        gamma[i] = s / l[i][i];
+    }
+    return true;
+}
+
+double absolute_difference_sum(const std::vector<double>& a, const std::vector<double>& b) {
+    double sum = 0.0;
+    for (std::size_t q = 0; q < a.size(); ++q) sum += std::fabs(a[q] - b[q]);
+    return sum;
+}
+
+}  // namespace
+
+StationarySearch iterate_stationary_distribution(std::vector<double>& x, const DistributionStep& step,
+                                                 double tolerance, std::int64_t max_iterations) {
+    StationarySearch search;
+    std::vector<double> g(x.size());
+    while (search.iterations < max_iterations) {
+        step(x, g);
+        search.residual = absolute_difference_sum(g, x);
+        ++search.iterations;
+        x.swap(g);
+        if (!std::isfinite(search.residual)) return search;
+        if (search.residual <= tolerance) {
+            search.converged = true;
+            return search;
+        }
+    }
+    return search;
+}
+
+StationarySearch find_stationary_distribution(std::vector<double>& x, const DistributionStep& step, double tolerance,
+                                              std::int64_t max_iterations) {
+    StationarySearch search;
+    const std::size_t n = x.size();
+    std::vector<double> g(n), f_before(n), g_before(n);
+    History history(n);
+    bool first = true;
+    while (search.iterations < max_iterations) {
+        step(x, g);
+        ++search.iterations;
+        double row[anderson_memory], rhs[anderson_memory], gamma[anderson_memory];
+        search.residual = residual_pass(history, x.data(), g.data(), f_before.data(), g_before.data(), first, row, rhs);
+        if (!std::isfinite(search.residual) || search.residual <= tolerance) {
+            search.converged = std::isfinite(search.residual);
+            x.swap(g);
+            return search;
+        }
+        // x = g - dG gamma, gamma the least-squares fit of f by dF.
+        bool combined = false;
+        if (!first) {
+            for (int a = 0; a < history.count; ++a) {
+                history.gram[history.slot(a)][history.newest] = row[a];
+                history.gram[history.newest][history.slot(a)] = row[a];
+            }
+            // The system by age: entry (a, b) of the slots of ages a and b.
+            double by_age[anderson_memory][anderson_memory];
+            for (int a = 0; a < history.count; ++a)
+                for (int b = 0; b < history.count; ++b) by_age[a][b] = history.gram[history.slot(a)][history.slot(b)];
+            if (solve_normal_equations(by_age, rhs, gamma, history.count)) {
+                const double sum = combine(history, gamma, g.data(), x.data());
+                if (sum > 0.0 && std::isfinite(sum)) {
+                    const double scale = 1.0 / sum;
+                    for (double& v : x) v *= scale;
+                    combined = true;
+                }
+            }
+        }
+        first = false;
+        // A history too nearly dependent to fit, or a combination that leaves
+        // no distribution, starts afresh from the plain step.
+        if (!combined) {
+            history.clear();
+            x = g;
+        }
+    }
+    x.swap(g);
+    return search;
+}
+
+void require_converged(const StationarySearch& search, const std::string& loop, double tolerance) {
+    if (search.converged) return;
+    char figures[160];
+    std::snprintf(figures, sizeof figures, "last residual %.17g, tolerance %.17g", search.residual, tolerance);
+    if (!std::isfinite(search.residual))
+        throw SolverDiverged(loop + ": the residual is not a number after " + std::to_string(search.iterations) +
+                             " steps (a policy or a probability that is not a number)");
+    throw NotConverged(loop + " stopped without converging after " + std::to_string(search.iterations) +
+                           " steps (its cap): " + figures,
+                       loop, search.iterations, search.residual, tolerance);
+}
+
+}  // namespace growth
