@@ -76,7 +76,7 @@ void BM_ErgodicDistribution(benchmark::State& state) {
     for (auto _ : state) {
         const ChainStatistics shocks = chain_statistics(model.chain);
         const CapitalLottery lottery = capital_lottery(policies.g_k, model.grid.points);
-        const ErgodicDistribution ergodic = ergodic_distribution(model, lottery, shocks);
+        const ErgodicDistribution ergodic = ergodic_distribution(model, policies.g_k, lottery, shocks);
         steps = ergodic.search.iterations;
         benchmark::DoNotOptimize(ergodic.mass.data.data());
     }
@@ -91,13 +91,17 @@ void BM_ImpulseResponses(benchmark::State& state) {
     for (auto _ : state) {
         const ChainStatistics shocks = chain_statistics(model.chain);
         const CapitalLottery lottery = capital_lottery(policies.g_k, model.grid.points);
-        const ErgodicDistribution ergodic = ergodic_distribution(model, lottery, shocks);
+        const ErgodicDistribution ergodic = ergodic_distribution(model, policies.g_k, lottery, shocks);
         const DistributionFigures figures = distribution_figures(ergodic, model.grid.points);
         benchmark::DoNotOptimize(
             impulse_responses(model, policies, lottery, shocks, figures.mean_capital, state.range(1)).responses.data());
     }
 }
 BENCHMARK(BM_ImpulseResponses)->Args({0, 40})->Args({1, 40})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void mix_all_rows(const Matrix& transition, const double* moved, double* out, std::int32_t nk) {
+    mix_shocks(transition, moved, out, nk, RowRange{0, nk});
+}
 
 template <void (*mix)(const Matrix&, const double*, double*, std::int32_t)>
 void shock_mixing(benchmark::State& state) {
@@ -111,7 +115,7 @@ void shock_mixing(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     }
 }
-void BM_MixShocks(benchmark::State& state) { shock_mixing<mix_shocks>(state); }
+void BM_MixShocks(benchmark::State& state) { shock_mixing<mix_all_rows>(state); }
 void BM_MixShocksLiteral(benchmark::State& state) { shock_mixing<mix_shocks_literal>(state); }
 BENCHMARK(BM_MixShocks)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MixShocksLiteral)->Unit(benchmark::kMicrosecond);
@@ -138,7 +142,7 @@ void BM_DistributionStep(benchmark::State& state) {
     const Model& model = bench_model(ModelVariant::NoLabor);
     const Policies& policies = solved(ModelVariant::NoLabor);
     const CapitalLottery lottery = capital_lottery(policies.g_k, model.grid.points);
-    const ErgodicDistribution ergodic = ergodic_distribution(model, lottery, chain_statistics(model.chain));
+    const ErgodicDistribution ergodic = ergodic_distribution(model, policies.g_k, lottery, chain_statistics(model.chain));
     std::vector<double> scratch(ergodic.mass.data.size()), to(scratch.size());
     for (auto _ : state) {
         advance_distribution(lottery, model.chain.transition, ergodic.mass.data, scratch, to);

@@ -30,9 +30,9 @@ void write_moments_file(const MomentsFigures& m) {
                        "output's; autocorr: first order; corr y: correlation with log output");
     write_record(file, line("hp: the same of the Hodrick-Prescott cycles of the logs, lambda %.17g", m.hp_lambda));
     write_record(file, "");
-    write_record(file, line("%8s%20s%11s%11s%11s%11s%11s%11s%11s%11s", "variable", "mean", "std", "rel std",
+    write_record(file, line("%8s%20s%12s%12s%12s%12s%12s%12s%12s%12s", "variable", "mean", "std", "rel std",
                             "autocorr", "corr y", "hp std", "hp rel std", "hp autocorr", "hp corr y"));
-    static const RecordLayout row = parse_layout("A8,F20.10,8F11.4");
+    static const RecordLayout row = parse_layout("A8,F20.10,8F12.4");
     for (const VariableMoments& v : m.variables)
         write_formatted(file, row,
                         {std::string_view(v.name), v.mean, v.logs.std, v.logs.relative_std, v.logs.autocorrelation,

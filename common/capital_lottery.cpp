@@ -19,9 +19,25 @@ LotteryPoint lottery_point(const std::vector<double>& points, double k) {
 }
 
 CapitalLottery capital_lottery(const Table& g_k, const std::vector<double>& points) {
-    CapitalLottery lottery{g_k.nk, g_k.nz, {}};
-    lottery.cells.reserve(g_k.data.size());
+    CapitalLottery lottery{g_k.nk, g_k.nz, {}, {}, {}};
+    const std::size_t cells = g_k.data.size();
+    const auto nk = static_cast<std::size_t>(g_k.nk);
+    lottery.cells.reserve(cells);
     for (const double k : g_k.data) lottery.cells.push_back(lottery_point(points, k));
+    lottery.lowest_from.resize(cells);
+    lottery.highest_upto.resize(cells);
+    for (std::size_t base = 0; base < cells; base += nk) {
+        std::int32_t highest = 0;
+        for (std::size_t i = 0; i < nk; ++i) {
+            highest = std::max(highest, lottery.cells[base + i].lower);
+            lottery.highest_upto[base + i] = highest;
+        }
+        std::int32_t lowest = g_k.nk;
+        for (std::size_t i = nk; i-- > 0;) {
+            lowest = std::min(lowest, lottery.cells[base + i].lower);
+            lottery.lowest_from[base + i] = lowest;
+        }
+    }
     return lottery;
 }
 
@@ -33,6 +49,7 @@ inline void move_cell(const LotteryPoint& cell, double mass, double* column) {
     column[cell.lower] += low;
     column[cell.lower + 1] += mass - low;
 }
+
 
 }  // namespace
 
@@ -66,6 +83,21 @@ void move_capital(const CapitalLottery& lottery, const double* from, double* to)
         const std::size_t base = column * nk;
         for (std::size_t i = 0; i < nk; ++i) move_cell(lottery.cells[base + i], from[base + i], to + base);
     }
+}
+
+RowRange moved_rows(const CapitalLottery& lottery, const double* from) {
+    const auto nk = static_cast<std::size_t>(lottery.nk);
+    RowRange rows{lottery.nk, 0};
+    for (std::size_t base = 0; base < lottery.cells.size(); base += nk) {
+        std::size_t first = 0, last = nk;
+        while (first < nk && from[base + first] == 0.0) ++first;
+        if (first == nk) continue;
+        while (from[base + last - 1] == 0.0) --last;
+        rows.first = std::min(rows.first, lottery.lowest_from[base + first]);
+        rows.end = std::max(rows.end, lottery.highest_upto[base + last - 1] + 2);
+    }
+    if (rows.first >= rows.end) rows = {0, 0};
+    return rows;
 }
 
 }  // namespace growth

@@ -29,6 +29,11 @@ struct CapitalLottery {
     std::int32_t nk = 0;
     std::int32_t nz = 0;
     std::vector<LotteryPoint> cells;
+    // Per cell, within its column: the lowest lower point of the cells from it
+    // to the column's end, and the highest of the cells from the column's
+    // start to it (where a column's nonzero masses can land).
+    std::vector<std::int32_t> lowest_from;
+    std::vector<std::int32_t> highest_upto;
 };
 CapitalLottery capital_lottery(const Table& g_k, const std::vector<double>& points);
 
@@ -38,7 +43,17 @@ CapitalLottery capital_lottery(const Table& g_k, const std::vector<double>& poin
 // The masses may have any sign (differences of distributions move the same
 // way). The literal form: test oracle.
 void move_capital_literal(const CapitalLottery& lottery, const double* from, double* to);
+// The rows [first, end) of a table outside which every entry is 0.
+struct RowRange {
+    std::int32_t first = 0;
+    std::int32_t end = 0;
+};
+
 // The same additions in the same order within each column, the same bits.
 void move_capital(const CapitalLottery& lottery, const double* from, double* to);
+
+// Rows outside which move_capital(lottery, from, to) adds nothing but zeros
+// (of either sign) to `to`: the masses of a distribution's unreached states.
+RowRange moved_rows(const CapitalLottery& lottery, const double* from);
 
 }  // namespace growth

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -16,9 +17,19 @@ namespace {
 // what a chain of a few thousand states needs is refused before it is parsed.
 constexpr std::size_t max_chain_file_bytes = std::size_t{64} << 20;
 
+// The shortest of 15 to 17 significant digits that reads back as x.
 std::string number_text(double x) {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.17g", x);
+    for (int digits = 15; digits <= 17; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, x);
+        if (std::strtod(buffer, nullptr) == x) break;
+    }
+    return buffer;
+}
+
+std::string short_text(double x) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.3g", x);
     return buffer;
 }
 
@@ -127,7 +138,7 @@ std::optional<std::string> chain_fault(const ChainData& chain) {
         }
         if (!(std::fabs(sum - 1.0) <= chain_row_sum_tolerance))
             return "transition row " + std::to_string(j) + " sums to " + number_text(sum) + ", off 1 by " +
-                   number_text(std::fabs(sum - 1.0)) + " (more than " + number_text(chain_row_sum_tolerance) + ")";
+                   short_text(std::fabs(sum - 1.0)) + " (more than " + short_text(chain_row_sum_tolerance) + ")";
     }
     return std::nullopt;
 }

@@ -20,9 +20,11 @@ struct ChainStatistics {
     double innovation_std = 0.0;
 };
 
-// The stationary distribution reached from the middle state (the one a chain
-// that is not irreducible settles in from there). Throws NotConverged
-// (common/loop_guard.hpp) when it is not found within its cap of steps.
+// The stationary distribution: by elimination where every state reaches
+// the states below it (every chain of the two methods), otherwise the one
+// reached from the middle state (a chain that is not irreducible settles in
+// one of its closed classes from there), by iteration; NotConverged
+// (common/solver_error.hpp) when that is not found within its cap of steps.
 ChainStatistics chain_statistics(const ShockChain& chain);
 
 // The middle state, 1-based: (nz + 1) / 2, the lower of the two middle ones

@@ -2,12 +2,16 @@
 
 #include "common/shock_mixing.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace growth {
 
 void advance_distribution(const CapitalLottery& lottery, const Matrix& transition, std::span<const double> from,
                           std::span<double> scratch, std::span<double> to) {
+    const RowRange rows = moved_rows(lottery, from.data());
     move_capital(lottery, from.data(), scratch.data());
-    mix_shocks(transition, scratch.data(), to.data(), lottery.nk);
+    mix_shocks(transition, scratch.data(), to.data(), lottery.nk, rows);
 }
 
 void place_capital(std::span<double> masses, const CapitalLottery& lottery, const std::vector<double>& points, double k,
@@ -19,13 +23,71 @@ void place_capital(std::span<double> masses, const CapitalLottery& lottery, cons
     masses[base + static_cast<std::size_t>(point.lower) + 1] += mass - low;
 }
 
-ErgodicDistribution ergodic_distribution(const Model& model, const CapitalLottery& lottery,
+namespace {
+
+// The variance of capital given z, and the slope of its mean in z, of the
+// linear law of motion at (k_ss, middle state); false where it has none.
+bool linear_law(const Model& model, const Table& g_k, const ChainStatistics& shocks, double& slope,
+                double& variance) {
+    const std::vector<double>& k = model.grid.points;
+    const std::vector<double>& z = model.chain.z;
+    const auto nk = static_cast<std::int32_t>(k.size());
+    const auto nz = static_cast<std::int32_t>(z.size());
+    const std::int32_t jm = middle_state(nz);
+    std::int32_t i = static_cast<std::int32_t>(lottery_point(k, model.steady_state.k_ss).lower) + 1;
+    i = std::clamp(i, 2, nk - 1);
+    const std::int32_t j_low = std::max(jm - 1, 1), j_high = std::min(jm + 1, nz);
+    const double a = (g_k(i + 1, jm) - g_k(i - 1, jm)) / (k[static_cast<std::size_t>(i)] - k[static_cast<std::size_t>(i) - 2]);
+    const double b = (g_k(i, j_high) - g_k(i, j_low)) /
+                     (z[static_cast<std::size_t>(j_high) - 1] - z[static_cast<std::size_t>(j_low) - 1]);
+    const double rho = shocks.autocorrelation;
+    const double var_z = shocks.std * shocks.std;
+    if (!(std::fabs(a) < 1.0) || !(std::fabs(a * rho) < 1.0) || !std::isfinite(b) || !(var_z > 0.0)) return false;
+    // cov(k, z) = rho (a cov + b var_z), var(k) = a^2 var(k) + b^2 var_z + 2 a b cov.
+    const double cov = rho * b * var_z / (1.0 - rho * a);
+    const double var_k = (b * b * var_z + 2.0 * a * b * cov) / (1.0 - a * a);
+    slope = cov / var_z;
+    variance = var_k - cov * cov / var_z;
+    const double step = model.grid.step;
+    if (!(variance > step * step)) variance = step * step;
+    return std::isfinite(slope) && std::isfinite(variance);
+}
+
+}  // namespace
+
+std::vector<double> starting_distribution(const Model& model, const Table& g_k, const CapitalLottery& lottery,
+                                          const ChainStatistics& shocks) {
+    const std::vector<double>& k = model.grid.points;
+    const auto nk = static_cast<std::size_t>(lottery.nk);
+    std::vector<double> x(nk * static_cast<std::size_t>(lottery.nz), 0.0);
+    double slope = 0.0, variance = 0.0;
+    const bool normal = linear_law(model, g_k, shocks, slope, variance);
+    for (std::int32_t j = 1; j <= lottery.nz; ++j) {
+        const double share = shocks.stationary[static_cast<std::size_t>(j) - 1];
+        std::span<double> column(x.data() + static_cast<std::size_t>(j - 1) * nk, nk);
+        double sum = 0.0;
+        if (normal) {
+            const double mean = model.steady_state.k_ss + slope * (model.chain.z[static_cast<std::size_t>(j) - 1] - shocks.mean);
+            for (std::size_t i = 0; i < nk; ++i) {
+                const double d = k[i] - mean;
+                column[i] = std::exp(-0.5 * d * d / variance);
+                sum += column[i];
+            }
+        }
+        if (sum > 0.0 && std::isfinite(sum)) {
+            for (double& v : column) v = share * (v / sum);
+        } else {
+            std::fill(column.begin(), column.end(), 0.0);
+            place_capital(x, lottery, k, model.steady_state.k_ss, j, share);
+        }
+    }
+    return x;
+}
+
+ErgodicDistribution ergodic_distribution(const Model& model, const Table& g_k, const CapitalLottery& lottery,
                                          const ChainStatistics& shocks) {
     ErgodicDistribution result;
-    std::vector<double> x(static_cast<std::size_t>(lottery.nk) * static_cast<std::size_t>(lottery.nz), 0.0);
-    for (std::int32_t j = 1; j <= lottery.nz; ++j)
-        place_capital(x, lottery, model.grid.points, model.steady_state.k_ss, j,
-                      shocks.stationary[static_cast<std::size_t>(j) - 1]);
+    std::vector<double> x = starting_distribution(model, g_k, lottery, shocks);
     std::vector<double> scratch(x.size());
     const Matrix& transition = model.chain.transition;
     result.search = find_stationary_distribution(

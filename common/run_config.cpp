@@ -277,8 +277,9 @@ void read_set(const std::string& assignment, std::map<std::string, GivenValue>& 
     try {
         parsed = toml::parse("v = " + value);
     } catch (const toml::parse_error&) {
+        // A word, or a file name (shock_file=chains/ar1.toml).
         const bool word = !value.empty() && std::all_of(value.begin(), value.end(), [](char ch) {
-            return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '-';
+            return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '-' || ch == '.' || ch == '/';
         });
         if (!word) throw ConfigError(origin + ": the value of key '" + key + "' is not a TOML value");
         parsed = toml::table{{"v", value}};

@@ -29,8 +29,7 @@ void write_run_solution_hdf5(const Model& model, const RunConfig& run_config, co
     contents.transition = &model.chain.transition;
     contents.config = &config;
     contents.figures = &figures;
-    contents.datasets = analysis_datasets(figures, solution.distribution);
-    write_solution_hdf5("solution.h5", contents);
+    write_solution_hdf5("solution.h5", contents, analysis_datasets(figures, solution.distribution));
 }
 
 }  // namespace growth

@@ -1,5 +1,6 @@
 #include "common/shock_mixing.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/avx2_clones.hpp"
@@ -67,17 +68,21 @@ inline double mix_one(const Matrix& transition, const double* moved, std::size_t
 
 }  // namespace
 
-SOLVER_AVX2_CLONES void mix_shocks(const Matrix& transition, const double* moved, double* out, std::int32_t nk) {
+SOLVER_AVX2_CLONES void mix_shocks(const Matrix& transition, const double* moved, double* out, std::int32_t nk,
+                                   RowRange range) {
     const std::int32_t nz = transition.nz;
     const auto rows = static_cast<std::size_t>(nk);
-    const std::size_t whole = rows - rows % 8;
+    const auto first = static_cast<std::size_t>(range.first);
+    const auto end = static_cast<std::size_t>(range.end);
+    const std::size_t whole = first + (end - first) / 8 * 8;
     std::int32_t m0 = 1;
     for (; m0 + 3 <= nz; m0 += 4)
-        for (std::size_t i0 = 0; i0 < whole; i0 += 8) mix_block(transition, moved, out, rows, m0, i0);
+        for (std::size_t i0 = first; i0 < whole; i0 += 8) mix_block(transition, moved, out, rows, m0, i0);
     for (std::int32_t m = 1; m <= nz; ++m) {
-        const bool in_blocks = m < m0;
-        for (std::size_t i = in_blocks ? whole : 0; i < rows; ++i)
-            out[static_cast<std::size_t>(m - 1) * rows + i] = mix_one(transition, moved, rows, m, i);
+        double* column = out + static_cast<std::size_t>(m - 1) * rows;
+        std::fill(column, column + first, 0.0);
+        std::fill(column + end, column + rows, 0.0);
+        for (std::size_t i = m < m0 ? whole : first; i < end; ++i) column[i] = mix_one(transition, moved, rows, m, i);
     }
 }
 

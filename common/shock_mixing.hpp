@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "common/capital_lottery.hpp"
 #include "common/table.hpp"
 
 namespace growth {
@@ -16,7 +17,9 @@ namespace growth {
 void mix_shocks_literal(const Matrix& transition, const double* moved, double* out, std::int32_t nk);
 
 // The same sums, the same bits: four states and eight capital points at a
-// time, each sum still taken over j in order.
-void mix_shocks(const Matrix& transition, const double* moved, double* out, std::int32_t nk);
+// time, each sum still taken over j in order; rows of `moved` outside `rows`
+// must be 0 (of either sign) in every state, and their sums, which are +0
+// whatever the signs of the zeros, are not taken.
+void mix_shocks(const Matrix& transition, const double* moved, double* out, std::int32_t nk, RowRange rows);
 
 }  // namespace growth

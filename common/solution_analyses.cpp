@@ -85,7 +85,7 @@ void report_analyses(TextSink& console, const RunContext& run, const Policies& p
     // The impulse responses start from the ergodic mean of capital: both need the distribution.
     const ChainStatistics shocks = chain_statistics(model.chain);
     const CapitalLottery lottery = capital_lottery(policies.g_k, model.grid.points);
-    ErgodicDistribution ergodic = ergodic_distribution(model, lottery, shocks);
+    ErgodicDistribution ergodic = ergodic_distribution(model, policies.g_k, lottery, shocks);
     const DistributionFigures figures = distribution_figures(ergodic, model.grid.points);
     if (a.irf_periods > 0) {
         run.figures.irf = impulse_responses(model, policies, lottery, shocks, figures.mean_capital, a.irf_periods);

@@ -31,7 +31,6 @@ struct SolutionContents {
     const Matrix* transition = nullptr;                        // nz x nz, entry (j, m)
     const ConfigEntries* config = nullptr;                     // attributes of the root group
     const RunFigures* figures = nullptr;                       // attributes of the root group
-    std::vector<SolutionDataset> datasets;                     // the analyses' results
 };
 
 // One HDF5 file: every table as a float64 dataset of shape (nk, nz) (row i = capital point i, column j =
@@ -46,5 +45,8 @@ struct SolutionContents {
 // is not nk x nz, a dataset whose values do not fill its shape, a name used twice, a configuration key
 // that is also a figure's name) throw std::invalid_argument before any file is touched.
 void write_solution_hdf5(const std::filesystem::path& file, const SolutionContents& contents);
+// The same with further datasets (the analyses' results) after the tables.
+void write_solution_hdf5(const std::filesystem::path& file, const SolutionContents& contents,
+                         const std::vector<SolutionDataset>& datasets);
 
 }  // namespace growth
