@@ -10,6 +10,7 @@ from pathlib import Path
 
 from .program_run import (CONFIG_FILE, EXIT_NOT_CONVERGED, EXIT_OK, EXIT_REFUSED, STDERR_FILE, SUMMARY_FILE,
                           TRANSCRIPT_FILE)
+from .analyses import record_moments
 from .solution import HDF5_FILE
 
 RECORD_FILE = "case.json"
@@ -20,7 +21,8 @@ OK, NOT_CONVERGED, REFUSED, FAILED = "ok", "not converged", "refused", "failed"
 FINAL = (OK, NOT_CONVERGED, REFUSED)
 
 _RESULT_FILES = ("value.txt", "g_k.txt", "g_c.txt", "g_l.txt", "euler_errors.txt", "grid_k.txt", "Tauchen.txt",
-                 "transition.txt", HDF5_FILE, SUMMARY_FILE, TRANSCRIPT_FILE, STDERR_FILE, RECORD_FILE)
+                 "transition.txt", "moments.txt", "irf.txt", "distribution.txt", HDF5_FILE, SUMMARY_FILE,
+                 TRANSCRIPT_FILE, STDERR_FILE, RECORD_FILE)
 
 
 def _status(run):
@@ -63,6 +65,7 @@ def new_record(case, status, reason, exit_status=None, summary=None, outcome=Non
         "peak_memory_mb": outcome.peak_memory_kb / 1024 if outcome and outcome.peak_memory_kb else None,
         "mean_log10_euler": _real(summary, "mean_euler_error"),
         "max_log10_euler": _real(summary, "max_euler_error"),
+        "moments": record_moments(summary),
         "configuration": summary.get("configuration") or case.keys,
         "loops": summary.get("loops") or [],
         "host": socket.gethostname(),

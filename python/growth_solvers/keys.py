@@ -5,12 +5,14 @@ import difflib
 import json
 import math
 import tomllib
+from pathlib import Path
 
 PROGRAM_NAMES = ("vfi_nolabor", "egm_nolabor", "vfi_labor", "egm_labor")
 
 CONFIG_KEYS = ("beta", "alpha", "delta", "theta", "tau", "rho", "sigma", "tauchen_width", "nz", "nk",
                "grid_coverage", "tolerance", "newton_tolerance", "sim_length", "max_iterations", "payoff_memory_mb",
-               "seed", "precision", "output_format")
+               "seed", "precision", "output_format", "shock_process", "shock_file", "moments", "moment_periods",
+               "moment_burn_in", "hp_lambda", "irf_periods", "distribution")
 
 
 class ConfigKeyError(ValueError):
@@ -68,3 +70,22 @@ def read_config_file(path):
     """The keys of a configuration file (tomllib's message names line and column)."""
     with open(path, "rb") as f:
         return tomllib.load(f)
+
+
+def absolute_shock_file(keys, base=None):
+    """The keys with shock_file (a name, or a study's list of names) absolute:
+    a relative one is taken from `base` (the folder of the file that gave it)
+    or the current folder, so that a run in a folder of its own reads the same
+    chain."""
+    def absolute(name):
+        if not isinstance(name, str):
+            return name
+        path = Path(name).expanduser()
+        if not path.is_absolute():
+            path = (Path(base) if base is not None else Path.cwd()) / path
+        return str(path.resolve())
+
+    if "shock_file" not in keys:
+        return dict(keys)
+    value = keys["shock_file"]
+    return {**keys, "shock_file": [absolute(v) for v in value] if isinstance(value, list) else absolute(value)}

@@ -6,6 +6,7 @@ from pathlib import Path
 
 import numpy as np
 
+from . import analyses
 from .text_results import result_files
 
 try:
@@ -36,6 +37,7 @@ class Solution:
     config: dict = field(default_factory=dict)
     figures: dict = field(default_factory=dict)
     source: str = ""  # the file or folder the arrays were read from
+    distribution_mass: np.ndarray = None  # (nk, nz): the ergodic distribution, when the run computed it
 
     @property
     def nk(self):
@@ -44,6 +46,27 @@ class Solution:
     @property
     def nz(self):
         return self.z.shape[0]
+
+    def policy(self, name):
+        """The table `name` ("g_k", "g_c", "g_l" or "value") as a function
+        f(k, state) of capital in a shock state (0-based), linear between grid
+        points as the programs interpolate; vectorised over numpy arrays."""
+        return analyses.policy_function(self, name)
+
+    @property
+    def moments(self):
+        """The moments of the run's simulated path (key moments), or None."""
+        return analyses.moments_of(self.figures)
+
+    @property
+    def irf(self):
+        """The impulse responses (key irf_periods), each variable's an array, or None."""
+        return analyses.irf_of(self.figures)
+
+    @property
+    def distribution(self):
+        """The ergodic distribution's figures and its masses (key distribution), or None."""
+        return analyses.distribution_of(self.figures, self.distribution_mass)
 
 
 def _read_hdf5(path):
@@ -99,5 +122,7 @@ def read_solution(folder, program, summary=None):
         raise result_files.ResultFileError(f"{folder}: no result files")
     _check_shapes(arrays, source)
     summary = summary or {}
+    mass = analyses.read_distribution_mass(folder, len(arrays["grid"]), len(arrays["z"])) \
+        if summary.get("distribution") else None
     return Solution(program=program, config=dict(summary.get("configuration") or {}), figures=summary,
-                    source=source, **arrays)
+                    source=source, distribution_mass=mass, **arrays)

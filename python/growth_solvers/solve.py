@@ -4,7 +4,7 @@ import shutil
 import tempfile
 from pathlib import Path
 
-from .keys import check_key_names, read_config_file
+from .keys import absolute_shock_file, check_key_names, read_config_file
 from .program_run import EXIT_NOT_CONVERGED, EXIT_OK, EXIT_REFUSED, run_in_folder
 from .programs import capabilities, find_program
 from .solution import h5py, read_solution
@@ -36,10 +36,10 @@ def _merged_keys(config, keys):
     if config is None:
         merged = {}
     elif isinstance(config, dict):
-        merged = dict(config)
+        merged = absolute_shock_file(config)
     else:
-        merged = read_config_file(config)
-    merged.update(keys)
+        merged = absolute_shock_file(read_config_file(config), Path(config).parent)
+    merged.update(absolute_shock_file(keys))
     check_key_names(merged)
     return merged
 

@@ -8,7 +8,7 @@ import tomllib
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from .keys import CONFIG_KEYS, PROGRAM_NAMES, is_scalar, toml_value, unknown_name_message
+from .keys import CONFIG_KEYS, PROGRAM_NAMES, absolute_shock_file, is_scalar, toml_value, unknown_name_message
 
 # Without a seed of its own a study still draws the same simulated path every run.
 DEFAULT_SEED = 1
@@ -126,6 +126,7 @@ def read_study(path):
         keys = record.get("keys", {})
         if not isinstance(keys, dict):
             raise StudyError("keys: a table of configuration keys")
+        keys = absolute_shock_file(keys, path.parent)
         programs = _programs(record)
         fixed, varied = _split_keys(keys)
     except StudyError as e:
