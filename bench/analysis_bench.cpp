@@ -156,3 +156,4 @@ BENCHMARK(BM_DistributionStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace growth
+

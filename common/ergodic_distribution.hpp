@@ -18,7 +18,12 @@
 namespace growth {
 
 // How near the distribution is to its fixed point: the sum of |step(x) - x|.
-inline constexpr double distribution_tolerance = 1e-9;
+// Its distance to the fixed point (the sum of the masses' errors) is about
+// this over the share of its distance the slowest part of the distribution
+// loses in a period: at the baseline 3e-7 without labor and 9e-8 with it, the
+// mean capital right to 1e-8 of itself (against the plain iteration to
+// 1e-15). Each tenth more costs about 30 steps of the search.
+inline constexpr double distribution_tolerance = 1e-8;
 inline constexpr std::int64_t distribution_max_steps = 20000;
 
 // One period of a distribution (or of a difference of two): `scratch` and `to`

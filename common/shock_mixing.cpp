@@ -36,25 +36,30 @@ __attribute__((always_inline)) inline void store4(double* p, Mix4 v) {
     std::memcpy(p, &v, sizeof(Mix4));
 }
 
-// States m0 .. m0+3 at the capital points i0 .. i0+7: each lane is one (i, m)
+// The states and capital points of one block: three states (twelve sums of
+// four lanes held in registers, against one load of a capital point's four
+// masses for every three of them) measured fastest of the shapes tried.
+constexpr std::int32_t block_states = 3;
+constexpr std::size_t block_points = 16;
+
+// States m0 .. m0+2 at the capital points i0 .. i0+15: each lane is one (i, m)
 // sum, its terms added over j in order as the literal form adds them.
 __attribute__((always_inline)) inline void mix_block(const Matrix& transition, const double* moved, double* out,
                                                      std::size_t rows, std::int32_t m0, std::size_t i0) {
-    Mix4 s[4][2] = {};
+    constexpr std::size_t vectors = block_points / 4;
+    Mix4 s[block_states][vectors] = {};
     for (std::int32_t j = 1; j <= transition.nz; ++j) {
         const double* column = moved + static_cast<std::size_t>(j - 1) * rows + i0;
-        const Mix4 low = load4(column);
-        const Mix4 high = load4(column + 4);
-        for (int q = 0; q < 4; ++q) {
+        Mix4 x[vectors];
+        for (std::size_t r = 0; r < vectors; ++r) x[r] = load4(column + 4 * r);
+        for (std::int32_t q = 0; q < block_states; ++q) {
             const Mix4 p = Mix4{} + transition(j, m0 + q);
-            s[q][0] = s[q][0] + p * low;
-            s[q][1] = s[q][1] + p * high;
+            for (std::size_t r = 0; r < vectors; ++r) s[q][r] = s[q][r] + p * x[r];
         }
     }
-    for (int q = 0; q < 4; ++q) {
+    for (std::int32_t q = 0; q < block_states; ++q) {
         double* o = out + static_cast<std::size_t>(m0 + q - 1) * rows + i0;
-        store4(o, s[q][0]);
-        store4(o + 4, s[q][1]);
+        for (std::size_t r = 0; r < vectors; ++r) store4(o + 4 * r, s[q][r]);
     }
 }
 
@@ -74,10 +79,10 @@ SOLVER_AVX2_CLONES void mix_shocks(const Matrix& transition, const double* moved
     const auto rows = static_cast<std::size_t>(nk);
     const auto first = static_cast<std::size_t>(range.first);
     const auto end = static_cast<std::size_t>(range.end);
-    const std::size_t whole = first + (end - first) / 8 * 8;
+    const std::size_t whole = first + (end - first) / block_points * block_points;
     std::int32_t m0 = 1;
-    for (; m0 + 3 <= nz; m0 += 4)
-        for (std::size_t i0 = first; i0 < whole; i0 += 8) mix_block(transition, moved, out, rows, m0, i0);
+    for (; m0 + block_states - 1 <= nz; m0 += block_states)
+        for (std::size_t i0 = first; i0 < whole; i0 += block_points) mix_block(transition, moved, out, rows, m0, i0);
     for (std::int32_t m = 1; m <= nz; ++m) {
         double* column = out + static_cast<std::size_t>(m - 1) * rows;
         std::fill(column, column + first, 0.0);

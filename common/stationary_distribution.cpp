@@ -32,7 +32,10 @@ __attribute__((always_inline)) inline double lanes_sum(Lane4 v) {
 
 // The history of the acceleration: the differences of the last steps'
 // residuals (df) and images (dg), in a ring of anderson_memory slots, and the
-// inner products of the residual differences.
+// inner products of the residual differences. (Kept in single precision they
+// would halve the memory each step reads and writes, but the combinations'
+// coefficients grow large where the history is nearly dependent, and their
+// rounding then undoes the acceleration: three times the steps.)
 struct History {
     std::size_t size = 0;
     std::vector<std::vector<double>> df, dg;
@@ -49,30 +52,26 @@ struct History {
     }
 };
 
-// One pass after a step: f = g - x and its sum of magnitudes, returned;
-// without history (first) only f_before = f and g_before = g. Otherwise the
-// new differences df = f - f_before and dg = g - g_before go into the next
-// slot, which becomes the newest, and for the slots by age (0 the new one)
-// gram_row[a] = df[a] . df and rhs[a] = df[a] . f.
-SOLVER_AVX2_CLONES double residual_pass(History& h, const double* x, const double* g, double* f_before,
-                                        double* g_before, bool first, double* gram_row, double* rhs) {
+// One pass after a step: f = g - x and its sum of magnitudes, returned.
+// Unless `first`, the new differences df = f - f_before and dg = g - g_before
+// go into the next slot, which becomes the newest, and for the slots by age
+// (0 the new one) gram_row[a] = df[a] . df and rhs[a] = df[a] . f.
+SOLVER_AVX2_CLONES double residual_pass(History& h, const double* x, const double* g, const double* f_before,
+                                        const double* g_before, double* f, bool first, double* gram_row,
+                                        double* rhs) {
     const std::size_t n = h.size;
     Lane4 sum4 = {};
     std::size_t q = 0;
     if (first) {
         for (; q + 4 <= n; q += 4) {
-            const Lane4 g4 = load4(g + q);
-            const Lane4 f4 = g4 - load4(x + q);
+            const Lane4 f4 = load4(g + q) - load4(x + q);
             sum4 += f4 < 0.0 ? -f4 : f4;
-            store4(f_before + q, f4);
-            store4(g_before + q, g4);
+            store4(f + q, f4);
         }
         double sum = lanes_sum(sum4);
         for (; q < n; ++q) {
-            const double f = g[q] - x[q];
-            sum += std::fabs(f);
-            f_before[q] = f;
-            g_before[q] = g[q];
+            f[q] = g[q] - x[q];
+            sum += std::fabs(f[q]);
         }
         return sum;
     }
@@ -87,11 +86,10 @@ SOLVER_AVX2_CLONES double residual_pass(History& h, const double* x, const doubl
         const Lane4 g4 = load4(g + q);
         const Lane4 f4 = g4 - load4(x + q);
         sum4 += f4 < 0.0 ? -f4 : f4;
+        store4(f + q, f4);
         const Lane4 df4 = f4 - load4(f_before + q);
         store4(df + q, df4);
         store4(dg + q, g4 - load4(g_before + q));
-        store4(f_before + q, f4);
-        store4(g_before + q, g4);
         row4[0] += df4 * df4;
         rhs4[0] += df4 * f4;
         for (int a = 1; a < h.count; ++a) {
@@ -107,18 +105,16 @@ SOLVER_AVX2_CLONES double residual_pass(History& h, const double* x, const doubl
         right[a] = lanes_sum(rhs4[a]);
     }
     for (; q < n; ++q) {
-        const double f = g[q] - x[q];
-        sum += std::fabs(f);
-        const double d = f - f_before[q];
-        df[q] = d;
+        f[q] = g[q] - x[q];
+        sum += std::fabs(f[q]);
+        df[q] = f[q] - f_before[q];
         dg[q] = g[q] - g_before[q];
-        f_before[q] = f;
-        g_before[q] = g[q];
+        const double d = df[q];
         row[0] += d * d;
-        right[0] += d * f;
+        right[0] += d * f[q];
         for (int a = 1; a < h.count; ++a) {
             row[a] += older[a][q] * d;
-            right[a] += older[a][q] * f;
+            right[a] += older[a][q] * f[q];
         }
     }
     for (int a = 0; a < h.count; ++a) {
@@ -192,6 +188,15 @@ double absolute_difference_sum(const std::vector<double>& a, const std::vector<d
     return sum;
 }
 
+// The iterate's share of mass, lost to rounding or gained where a
+// combination's negative entries were cut, set back to 1.
+void scale_to_one(std::vector<double>& x) {
+    double sum = 0.0;
+    for (const double v : x) sum += v;
+    if (sum > 0.0 && std::isfinite(sum))
+        for (double& v : x) v /= sum;
+}
+
 }  // namespace
 
 StationarySearch iterate_stationary_distribution(std::vector<double>& x, const DistributionStep& step,
@@ -216,20 +221,29 @@ StationarySearch find_stationary_distribution(std::vector<double>& x, const Dist
                                               std::int64_t max_iterations) {
     StationarySearch search;
     const std::size_t n = x.size();
-    std::vector<double> g(n), f_before(n), g_before(n);
+    // The step's image and residual of this iterate and of the one before:
+    // swapped, not copied, from one step to the next.
+    std::vector<double> g(n), f(n), g_before(n), f_before(n);
     History history(n);
     bool first = true;
     while (search.iterations < max_iterations) {
         step(x, g);
         ++search.iterations;
         double row[anderson_memory], rhs[anderson_memory], gamma[anderson_memory];
-        search.residual = residual_pass(history, x.data(), g.data(), f_before.data(), g_before.data(), first, row, rhs);
+        search.residual = residual_pass(history, x.data(), g.data(), f_before.data(), g_before.data(), f.data(),
+                                        first, row, rhs);
         if (!std::isfinite(search.residual) || search.residual <= tolerance) {
             search.converged = std::isfinite(search.residual);
             x.swap(g);
+            scale_to_one(x);
             return search;
         }
-        // x = g - dG gamma, gamma the least-squares fit of f by dF.
+        // x = g - dG gamma, gamma the least-squares fit of f by dF, its
+        // negative entries cut and its sum set back to 1. (Left at what the
+        // cuts make it, the sum drifts from step to step, and the differences
+        // of the images then carry a part of the distribution itself that no
+        // difference of the residuals matches: the search takes four times
+        // the steps.)
         bool combined = false;
         if (!first) {
             for (int a = 0; a < history.count; ++a) {
@@ -242,22 +256,25 @@ StationarySearch find_stationary_distribution(std::vector<double>& x, const Dist
                 for (int b = 0; b < history.count; ++b) by_age[a][b] = history.gram[history.slot(a)][history.slot(b)];
             if (solve_normal_equations(by_age, rhs, gamma, history.count)) {
                 const double sum = combine(history, gamma, g.data(), x.data());
-                if (sum > 0.0 && std::isfinite(sum)) {
+                combined = sum > 0.0 && std::isfinite(sum);
+                if (combined) {
                     const double scale = 1.0 / sum;
                     for (double& v : x) v *= scale;
-                    combined = true;
                 }
             }
         }
-        first = false;
         // A history too nearly dependent to fit, or a combination that leaves
         // no distribution, starts afresh from the plain step.
         if (!combined) {
             history.clear();
             x = g;
         }
+        first = false;
+        g.swap(g_before);
+        f.swap(f_before);
     }
-    x.swap(g);
+    x.swap(g_before);
+    scale_to_one(x);
     return search;
 }
 

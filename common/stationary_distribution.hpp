@@ -2,9 +2,10 @@
 // with x = step(x), found by the fixed-point iteration x <- step(x) with
 // Anderson's acceleration (Walker and Ni's form: each new iterate combines the
 // last few steps so that their residuals cancel as far as a least-squares fit
-// can make them). On the joint distribution of capital and shock the plain
-// iteration needs about 800 steps at the baseline, the accelerated one about
-// 250 (capital forgets its start at about 2 % a period).
+// can make them). On the joint distribution of capital and shock at the
+// baseline (capital forgets its start at about 2 % a period) the plain
+// iteration needs about 700 steps to the distribution's tolerance, the
+// accelerated one 140; more memory than anderson_memory steps did not pay.
 //
 // Every iterate stays a distribution (negative entries of a combination are
 // set to 0 and the rest scaled to sum to 1), and every sum is taken in a fixed

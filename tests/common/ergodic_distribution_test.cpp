@@ -172,7 +172,8 @@ TEST(ErgodicDistribution, TheAcceleratedSearchAgreesWithThePlainIteration) {
         difference += std::fabs(fast.mass.data[q] - plain[q]);
         total += fast.mass.data[q];
     }
-    EXPECT_LT(difference, 1e-8);
+    // Capital forgets a tenth a period here: the distance is about ten residuals.
+    EXPECT_LT(difference, 30 * distribution_tolerance);
     EXPECT_NEAR(total, 1.0, 1e-14);
 }
 
