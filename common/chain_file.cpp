@@ -1,5 +1,7 @@
 #include "common/chain_file.hpp"
 
+#include "common/whole_file.hpp"
+
 #include <toml++/toml.h>
 
 #include <cerrno>
@@ -34,26 +36,22 @@ std::string short_text(double x) {
 }
 
 std::string file_text(const std::filesystem::path& file) {
-    std::error_code error;
-    if (std::filesystem::is_directory(file, error)) throw ChainFileError("cannot be read: it is a folder");
-    std::FILE* stream = std::fopen(file.c_str(), "rb");
-    if (stream == nullptr) throw ChainFileError(std::string("cannot be read: ") + std::strerror(errno));
-    std::string text;
-    char buffer[1 << 14];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) {
-        text.append(buffer, got);
-        if (text.size() > max_chain_file_bytes) {
-            std::fclose(stream);
+    WholeFile read = read_whole_file(file, max_chain_file_bytes);
+    switch (read.fault) {
+        case WholeFile::Fault::None:
+            return std::move(read.text);
+        case WholeFile::Fault::Folder:
+            throw ChainFileError("cannot be read: it is a folder");
+        case WholeFile::Fault::CannotOpen:
+            throw ChainFileError("cannot be read: " + read.reason);
+        case WholeFile::Fault::TooLarge:
             throw ChainFileError("more than " + std::to_string(max_chain_file_bytes >> 20) +
                                  " MiB, far more than a chain of " + std::to_string(max_chain_states) +
                                  " states needs");
-        }
+        case WholeFile::Fault::CannotRead:
+            break;
     }
-    const bool failed = std::ferror(stream) != 0;
-    std::fclose(stream);
-    if (failed) throw ChainFileError("cannot be read");
-    return text;
+    throw ChainFileError("cannot be read");
 }
 
 // A TOML number (an integer or a real) as a double.

@@ -1,6 +1,7 @@
 #include "common/run_config.hpp"
 
 #include "common/shock_settings.hpp"
+#include "common/whole_file.hpp"
 
 #include <toml++/toml.h>
 #include <algorithm>
@@ -168,25 +169,21 @@ void apply(RunConfig& config, const KeyDefinition& key, const GivenValue& v) {
 // than any configuration is refused before the parser sees it.
 std::string file_text(const std::filesystem::path& file) {
     const std::string name = file.string();
-    std::error_code error;
-    if (std::filesystem::is_directory(file, error)) throw ConfigError(name + ": cannot be read: it is a folder");
-    std::FILE* stream = std::fopen(name.c_str(), "rb");
-    if (stream == nullptr) throw ConfigError(name + ": cannot be read: " + std::strerror(errno));
-    std::string text;
-    char buffer[1 << 14];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) {
-        text.append(buffer, got);
-        if (text.size() > max_config_bytes) {
-            std::fclose(stream);
+    WholeFile read = read_whole_file(file, max_config_bytes);
+    switch (read.fault) {
+        case WholeFile::Fault::None:
+            return std::move(read.text);
+        case WholeFile::Fault::Folder:
+            throw ConfigError(name + ": cannot be read: it is a folder");
+        case WholeFile::Fault::CannotOpen:
+            throw ConfigError(name + ": cannot be read: " + read.reason);
+        case WholeFile::Fault::TooLarge:
             throw ConfigError(name + ": more than " + std::to_string(max_config_bytes / 1024) +
                               " KiB, which no configuration needs");
-        }
+        case WholeFile::Fault::CannotRead:
+            break;
     }
-    const bool failed = std::ferror(stream) != 0;
-    std::fclose(stream);
-    if (failed) throw ConfigError(name + ": cannot be read");
-    return text;
+    throw ConfigError(name + ": cannot be read");
 }
 
 // The deepest nesting of dotted keys and table names on one line (the dots

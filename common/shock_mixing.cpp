@@ -1,9 +1,9 @@
 #include "common/shock_mixing.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 #include "common/avx2_clones.hpp"
+#include "common/double_lanes.hpp"
 
 namespace growth {
 
@@ -21,21 +21,6 @@ void mix_shocks_literal(const Matrix& transition, const double* moved, double* o
 
 namespace {
 
-typedef double Mix4 __attribute__((vector_size(32)));
-
-// The vectors stay inside mix_block, which is always inlined into the clones
-// of mix_shocks: none crosses a call boundary built for another target.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-__attribute__((always_inline)) inline Mix4 load4(const double* p) {
-    Mix4 v;
-    std::memcpy(&v, p, sizeof(Mix4));
-    return v;
-}
-__attribute__((always_inline)) inline void store4(double* p, Mix4 v) {
-    std::memcpy(p, &v, sizeof(Mix4));
-}
-
 // The states and capital points of one block: three states (twelve sums of
 // four lanes held in registers, against one load of a capital point's four
 // masses for every three of them) measured fastest of the shapes tried.
@@ -47,13 +32,13 @@ constexpr std::size_t block_points = 16;
 __attribute__((always_inline)) inline void mix_block(const Matrix& transition, const double* moved, double* out,
                                                      std::size_t rows, std::int32_t m0, std::size_t i0) {
     constexpr std::size_t vectors = block_points / 4;
-    Mix4 s[block_states][vectors] = {};
+    Double4 s[block_states][vectors] = {};
     for (std::int32_t j = 1; j <= transition.nz; ++j) {
         const double* column = moved + static_cast<std::size_t>(j - 1) * rows + i0;
-        Mix4 x[vectors];
+        Double4 x[vectors];
         for (std::size_t r = 0; r < vectors; ++r) x[r] = load4(column + 4 * r);
         for (std::int32_t q = 0; q < block_states; ++q) {
-            const Mix4 p = Mix4{} + transition(j, m0 + q);
+            const Double4 p = Double4{} + transition(j, m0 + q);
             for (std::size_t r = 0; r < vectors; ++r) s[q][r] = s[q][r] + p * x[r];
         }
     }

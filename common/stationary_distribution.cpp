@@ -2,33 +2,14 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "common/avx2_clones.hpp"
+#include "common/double_lanes.hpp"
 #include "common/solver_error.hpp"
 
 namespace growth {
 
 namespace {
-
-typedef double Lane4 __attribute__((vector_size(32)));
-
-// Vectors stay inside the functions below, each built for both targets; none
-// crosses a call boundary.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-__attribute__((always_inline)) inline Lane4 load4(const double* p) {
-    Lane4 v;
-    std::memcpy(&v, p, sizeof(Lane4));
-    return v;
-}
-__attribute__((always_inline)) inline void store4(double* p, Lane4 v) {
-    std::memcpy(p, &v, sizeof(Lane4));
-}
-// The four lanes added in a fixed order, then the tail.
-__attribute__((always_inline)) inline double lanes_sum(Lane4 v) {
-    return (v[0] + v[1]) + (v[2] + v[3]);
-}
 
 // The history of the acceleration: the differences of the last steps'
 // residuals (df) and images (dg), in a ring of anderson_memory slots, and the
@@ -60,11 +41,11 @@ SOLVER_AVX2_CLONES double residual_pass(History& h, const double* x, const doubl
                                         const double* g_before, double* f, bool first, double* gram_row,
                                         double* rhs) {
     const std::size_t n = h.size;
-    Lane4 sum4 = {};
+    Double4 sum4 = {};
     std::size_t q = 0;
     if (first) {
         for (; q + 4 <= n; q += 4) {
-            const Lane4 f4 = load4(g + q) - load4(x + q);
+            const Double4 f4 = load4(g + q) - load4(x + q);
             sum4 += f4 < 0.0 ? -f4 : f4;
             store4(f + q, f4);
         }
@@ -81,19 +62,19 @@ SOLVER_AVX2_CLONES double residual_pass(History& h, const double* x, const doubl
     double* dg = h.dg[static_cast<std::size_t>(h.newest)].data();
     const double* older[anderson_memory] = {};
     for (int a = 1; a < h.count; ++a) older[a] = h.df[static_cast<std::size_t>(h.slot(a))].data();
-    Lane4 row4[anderson_memory] = {}, rhs4[anderson_memory] = {};
+    Double4 row4[anderson_memory] = {}, rhs4[anderson_memory] = {};
     for (; q + 4 <= n; q += 4) {
-        const Lane4 g4 = load4(g + q);
-        const Lane4 f4 = g4 - load4(x + q);
+        const Double4 g4 = load4(g + q);
+        const Double4 f4 = g4 - load4(x + q);
         sum4 += f4 < 0.0 ? -f4 : f4;
         store4(f + q, f4);
-        const Lane4 df4 = f4 - load4(f_before + q);
+        const Double4 df4 = f4 - load4(f_before + q);
         store4(df + q, df4);
         store4(dg + q, g4 - load4(g_before + q));
         row4[0] += df4 * df4;
         rhs4[0] += df4 * f4;
         for (int a = 1; a < h.count; ++a) {
-            const Lane4 other = load4(older[a] + q);
+            const Double4 other = load4(older[a] + q);
             row4[a] += other * df4;
             rhs4[a] += other * f4;
         }
@@ -130,12 +111,12 @@ SOLVER_AVX2_CLONES double combine(const History& h, const double* gamma, const d
     const std::size_t n = h.size;
     const double* by_age[anderson_memory];
     for (int a = 0; a < h.count; ++a) by_age[a] = h.dg[static_cast<std::size_t>(h.slot(a))].data();
-    Lane4 sum4 = {};
+    Double4 sum4 = {};
     std::size_t q = 0;
     for (; q + 4 <= n; q += 4) {
-        Lane4 v = load4(g + q);
+        Double4 v = load4(g + q);
         for (int a = 0; a < h.count; ++a) v -= gamma[a] * load4(by_age[a] + q);
-        v = v > 0.0 ? v : Lane4{};
+        v = v > 0.0 ? v : Double4{};
         store4(x + q, v);
         sum4 += v;
     }

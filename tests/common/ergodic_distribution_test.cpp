@@ -202,14 +202,8 @@ TEST(ErgodicDistribution, FiguresOfAGivenDistribution) {
 // loop that does not converge; a policy that is not a number, as one that
 // diverged.
 TEST(StationaryDistribution, ASearchThatDoesNotConvergeSaysSo) {
-    const Matrix p = [] {
-        Matrix m = make_table(2, 2);
-        m(1, 1) = 0.99;
-        m(1, 2) = 0.01;
-        m(2, 1) = 0.01;
-        m(2, 2) = 0.99;
-        return m;
-    }();
+    Matrix p = make_table(2, 2, 0.01);
+    p(1, 1) = p(2, 2) = 0.99;
     std::vector<double> x = {1.0, 0.0};
     const DistributionStep step = [&](std::span<const double> from, std::span<double> to) {
         to[0] = from[0] * p(1, 1) + from[1] * p(2, 1);
