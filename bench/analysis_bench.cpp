@@ -80,19 +80,20 @@ void BM_ErgodicDistribution(benchmark::State& state) {
         steps = ergodic.search.iterations;
         benchmark::DoNotOptimize(ergodic.mass.data.data());
     }
-    state.counters["steps"] = static_cast<double>(steps);
+    // A label, not a counter: the CSV output takes no counter that only some rows have.
+    state.SetLabel("steps=" + std::to_string(steps));
 }
 BENCHMARK(BM_ErgodicDistribution)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The distribution and then the responses from its mean: what irf_periods costs.
+// The distribution's first stage and the responses from its mean: what irf_periods costs.
 void BM_ImpulseResponses(benchmark::State& state) {
     const Model& model = bench_model(variant_of(state));
     const Policies& policies = solved(variant_of(state));
     for (auto _ : state) {
         const ChainStatistics shocks = chain_statistics(model.chain);
         const CapitalLottery lottery = capital_lottery(policies.g_k, model.grid.points);
-        const ErgodicDistribution ergodic = ergodic_distribution(model, policies.g_k, lottery, shocks);
-        const DistributionFigures figures = distribution_figures(ergodic, model.grid.points);
+        const ErgodicDistribution rough = rough_ergodic_distribution(model, policies.g_k, lottery, shocks);
+        const DistributionFigures figures = distribution_figures(rough, model.grid.points);
         benchmark::DoNotOptimize(
             impulse_responses(model, policies, lottery, shocks, figures.mean_capital, state.range(1)).responses.data());
     }

@@ -84,10 +84,10 @@ std::vector<double> starting_distribution(const Model& model, const Table& g_k, 
     return x;
 }
 
-ErgodicDistribution ergodic_distribution(const Model& model, const Table& g_k, const CapitalLottery& lottery,
-                                         const ChainStatistics& shocks) {
+namespace {
+
+ErgodicDistribution search(const Model& model, const CapitalLottery& lottery, std::vector<double> x, double tolerance) {
     ErgodicDistribution result;
-    std::vector<double> x = starting_distribution(model, g_k, lottery, shocks);
     std::vector<double> scratch(x.size());
     const Matrix& transition = model.chain.transition;
     result.search = find_stationary_distribution(
@@ -95,10 +95,29 @@ ErgodicDistribution ergodic_distribution(const Model& model, const Table& g_k, c
         [&](std::span<const double> from, std::span<double> to) {
             advance_distribution(lottery, transition, from, scratch, to);
         },
-        distribution_tolerance, distribution_max_steps);
-    require_converged(result.search, "ergodic distribution", distribution_tolerance);
+        tolerance, distribution_max_steps);
+    require_converged(result.search, "ergodic distribution", tolerance);
     result.mass = Table{lottery.nk, lottery.nz, std::move(x)};
     return result;
+}
+
+}  // namespace
+
+ErgodicDistribution rough_ergodic_distribution(const Model& model, const Table& g_k, const CapitalLottery& lottery,
+                                               const ChainStatistics& shocks) {
+    return search(model, lottery, starting_distribution(model, g_k, lottery, shocks), rough_distribution_tolerance);
+}
+
+ErgodicDistribution refined_ergodic_distribution(const Model& model, const CapitalLottery& lottery,
+                                                 const ErgodicDistribution& rough) {
+    ErgodicDistribution refined = search(model, lottery, rough.mass.data, distribution_tolerance);
+    refined.search.iterations += rough.search.iterations;
+    return refined;
+}
+
+ErgodicDistribution ergodic_distribution(const Model& model, const Table& g_k, const CapitalLottery& lottery,
+                                         const ChainStatistics& shocks) {
+    return refined_ergodic_distribution(model, lottery, rough_ergodic_distribution(model, g_k, lottery, shocks));
 }
 
 DistributionFigures distribution_figures(const ErgodicDistribution& distribution, const std::vector<double>& points) {

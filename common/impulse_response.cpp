@@ -22,32 +22,44 @@ std::int32_t shock_state(const ShockChain& chain, const ChainStatistics& shocks)
 
 namespace {
 
-// The log of each variable at each cell of the grid (by columns), from the
-// cell's capital, shock and choices.
-std::vector<std::vector<double>> cell_logs(const Model& model, const Policies& policies) {
-    const std::size_t variables = period_variables(model);
+// The log of each variable at each cell of the grid, cell by cell (by
+// columns, then the variables): log y = z + alpha log k + (1 - alpha) log l
+// taken in logs (no powers), c and i from y as period_figures forms them.
+std::vector<double> cell_logs(const Model& model, const Policies& policies, std::size_t variables) {
     const bool labor = model.variant == ModelVariant::WithLabor;
-    std::vector<std::vector<double>> logs(variables, std::vector<double>(policies.g_k.data.size()));
+    const double alpha = model.calibration.alpha;
+    const double kept = 1.0 - model.calibration.delta;
+    std::vector<double> log_k(model.grid.points.size());
+    for (std::size_t i = 0; i < log_k.size(); ++i) log_k[i] = std::log(model.grid.points[i]);
+    std::vector<double> logs(policies.g_k.data.size() * variables);
     for (std::int32_t j = 1; j <= model.nz(); ++j)
         for (std::int32_t i = 1; i <= model.nk(); ++i) {
-            const PeriodFigures f =
-                period_figures(model, model.grid.points[static_cast<std::size_t>(i) - 1],
-                               model.chain.z[static_cast<std::size_t>(j) - 1], policies.g_k(i, j),
-                               labor ? policies.g_l(i, j) : 1.0);
             const std::size_t cell = policies.g_k.offset(i, j);
-            for (std::size_t v = 0; v < variables; ++v) logs[v][cell] = std::log(period_value(f, v));
+            const double k = model.grid.points[static_cast<std::size_t>(i) - 1];
+            const double log_l = labor ? std::log(policies.g_l(i, j)) : 0.0;
+            const double log_y = model.chain.z[static_cast<std::size_t>(j) - 1] + alpha * log_k[i - 1] +
+                                 (1.0 - alpha) * log_l;
+            const double investment = policies.g_k(i, j) - kept * k;
+            const double values[] = {log_y, std::log(std::exp(log_y) - investment), std::log(investment),
+                                     log_k[i - 1], log_l};
+            for (std::size_t v = 0; v < variables; ++v) logs[cell * variables + v] = values[v];
         }
     return logs;
 }
 
-// The expected value of a cell figure under a signed measure. Cells without
-// mass add nothing, also where the figure is not a number (a log of a
-// negative investment the economy never reaches).
-double expectation(const std::vector<double>& measure, const std::vector<double>& figure) {
-    double sum = 0.0;
-    for (std::size_t cell = 0; cell < measure.size(); ++cell)
-        if (measure[cell] != 0.0) sum += measure[cell] * figure[cell];
-    return sum;
+// The expected value of every variable under a signed measure, in one pass.
+// Cells without mass add nothing, also where a figure is not a number (a log
+// of a negative investment the economy never reaches).
+void expectations(const std::vector<double>& measure, const std::vector<double>& logs, std::size_t variables,
+                  double* sums) {
+    double s[5] = {};
+    for (std::size_t cell = 0; cell < measure.size(); ++cell) {
+        const double m = measure[cell];
+        if (m == 0.0) continue;
+        const double* f = logs.data() + cell * variables;
+        for (std::size_t v = 0; v < variables; ++v) s[v] += m * f[v];
+    }
+    for (std::size_t v = 0; v < variables; ++v) sums[v] = s[v];
 }
 
 }  // namespace
@@ -63,9 +75,10 @@ ImpulseResponseFigures impulse_responses(const Model& model, const Policies& pol
     irf.target_shock = shocks.std;
     irf.start_capital = start_capital;
 
-    const std::vector<std::vector<double>> logs = cell_logs(model, policies);
-    for (std::size_t v = 0; v < logs.size(); ++v) irf.names.emplace_back(period_variable_names[v]);
-    irf.responses.assign(logs.size(), {});
+    const std::size_t variables = period_variables(model);
+    const std::vector<double> logs = cell_logs(model, policies, variables);
+    for (std::size_t v = 0; v < variables; ++v) irf.names.emplace_back(period_variable_names[v]);
+    irf.responses.assign(variables, {});
 
     std::vector<double> difference(policies.g_k.data.size(), 0.0), scratch(difference.size()), next(difference.size());
     place_capital(difference, lottery, model.grid.points, start_capital, irf.shock_state, 1.0);
@@ -75,7 +88,9 @@ ImpulseResponseFigures impulse_responses(const Model& model, const Policies& pol
             advance_distribution(lottery, model.chain.transition, difference, scratch, next);
             difference.swap(next);
         }
-        for (std::size_t v = 0; v < logs.size(); ++v) irf.responses[v].push_back(100.0 * expectation(difference, logs[v]));
+        double sums[5];
+        expectations(difference, logs, variables, sums);
+        for (std::size_t v = 0; v < variables; ++v) irf.responses[v].push_back(100.0 * sums[v]);
     }
     return irf;
 }

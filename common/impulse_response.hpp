@@ -6,6 +6,8 @@
 // expectations over shock paths are taken from the chain, so there is no
 // sampling noise. Expectations are linear in the distribution, so one signed
 // difference of the two distributions is carried forward, period by period.
+// The ergodic mean of capital is that of the first stage of the
+// distribution's search (common/ergodic_distribution.hpp).
 //
 // The shock state is the state nearest to the middle state's z plus one
 // unconditional standard deviation of z (of the chain's stationary

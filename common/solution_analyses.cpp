@@ -82,17 +82,20 @@ void report_analyses(TextSink& console, const RunContext& run, const Policies& p
         report_moments(console, *run.figures.moments);
     }
     if (a.irf_periods == 0 && !a.distribution) return;
-    // The impulse responses start from the ergodic mean of capital: both need the distribution.
+    // The impulse responses start from the ergodic mean of capital: both need
+    // the distribution, they the first stage of its search only.
     const ChainStatistics shocks = chain_statistics(model.chain);
     const CapitalLottery lottery = capital_lottery(policies.g_k, model.grid.points);
-    ErgodicDistribution ergodic = ergodic_distribution(model, policies.g_k, lottery, shocks);
-    const DistributionFigures figures = distribution_figures(ergodic, model.grid.points);
+    const ErgodicDistribution rough = rough_ergodic_distribution(model, policies.g_k, lottery, shocks);
     if (a.irf_periods > 0) {
-        run.figures.irf = impulse_responses(model, policies, lottery, shocks, figures.mean_capital, a.irf_periods);
+        const double start = distribution_figures(rough, model.grid.points).mean_capital;
+        run.figures.irf = impulse_responses(model, policies, lottery, shocks, start, a.irf_periods);
         if (text) write_irf_file(*run.figures.irf);
         report_irf(console, *run.figures.irf);
     }
     if (a.distribution) {
+        ErgodicDistribution ergodic = refined_ergodic_distribution(model, lottery, rough);
+        const DistributionFigures figures = distribution_figures(ergodic, model.grid.points);
         run.figures.distribution = figures;
         if (text) write_distribution_file(figures, ergodic.mass, model.grid.points);
         report_distribution(console, figures);

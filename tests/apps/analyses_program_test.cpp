@@ -69,7 +69,8 @@ TEST(Analyses, EveryProgramWritesThemToItsFilesSummaryAndSolutionFile) {
         EXPECT_LT(distribution["capital_p01"].get<double>(), mean);
         EXPECT_GT(distribution["capital_p99"].get<double>(), mean);
         EXPECT_EQ(distribution["leans_on_edge"], false);
-        EXPECT_EQ(summary["irf"]["start_capital"], mean);
+        // The responses start from the mean of the search's first stage.
+        EXPECT_NEAR(summary["irf"]["start_capital"].get<double>() / mean, 1.0, 1e-5);
 
         // The files, in the list of files written, each with its table.
         const std::vector<std::string> files = summary["files"].get<std::vector<std::string>>();
@@ -101,6 +102,25 @@ TEST(Analyses, EveryProgramWritesThemToItsFilesSummaryAndSolutionFile) {
         // The console says what was found.
         EXPECT_NE(r.stdout_text.find("the mean capital of the ergodic distribution is"), std::string::npos);
     }
+}
+
+// Each analysis is the same whether or not the others are asked for: the
+// impulse responses start from the same mean capital with or without the
+// distribution, and the distribution does not depend on them.
+TEST(Analyses, EachIsTheSameWithOrWithoutTheOthers) {
+    const TempDir alone_irf, alone_distribution, both;
+    ASSERT_EQ(run("egm_labor", alone_irf, {"--set", "irf_periods=6"}).exit_status, 0);
+    ASSERT_EQ(run("egm_labor", alone_distribution, {"--set", "distribution=true"}).exit_status, 0);
+    ASSERT_EQ(run("egm_labor", both, {"--set", "irf_periods=6", "--set", "distribution=true", "--set", "moments=true"})
+                  .exit_status,
+              0);
+    const Json a = Json::parse(read_file(alone_irf.file("run.json")));
+    const Json b = Json::parse(read_file(alone_distribution.file("run.json")));
+    const Json c = Json::parse(read_file(both.file("run.json")));
+    EXPECT_EQ(a["irf"], c["irf"]);
+    EXPECT_EQ(b["distribution"], c["distribution"]);
+    EXPECT_EQ(read_file(alone_irf.file("irf.txt")), read_file(both.file("irf.txt")));
+    EXPECT_EQ(read_file(alone_distribution.file("distribution.txt")), read_file(both.file("distribution.txt")));
 }
 
 // Without the keys nothing of it: no file, no field, no line.
