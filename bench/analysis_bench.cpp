@@ -61,10 +61,10 @@ void BM_Moments(benchmark::State& state) {
     const Policies& policies = solved(variant_of(state));
     for (auto _ : state) {
         UniformDrawState draws{12345, true, 0};
-        const std::vector<std::vector<double>> levels = simulate_economy(model, policies, 1000, 100000, draws);
+        std::vector<std::vector<double>> levels = simulate_economy(model, policies, 1000, 100000, draws);
         const std::vector<std::string> names(period_variable_names.begin(),
                                              period_variable_names.begin() + static_cast<std::ptrdiff_t>(levels.size()));
-        benchmark::DoNotOptimize(path_moments(levels, names, 1600.0).data());
+        benchmark::DoNotOptimize(path_moments(std::move(levels), names, 1600.0).data());
     }
 }
 BENCHMARK(BM_Moments)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

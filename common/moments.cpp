@@ -50,29 +50,29 @@ std::vector<SeriesStatistics> series_statistics(const std::vector<std::vector<do
     return stats;
 }
 
-std::vector<VariableMoments> path_moments(const std::vector<std::vector<double>>& levels,
+std::vector<VariableMoments> path_moments(std::vector<std::vector<double>> series,
                                           const std::vector<std::string>& names, double hp_lambda) {
-    const std::size_t length = levels.empty() ? 0 : levels[0].size();
+    const std::size_t length = series.empty() ? 0 : series[0].size();
+    std::vector<VariableMoments> moments(series.size());
+    // The levels become their logs in place, and each log its cycle: at most
+    // two copies of the path at a time.
+    for (std::size_t v = 0; v < series.size(); ++v) {
+        moments[v].name = names[v];
+        moments[v].mean = shifted_mean(series[v]);
+        for (double& x : series[v]) x = std::log(x);
+    }
+    const std::vector<SeriesStatistics> of_logs = series_statistics(series);
+    for (std::size_t v = 0; v < series.size(); ++v) moments[v].logs = of_logs[v];
     const HpFactors factors = hp_factors(length, hp_lambda);
-    std::vector<std::vector<double>> logs(levels.size()), cycles(levels.size());
-    for (std::size_t v = 0; v < levels.size(); ++v) {
-        logs[v].reserve(length);
-        for (const double x : levels[v]) logs[v].push_back(std::log(x));
+    for (std::vector<double>& logs : series) {
         // The filter keeps constants exactly in exact arithmetic; filtered
         // about the first value, a constant series has a cycle of exactly 0.
-        std::vector<double> about_first(logs[v]);
-        for (double& x : about_first) x -= logs[v][0];
-        cycles[v] = hp_cycle(factors, about_first);
+        const double first = logs.empty() ? 0.0 : logs[0];
+        for (double& x : logs) x -= first;
+        logs = hp_cycle(factors, logs);
     }
-    const std::vector<SeriesStatistics> of_logs = series_statistics(logs);
-    const std::vector<SeriesStatistics> of_cycles = series_statistics(cycles);
-    std::vector<VariableMoments> moments(levels.size());
-    for (std::size_t v = 0; v < levels.size(); ++v) {
-        moments[v].name = names[v];
-        moments[v].mean = shifted_mean(levels[v]);
-        moments[v].logs = of_logs[v];
-        moments[v].hp = of_cycles[v];
-    }
+    const std::vector<SeriesStatistics> of_cycles = series_statistics(series);
+    for (std::size_t v = 0; v < series.size(); ++v) moments[v].hp = of_cycles[v];
     return moments;
 }
 

@@ -27,8 +27,9 @@ double first_autocorrelation(std::span<const double> x);
 std::vector<SeriesStatistics> series_statistics(const std::vector<std::vector<double>>& series);
 
 // The moments of the variables' levels (all of the same length, output
-// first), named by `names`; hp_lambda smooths the cycles.
-std::vector<VariableMoments> path_moments(const std::vector<std::vector<double>>& levels,
+// first), named by `names`; hp_lambda smooths the cycles. The series are
+// taken over and turned into logs and cycles in place.
+std::vector<VariableMoments> path_moments(std::vector<std::vector<double>> levels,
                                           const std::vector<std::string>& names, double hp_lambda);
 
 }  // namespace growth

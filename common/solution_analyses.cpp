@@ -42,10 +42,10 @@ MomentsFigures simulated_moments(const Model& model, const Policies& policies, c
     m.hp_lambda = a.hp_lambda;
     m.seed = moments_seed(config);
     UniformDrawState draws{static_cast<std::int32_t>(m.seed), true, 0};
-    const std::vector<std::vector<double>> levels = simulate_economy(model, policies, m.burn_in, m.periods, draws);
+    std::vector<std::vector<double>> levels = simulate_economy(model, policies, m.burn_in, m.periods, draws);
     const std::vector<std::string> names(period_variable_names.begin(),
                                          period_variable_names.begin() + static_cast<std::ptrdiff_t>(levels.size()));
-    m.variables = path_moments(levels, names, m.hp_lambda);
+    m.variables = path_moments(std::move(levels), names, m.hp_lambda);
     return m;
 }
 
