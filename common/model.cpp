@@ -128,7 +128,6 @@ Model build_model(const Calibration& c, ModelVariant variant, const ShockSpec& s
     model.chain = make_shock_chain(c.nz);
     compute_process_chain(model.chain, shocks, c);
     model.shock_process = shocks.process;
-    model.shock_file = shocks.file.value_or("");
     compute_capital_grid(model.grid, c.grid_coverage, c.nk, model.steady_state.k_ss);
     return model;
 }

@@ -82,9 +82,8 @@ struct Model {
     SteadyState steady_state;
     StartingValues start;
     ShockChain chain;
-    // The process the chain comes from, and the file it was read from ("file" only).
+    // The process the chain comes from.
     ShockProcess shock_process = ShockProcess::Tauchen;
-    std::string shock_file;
     CapitalGrid grid;
     // A run setting every solver loop reads: the cap on its iterations (0: none).
     std::int64_t max_iterations = 0;
