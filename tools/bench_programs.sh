@@ -243,32 +243,38 @@ if [ -f "$scratch/checksums.txt" ]; then
     done
 fi
 
+# Runs a benchmark of the bench build (its arguments after the name of its
+# error file in the scratch folder); says so and sets the status when it is
+# not built or fails.
+run_bench() {  # executable error-file arguments...
+    local executable=$1 errors=$scratch/$2
+    shift 2
+    if [ -n "${build_failed[bench]:-}" ] || [ ! -x "$executable" ]; then
+        echo "not available: $executable was not built"
+        status=1
+        return 1
+    fi
+    if ! (cd "$scratch" && "$executable" "$@" 2> "$errors"); then
+        status=1
+        tail -n 5 "$errors" >&2
+        return 1
+    fi
+}
+
 if [ $literal = yes ]; then
     echo
     echo "=== optimized against literal solves, side by side (solver calls only, no files; median of $literal_repeats)"
-    comparer=$build_root/bench/bench/literal_vs_fast
-    if [ -n "${build_failed[bench]:-}" ] || [ ! -x "$comparer" ]; then
-        echo "not available: $comparer was not built"
-        status=1
-    elif ! (cd "$scratch" && "$comparer" --nk "$literal_nk" --repeats "$literal_repeats" "${programs[@]}" 2> "$scratch/literal.stderr"); then
-        status=1
-        tail -n 5 "$scratch/literal.stderr" >&2
-    fi
+    run_bench "$build_root/bench/bench/literal_vs_fast" literal.stderr \
+        --nk "$literal_nk" --repeats "$literal_repeats" "${programs[@]}"
 fi
 
 if [ $analyses = yes ]; then
     echo
     echo "=== the analyses of a solution at the default grid, one thread (median of 5), against the solve"
-    analysis=$build_root/bench/bench/analysis_bench
-    if [ -n "${build_failed[bench]:-}" ] || [ ! -x "$analysis" ]; then
-        echo "not available: $analysis was not built"
-        status=1
-    elif ! "$analysis" --benchmark_filter='BM_(SolveEgm|Moments|ErgodicDistribution|ImpulseResponses)/' \
+    if run_bench "$build_root/bench/bench/analysis_bench" analyses.stderr \
+        --benchmark_filter='BM_(SolveEgm|Moments|ErgodicDistribution|ImpulseResponses)/' \
         --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=csv \
-        > "$scratch/analyses.csv" 2> "$scratch/analyses.stderr"; then
-        status=1
-        tail -n 5 "$scratch/analyses.stderr" >&2
-    else
+        --benchmark_out="$scratch/analyses.csv" --benchmark_out_format=csv > /dev/null; then
         # BM_<what>/<0 without labor, 1 with>[/periods]..._median, real time in ms.
         awk -F, '$1 ~ /_median"?$/ {
             name = $1; gsub(/"/, "", name); split(name, part, "/")
