@@ -11,6 +11,7 @@
 #include "common/capital_grid.hpp"
 #include "common/run_summary.hpp"
 #include "common/shock_chain.hpp"
+#include "common/shock_process.hpp"
 #include "common/table.hpp"
 
 namespace growth {
@@ -81,6 +82,8 @@ struct Model {
     SteadyState steady_state;
     StartingValues start;
     ShockChain chain;
+    // The process the chain comes from.
+    ShockProcess shock_process = ShockProcess::Tauchen;
     CapitalGrid grid;
     // A run setting every solver loop reads: the cap on its iterations (0: none).
     std::int64_t max_iterations = 0;
@@ -120,8 +123,10 @@ StartingValues starting_values_of(const Calibration& calibration, const Derived&
 // parameters; otherwise 0.3 l_ss / l_ss(baseline), with l_ss the labor model's
 // steady state (steady_state_of), kept within [labor_stop_low, labor_stop_high].
 LaborStart labor_start_of(const Calibration& calibration, const Derived& derived);
-// Computes everything; writes and prints nothing.
+// Computes everything; writes and prints nothing. The chain is Tauchen's.
 Model build_model(const Calibration& calibration, ModelVariant variant);
+// The same with the chain of `shocks` (its nz is the calibration's).
+Model build_model(const Calibration& calibration, ModelVariant variant, const ShockSpec& shocks);
 Policies make_policies(const Model& model);
 
 // Adds count uses of the safeguard `what` to the model's record (nothing for

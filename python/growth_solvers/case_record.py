@@ -12,6 +12,7 @@ from .program_run import (CONFIG_FILE, EXIT_NOT_CONVERGED, EXIT_OK, EXIT_REFUSED
                           SUMMARY_FILE, TRANSCRIPT_FILE, remove_temporaries)
 from .run_record import configuration_values
 from .summary_record import SummaryRecordError, iteration_counts, real
+from .analyses import record_moments
 
 RECORD_FILE = "case.json"
 
@@ -61,6 +62,7 @@ def new_record(case, status, reason, exit_status=None, summary=None, outcome=Non
         "peak_memory_mb": outcome.peak_memory_kb / 1024 if outcome and outcome.peak_memory_kb else None,
         "mean_log10_euler": real(summary, "mean_euler_error", strict=False),
         "max_log10_euler": real(summary, "max_euler_error", strict=False),
+        "moments": record_moments(summary),
         "configuration": configuration_values(summary.get("configuration") or case.keys),
         "loops": summary.get("loops") or [],
         "host": socket.gethostname(),

@@ -6,6 +6,7 @@ import json
 import math
 import os
 import tomllib
+from pathlib import Path
 
 import numpy as np
 
@@ -27,6 +28,8 @@ def _default_text(key):
     default = key["default"]
     if default is None:
         return f"none ({key['none_means']})"
+    if isinstance(default, bool):
+        return "true" if default else "false"
     if isinstance(default, str):
         return f'"{default}"'
     return repr(default)
@@ -49,12 +52,14 @@ def _docs_default(key):
     default = key["default"]
     if default is None:
         return f"none ({key['none_means']})"
+    if isinstance(default, bool):
+        return "`true`" if default else "`false`"
     if isinstance(default, str):
         return f'`"{default}"`'
     if isinstance(default, float):
         short = _shortest_single(default)
         if short is None or float(short) == default:
-            return short or repr(default)
+            return f"{default:.17g}"
         return f"{short} ({default!r})"
     return str(default)
 
@@ -155,3 +160,22 @@ def read_config_file(path):
     """The keys of a configuration file (tomllib's message names line and column)."""
     with open(path, "rb") as f:
         return tomllib.load(f)
+
+
+def absolute_shock_file(keys, base=None):
+    """The keys with shock_file (a name, or a study's list of names) absolute:
+    a relative one is taken from `base` (the folder of the file that gave it)
+    or the current folder, so that a run in a folder of its own reads the same
+    chain."""
+    def absolute(name):
+        if not isinstance(name, str):
+            return name
+        path = Path(name).expanduser()
+        if not path.is_absolute():
+            path = (Path(base) if base is not None else Path.cwd()) / path
+        return str(path.resolve())
+
+    if "shock_file" not in keys:
+        return dict(keys)
+    value = keys["shock_file"]
+    return {**keys, "shock_file": [absolute(v) for v in value] if isinstance(value, list) else absolute(value)}

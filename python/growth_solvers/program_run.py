@@ -21,7 +21,7 @@ EXIT_OK, EXIT_FAILURE, EXIT_REFUSED, EXIT_NOT_CONVERGED = 0, 1, 2, 3
 
 # The files a program may write into its folder; summary.json lists those it did.
 RESULT_FILES = ("Tauchen.txt", "transition.txt", "grid_k.txt", "euler_errors.txt", "value.txt", "g_k.txt", "g_c.txt",
-                "g_l.txt", "solution.h5")
+                "g_l.txt", "moments.txt", "irf.txt", "distribution.txt", "solution.h5")
 # A result file in the making: hidden, beside its final name, with a six-character
 # suffix (mkstemp's). A killed program leaves it.
 _TEMPORARY = re.compile(r"^\.(?P<name>.+)\.[A-Za-z0-9_]{6}$")

@@ -9,6 +9,7 @@ from pathlib import Path
 
 import numpy as np
 
+from . import analyses
 from . import result_files, run_record
 from .run_record import HDF5_FILE
 from .suite import find_program
@@ -40,11 +41,17 @@ FIELD_MEANINGS = {
               "cap): solve(program, s.config) runs it again",
     "figures": "the run's summary record: steady state, loops, times, Euler-error figures, files",
     "source": "the file or folder the arrays were read from",
+    "distribution_mass": "the ergodic distribution's mass over (capital, shock), shape (nk, nz), where the run "
+                         "computed it (key distribution), else None",
     "nk": "capital points (property)",
     "nz": "shock states (property)",
     "beta": "the discount factor of the run, from its configuration (property)",
     "mean_euler_error": "log10 mean |Euler error| on the simulated path, None where not computed (property)",
     "scaled_value()": "the value as (1 - beta) V, the form three of the programs write",
+    "policy(name)": "a callable f(k, state) interpolating the table name (g_k, g_c, g_l, value) in capital",
+    "moments": "the moments of the run's simulated path (key moments), else None (property)",
+    "irf": "the impulse responses (key irf_periods), else None (property)",
+    "distribution": "the ergodic distribution's figures and mass (key distribution), else None (property)",
 }
 
 
@@ -66,6 +73,7 @@ class Solution:
     config: dict = field(default_factory=dict)
     figures: dict = field(default_factory=dict)
     source: str = ""  # the file or folder the arrays were read from
+    distribution_mass: np.ndarray = None  # (nk, nz): the ergodic distribution, when the run computed it
 
     def _tables(self):
         return [getattr(self, name) for name in TABLES]
@@ -127,6 +135,27 @@ class Solution:
             return next((table.shape[1] for table in self._tables() if table is not None), 0)
         return self.z.shape[0]
 
+    def policy(self, name):
+        """The table `name` ("g_k", "g_c", "g_l" or "value") as a function
+        f(k, state) of capital in a shock state (0-based), linear between grid
+        points as the programs interpolate; vectorised over numpy arrays."""
+        return analyses.policy_function(self, name)
+
+    @property
+    def moments(self):
+        """The moments of the run's simulated path (key moments), or None."""
+        return analyses.moments_of(self.figures)
+
+    @property
+    def irf(self):
+        """The impulse responses (key irf_periods), each variable's an array, or None."""
+        return analyses.irf_of(self.figures)
+
+    @property
+    def distribution(self):
+        """The ergodic distribution's figures and its masses (key distribution), or None."""
+        return analyses.distribution_of(self.figures, self.distribution_mass)
+
 
 def _read_hdf5(path):
     with h5py.File(path, "r") as f:
@@ -184,7 +213,10 @@ def read_solution(folder, program, summary=None):
         summary, _ = run_record.read_run_record(str(folder))
     summary = summary or {}
     config = run_record.configuration_values(dict(summary.get("configuration") or {}))
-    return Solution(program=program, config=config, figures=summary, source=source, **arrays)
+    mass = analyses.read_distribution_mass(folder, len(arrays["grid"]), len(arrays["z"])) \
+        if summary.get("distribution") else None
+    return Solution(program=program, config=config, figures=summary, source=source, distribution_mass=mass,
+                    **arrays)
 
 
 def is_result_folder(path):
