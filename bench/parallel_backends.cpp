@@ -2,7 +2,7 @@
 // run on one of several ways of sharing its loops among threads, to compare
 // the stage's own for_each_piece calls with OpenMP and oneTBB used directly on
 // the same loops at the same bits (the hand-made team of common/parallel_loops
-// that was measured against them here is gone: docs/performance.md):
+// that was measured against them here is gone: docs/notes/performance_notes.md):
 //
 //   team         the stage itself (iterate_egm_fixed_labor): since
 //                2026-12-24 three for_each_piece calls an iteration, oneTBB's

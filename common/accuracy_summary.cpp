@@ -11,23 +11,10 @@
 #include "common/parallel_loops.hpp"
 #include "common/record_layout.hpp"
 #include "common/solution_check.hpp"
+#include "common/shock_draw.hpp"
 #include "common/solution_files.hpp"
 
 namespace growth {
-
-namespace {
-
-// The smallest m with transition_cdf(j, m) > u. A row that never exceeds the
-// draw (not a chain built by compute_shock_chain) stays in its last state rather
-// than reading past the row.
-std::int32_t next_state(const Matrix& transition_cdf, std::int32_t j, double u) {
-    const std::int32_t n = transition_cdf.nz;
-    for (std::int32_t m = 1; m <= n; ++m)
-        if (transition_cdf(j, m) > u) return m;
-    return n;
-}
-
-}  // namespace
 
 AccuracySummary compute_accuracy(Table& euler_errors, const Table& g_k, const double* points, std::int32_t nk,
                                  const Matrix& transition_cdf, double k_start, std::int32_t sim_length,
@@ -61,7 +48,7 @@ AccuracySummary compute_accuracy(Table& euler_errors, const Table& g_k, const do
             ++lower_edge;
         else if (k_next >= points[nk - 1])
             ++upper_edge;
-        const std::int32_t m = next_state(transition_cdf, j, static_cast<double>(u));
+        const std::int32_t m = next_shock_state(transition_cdf, j, static_cast<double>(u));
         k = k_next;
         j = m;
     }

@@ -1,5 +1,7 @@
 #include "common/config_keys.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -42,6 +44,73 @@ KeyDefinition integer_key(const char* name, const char* rule, const char* meanin
         c.calibration.*field = static_cast<std::int32_t>(std::get<std::int64_t>(v));
     };
     return key;
+}
+
+// A boolean, whole-number or real key of the analyses of a solution.
+template <bool AnalysisSettings::*field>
+KeyDefinition boolean_key(const char* name, const char* meaning) {
+    KeyDefinition key{name, KeyKind::Boolean, "true or false", meaning};
+    key.get = [](const RunConfig& c) -> ConfigValue { return c.analyses.*field; };
+    key.set = [](RunConfig& c, const ConfigValue& v) { c.analyses.*field = std::get<bool>(v); };
+    return key;
+}
+
+template <std::int64_t AnalysisSettings::*field>
+KeyDefinition count_key(const char* name, const char* rule, const char* meaning, bool (*in_range)(std::int64_t)) {
+    KeyDefinition key{name, KeyKind::Integer, rule, meaning};
+    key.integer_in_range = in_range;
+    key.get = [](const RunConfig& c) -> ConfigValue { return c.analyses.*field; };
+    key.set = [](RunConfig& c, const ConfigValue& v) { c.analyses.*field = std::get<std::int64_t>(v); };
+    return key;
+}
+
+// The shock process and the analyses of the solution, off by default.
+void add_shock_and_analysis_keys(std::vector<KeyDefinition>& keys) {
+    KeyDefinition process{"shock_process", KeyKind::Text, "\"tauchen\", \"rouwenhorst\" or \"file\"",
+                          "the chain of log productivity: Tauchen's or Rouwenhorst's method for rho, sigma and nz, "
+                          "or the chain of shock_file"};
+    process.text_allowed = [](const std::string& s) { return shock_process_named(s).has_value(); };
+    process.get = [](const RunConfig& c) -> ConfigValue { return std::string(shock_process_name(c.shocks.process)); };
+    process.set = [](RunConfig& c, const ConfigValue& v) {
+        c.shocks.process = *shock_process_named(std::get<std::string>(v));
+    };
+    keys.push_back(process);
+
+    KeyDefinition file{"shock_file", KeyKind::Text, "a file name (with shock_process = \"file\")",
+                       "TOML file of the chain: states (log productivity, increasing) and transition (rows summing "
+                       "to 1); nz is its number of states",
+                       "no file"};
+    file.text_allowed = [](const std::string& s) {
+        return !s.empty() && std::none_of(s.begin(), s.end(), [](char ch) {
+            return std::iscntrl(static_cast<unsigned char>(ch)) != 0;
+        });
+    };
+    file.get = [](const RunConfig& c) -> ConfigValue {
+        return c.shocks.file ? ConfigValue{*c.shocks.file} : ConfigValue{std::monostate{}};
+    };
+    file.set = [](RunConfig& c, const ConfigValue& v) { c.shocks.file = std::get<std::string>(v); };
+    keys.push_back(file);
+
+    keys.push_back(boolean_key<&AnalysisSettings::moments>(
+        "moments", "business-cycle moments of a simulated path of their own (moments.txt, the summary)"));
+    keys.push_back(count_key<&AnalysisSettings::moment_periods>(
+        "moment_periods", "10 <= moment_periods <= 10000000", "periods of the moments' path, after its burn-in",
+        [](std::int64_t n) { return n >= 10 && n <= 10000000; }));
+    keys.push_back(count_key<&AnalysisSettings::moment_burn_in>(
+        "moment_burn_in", "0 <= moment_burn_in <= 10000000", "periods the moments' path runs before those it keeps",
+        [](std::int64_t n) { return n >= 0 && n <= 10000000; }));
+    KeyDefinition lambda{"hp_lambda", KeyKind::Real, "0 < hp_lambda <= 1e12",
+                         "smoothing parameter of the Hodrick-Prescott filter of the moments"};
+    lambda.real_in_range = [](double x) { return x > 0.0 && x <= 1e12; };
+    lambda.get = [](const RunConfig& c) -> ConfigValue { return c.analyses.hp_lambda; };
+    lambda.set = [](RunConfig& c, const ConfigValue& v) { c.analyses.hp_lambda = std::get<double>(v); };
+    keys.push_back(lambda);
+    keys.push_back(count_key<&AnalysisSettings::irf_periods>(
+        "irf_periods", "0 <= irf_periods <= 10000",
+        "periods of the impulse responses to a productivity shock (irf.txt, the summary; 0: none)",
+        [](std::int64_t n) { return n >= 0 && n <= 10000; }));
+    keys.push_back(boolean_key<&AnalysisSettings::distribution>(
+        "distribution", "the ergodic distribution over capital and shock (distribution.txt, the summary)"));
 }
 
 const char* precision_word(Precision p) {
@@ -125,6 +194,7 @@ std::vector<KeyDefinition> make_keys() {
         c.output_format = s == "text" ? OutputFormat::Text : s == "hdf5" ? OutputFormat::Hdf5 : OutputFormat::Both;
     };
     keys.push_back(format);
+    add_shock_and_analysis_keys(keys);
     return keys;
 }
 
@@ -153,6 +223,8 @@ const char* kind_word(KeyKind kind) {
             return "integer";
         case KeyKind::Text:
             return "text";
+        case KeyKind::Boolean:
+            return "boolean";
     }
     return "";
 }

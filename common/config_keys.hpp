@@ -14,7 +14,7 @@ namespace growth {
 
 struct RunConfig;
 
-enum class KeyKind { Real, Integer, Text };
+enum class KeyKind { Real, Integer, Text, Boolean };
 
 struct KeyDefinition {
     const char* name;
@@ -28,7 +28,8 @@ struct KeyDefinition {
     bool (*integer_in_range)(std::int64_t) = nullptr;
     bool (*text_allowed)(const std::string&) = nullptr;
     // The key's value in a configuration (std::monostate: none), and the
-    // setting of a value already checked: a double, an int64_t or a string.
+    // setting of a value already checked: a double, an int64_t, a string or a
+    // bool (a boolean key takes either value).
     ConfigValue (*get)(const RunConfig&) = nullptr;
     void (*set)(RunConfig&, const ConfigValue&) = nullptr;
 };
@@ -51,7 +52,7 @@ ConfigEntries config_entries(const RunConfig& config);
 std::string config_keys_help();
 
 // The registry as JSON (--print-keys), for the Python package and the docs:
-// [{"name", "kind" ("real", "integer" or "text"), "default" (null: none),
+// [{"name", "kind" ("real", "integer", "text" or "boolean"), "default" (null: none),
 // "none_means" (or null), "rule", "meaning"}, ...].
 std::string config_keys_json();
 

@@ -84,7 +84,9 @@ SteadyState closed_form_steady_state(const Calibration& c, ModelVariant variant)
     return SteadyState{std::pow(k_ss, c.alpha) * std::pow(l_ss, 1.0 - c.alpha), k_ss, l_ss};
 }
 
-Model build_model(const Calibration& c, ModelVariant variant) {
+Model build_model(const Calibration& c, ModelVariant variant) { return build_model(c, variant, ShockSpec{}); }
+
+Model build_model(const Calibration& c, ModelVariant variant, const ShockSpec& shocks) {
     Model model{};
     model.calibration = c;
     model.derived = derive_constants(c);
@@ -92,8 +94,8 @@ Model build_model(const Calibration& c, ModelVariant variant) {
     model.variant = variant;
     model.steady_state = steady_state_of(c, variant);
     model.chain = make_shock_chain(c.nz);
-    compute_shock_chain(model.chain.z, model.chain.transition, model.chain.transition_cdf, c.rho, c.sigma, c.nz,
-                        c.tauchen_width);
+    compute_process_chain(model.chain, shocks, c);
+    model.shock_process = shocks.process;
     compute_capital_grid(model.grid, c.grid_coverage, c.nk, model.steady_state.k_ss);
     return model;
 }

@@ -13,6 +13,7 @@
 #include "common/calibration.hpp"
 #include "common/capital_grid.hpp"
 #include "common/shock_chain.hpp"
+#include "common/shock_process.hpp"
 #include "common/table.hpp"
 
 namespace growth {
@@ -74,6 +75,8 @@ struct Model {
     ModelVariant variant;
     SteadyState steady_state;
     ShockChain chain;
+    // The process the chain comes from.
+    ShockProcess shock_process = ShockProcess::Tauchen;
     CapitalGrid grid;
 
     std::int32_t nk() const { return calibration.nk; }
@@ -104,8 +107,10 @@ SteadyState steady_state_of(const Calibration& calibration, ModelVariant variant
 // parameters; otherwise 0.3 l_ss / l_ss(baseline), with l_ss the labor model's
 // steady state (steady_state_of), kept within [labor_stop_low, labor_stop_high].
 LaborStart labor_start_of(const Calibration& calibration, const Derived& derived);
-// Computes everything; writes and prints nothing.
+// Computes everything; writes and prints nothing. The chain is Tauchen's.
 Model build_model(const Calibration& calibration, ModelVariant variant);
+// The same with the chain of `shocks` (its nz is the calibration's).
+Model build_model(const Calibration& calibration, ModelVariant variant, const ShockSpec& shocks);
 Policies make_policies(const Model& model);
 
 // Why a model cannot be solved on its grid (a steady state that is not a

@@ -7,7 +7,7 @@
 // The iterations' phases are for_each_piece calls: oneTBB's parallel_for, whose
 // waits end when the running pieces end, so that a worker that has lost its
 // processor to another program holds nobody up, and whose first failing piece
-// ends the call (docs/performance.md). What needs a whole phase's results (the
+// ends the call (docs/notes/performance_notes.md). What needs a whole phase's results (the
 // checks, the console) runs on the calling thread between calls.
 #pragma once
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "common/folder_lock.hpp"
@@ -19,6 +20,7 @@
 #include "common/run_solution_hdf5.hpp"
 #include "common/run_frame.hpp"
 #include "common/solution_check.hpp"
+#include "common/solution_analyses.hpp"
 #include "common/solver_error.hpp"
 #include "common/thread_team.hpp"
 #include "common/uniform_draw.hpp"
@@ -113,6 +115,7 @@ std::vector<std::string> files_written(const ProgramInfo& info, const RunConfig&
             start = end + 1;
         }
     }
+    for (std::string& name : analysis_files(config)) files.push_back(std::move(name));
     if (config.output_format != OutputFormat::Text) files.emplace_back("solution.h5");
     return files;
 }
@@ -248,7 +251,7 @@ int program_main(int argc, char** argv, const ProgramInfo& info, ProgramRun run)
     FolderLock folder_lock;
     KeptSolution solution;
     try {
-        Model model = build_model(config.calibration, info.variant);
+        Model model = build_model(config.calibration, info.variant, config.shocks);
         const SolverSettings settings = solver_settings(config, figures);
         if (const std::optional<std::string> reason = meaningless_model(model)) return refuse(info, *reason);
         const std::filesystem::path output_folder =

@@ -27,6 +27,7 @@ struct KeptSolution {
     Policies policies;
     Table euler_errors;  // signed errors
     bool kept = false;
+    Table distribution;  // the ergodic distribution, when the run computed it
 };
 
 // What a run is given: the model built from the configuration, the settings

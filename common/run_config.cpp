@@ -1,5 +1,8 @@
 #include "common/run_config.hpp"
 
+#include "common/shock_settings.hpp"
+#include "common/whole_file.hpp"
+
 #include <toml++/toml.h>
 #include <algorithm>
 #include <cctype>
@@ -26,6 +29,7 @@ struct GivenValue {
     double real = 0.0;
     std::int64_t integer = 0;
     std::string text;
+    bool boolean = false;
     std::string origin;  // "config.toml:3:1" or "--set"
 };
 
@@ -94,6 +98,7 @@ GivenValue given_value(const toml::node& node, std::string origin) {
     if (auto r = node.as_floating_point()) v.real = r->get();
     if (auto i = node.as_integer()) v.integer = i->get();
     if (auto s = node.as_string()) v.text = s->get();
+    if (auto b = node.as_boolean()) v.boolean = b->get();
     return v;
 }
 
@@ -105,6 +110,8 @@ const char* kind_name(KeyKind kind) {
             return "an integer";
         case KeyKind::Text:
             return "a string";
+        case KeyKind::Boolean:
+            return "true or false";
     }
     return "";
 }
@@ -151,6 +158,10 @@ void apply(RunConfig& config, const KeyDefinition& key, const GivenValue& v) {
             if (!key.text_allowed(v.text)) out_of_range();
             key.set(config, v.text);
             break;
+        case KeyKind::Boolean:
+            if (v.type != toml::node_type::boolean) wrong_type();
+            key.set(config, v.boolean);
+            break;
     }
 }
 
@@ -158,25 +169,21 @@ void apply(RunConfig& config, const KeyDefinition& key, const GivenValue& v) {
 // than any configuration is refused before the parser sees it.
 std::string file_text(const std::filesystem::path& file) {
     const std::string name = file.string();
-    std::error_code error;
-    if (std::filesystem::is_directory(file, error)) throw ConfigError(name + ": cannot be read: it is a folder");
-    std::FILE* stream = std::fopen(name.c_str(), "rb");
-    if (stream == nullptr) throw ConfigError(name + ": cannot be read: " + std::strerror(errno));
-    std::string text;
-    char buffer[1 << 14];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) {
-        text.append(buffer, got);
-        if (text.size() > max_config_bytes) {
-            std::fclose(stream);
+    WholeFile read = read_whole_file(file, max_config_bytes);
+    switch (read.fault) {
+        case WholeFile::Fault::None:
+            return std::move(read.text);
+        case WholeFile::Fault::Folder:
+            throw ConfigError(name + ": cannot be read: it is a folder");
+        case WholeFile::Fault::CannotOpen:
+            throw ConfigError(name + ": cannot be read: " + read.reason);
+        case WholeFile::Fault::TooLarge:
             throw ConfigError(name + ": more than " + std::to_string(max_config_bytes / 1024) +
                               " KiB, which no configuration needs");
-        }
+        case WholeFile::Fault::CannotRead:
+            break;
     }
-    const bool failed = std::ferror(stream) != 0;
-    std::fclose(stream);
-    if (failed) throw ConfigError(name + ": cannot be read");
-    return text;
+    throw ConfigError(name + ": cannot be read");
 }
 
 // The deepest nesting of dotted keys and table names on one line (the dots
@@ -267,8 +274,9 @@ void read_set(const std::string& assignment, std::map<std::string, GivenValue>& 
     try {
         parsed = toml::parse("v = " + value);
     } catch (const toml::parse_error&) {
+        // A word, or a file name (shock_file=chains/ar1.toml).
         const bool word = !value.empty() && std::all_of(value.begin(), value.end(), [](char ch) {
-            return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '-';
+            return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '-' || ch == '.' || ch == '/';
         });
         if (!word) throw ConfigError(origin + ": the value of key '" + key + "' is not a TOML value");
         parsed = toml::table{{"v", value}};
@@ -291,6 +299,10 @@ RunConfig resolve_config(const std::optional<std::filesystem::path>& file, const
         if (std::string_view(key.name) == "precision") continue;
         if (const auto v = given.find(key.name); v != given.end()) apply(config, key, v->second);
     }
+    const auto shock_file = given.find("shock_file");
+    const bool file_from_config = shock_file != given.end() && shock_file->second.origin.rfind("--set", 0) != 0;
+    settle_shock_process(config, given.count("nz") != 0,
+                         file_from_config ? file->parent_path() : std::filesystem::path());
     return config;
 }
 

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "common/analysis_settings.hpp"
 #include "common/calibration.hpp"
 #include "common/config_keys.hpp"
 #include "common/model.hpp"
 #include "common/run_summary.hpp"
+#include "common/shock_process.hpp"
 #include "common/solver_settings.hpp"
 
 namespace growth {
@@ -36,6 +38,9 @@ struct RunConfig {
     std::optional<std::int32_t> seed;            // of the path generator; the time of day by default
     Precision precision = Precision::Single;
     OutputFormat output_format = OutputFormat::Text;
+    // The shock process (Tauchen's by default) and, for a chain file, the chain.
+    ShockSpec shocks;
+    AnalysisSettings analyses;
 };
 
 // The defaults, then the file's keys, then each KEY=VALUE in order (VALUE in

@@ -3,7 +3,9 @@
 #include <sys/resource.h>
 
 #include <ctime>
+#include <utility>
 
+#include "common/chain_statistics.hpp"
 #include "common/formatted.hpp"
 #include "common/free_form.hpp"
 
@@ -75,6 +77,28 @@ void report_shock_chain_size(TextSink& console, std::int32_t nz) {
     blank_record(console);
 }
 
+void report_shock_process(TextSink& console, const Model& model) {
+    const char* method = "For the stochastic shock, Tauchen`s approximation method with";
+    if (model.shock_process == ShockProcess::Rouwenhorst)
+        method = "For the stochastic shock, Rouwenhorst`s method with";
+    else if (model.shock_process == ShockProcess::File)
+        method = "For the stochastic shock, the chain of shock_file with";
+    blank_record(console);
+    write_free_form(console, {method, model.nz(), "points will be used."});
+    blank_record(console);
+}
+
+namespace {
+
+// rho and sigma as Tauchen.txt lists them.
+std::pair<double, double> listed_persistence(const Model& model) {
+    if (model.shock_process != ShockProcess::File) return {model.calibration.rho, model.calibration.sigma};
+    const ChainStatistics stats = chain_statistics(model.chain);
+    return {stats.autocorrelation, stats.innovation_std};
+}
+
+}  // namespace
+
 void report_solve_announcement(TextSink& console, double tolerance) {
     write_free_form(console, {"Beginning the iteration of the value function with an initial linear guess "});
     write_free_form(console, {"and the sup norm with a tolerance of ", tolerance});
@@ -98,8 +122,11 @@ void begin_run(TextSink& console, RunClock& clock, const Model& model, const Rec
     run_start(clock);
     report_banner(console);
     report_steady_state(console, model);
-    if (text_files) write_shock_chain(model.chain, model.calibration.rho, model.calibration.sigma, transition_layout);
-    report_shock_chain_size(console, model.nz());
+    if (text_files) {
+        const auto [rho, sigma] = listed_persistence(model);
+        write_shock_chain(model.chain, rho, sigma, transition_layout);
+    }
+    report_shock_process(console, model);
     if (announce_solve) report_solve_announcement(console, model.calibration.tolerance);
     report_capital_grid(console, model.grid, model.calibration.grid_coverage, text_files);
 }

@@ -37,12 +37,17 @@ void write_cpu_report(TextSink& console, const CpuTimes& times);
 void report_banner(TextSink& console);
 void report_steady_state(TextSink& console, const Model& model);
 void report_shock_chain_size(TextSink& console, std::int32_t nz);
+// The same sentence for the model's process: Tauchen's as above, or naming
+// Rouwenhorst's method or the chain file.
+void report_shock_process(TextSink& console, const Model& model);
 void report_solve_announcement(TextSink& console, double tolerance);
 void report_elapsed(TextSink& console, double seconds);
 void report_end(TextSink& console);
 
 // The opening of every run: clocks, banner and steady state, the model's shock
-// chain in Tauchen.txt and transition.txt, the number of states and, where the
+// chain in Tauchen.txt and transition.txt (with rho and sigma of the
+// calibration, or for a chain file the autocorrelation and innovation standard
+// deviation the chain implies), the number of states and, where the
 // program announces its solve, the announcement; then the capital grid's
 // summary and grid_k.txt. The three files only with text_files.
 void begin_run(TextSink& console, RunClock& clock, const Model& model, const RecordLayout& transition_layout,

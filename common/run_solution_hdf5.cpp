@@ -1,5 +1,6 @@
 #include "common/run_solution_hdf5.hpp"
 
+#include "common/analysis_datasets.hpp"
 #include "common/solution_hdf5.hpp"
 
 #include <utility>
@@ -28,7 +29,7 @@ void write_run_solution_hdf5(const Model& model, const RunConfig& run_config, co
     contents.transition = &model.chain.transition;
     contents.config = &config;
     contents.figures = &figures;
-    write_solution_hdf5("solution.h5", contents);
+    write_solution_hdf5("solution.h5", contents, analysis_datasets(figures, solution.distribution));
 }
 
 }  // namespace growth

@@ -62,6 +62,58 @@ Json safeguards(const std::vector<SafeguardUse>& uses) {
     return object;
 }
 
+Json series(const SeriesStatistics& s) {
+    return {{"std", real(s.std)},
+            {"relative_std", real(s.relative_std)},
+            {"autocorrelation", real(s.autocorrelation)},
+            {"correlation_with_y", real(s.correlation_with_y)}};
+}
+
+Json moments(const MomentsFigures& m) {
+    Json object = {{"periods", m.periods}, {"burn_in", m.burn_in}, {"hp_lambda", real(m.hp_lambda)}, {"seed", m.seed}};
+    for (const VariableMoments& v : m.variables) {
+        Json entry = {{"mean", real(v.mean)}};
+        entry.update(series(v.logs));
+        entry["hp"] = series(v.hp);
+        object[v.name] = entry;
+    }
+    return object;
+}
+
+Json impulse_responses(const ImpulseResponseFigures& irf) {
+    Json object = {{"periods", irf.periods},
+                   {"unit", "percent"},
+                   {"shock_state", irf.shock_state},
+                   {"base_state", irf.base_state},
+                   {"shock", real(irf.shock)},
+                   {"target_shock", real(irf.target_shock)},
+                   {"start_capital", real(irf.start_capital)}};
+    for (std::size_t v = 0; v < irf.names.size(); ++v) {
+        Json values = Json::array();
+        for (const double x : irf.responses[v]) values.push_back(real(x));
+        object[irf.names[v]] = values;
+    }
+    return object;
+}
+
+Json distribution(const DistributionFigures& d) {
+    return {{"mean_capital", real(d.mean_capital)},
+            {"capital_p01", real(d.capital_p01)},
+            {"capital_p99", real(d.capital_p99)},
+            {"first_point_share", real(d.first_point_share)},
+            {"last_point_share", real(d.last_point_share)},
+            {"leans_on_edge", d.leans_on_edge},
+            {"iterations", d.iterations},
+            {"residual", real(d.residual)}};
+}
+
+// The analyses a run computed, after the figures every run has.
+void add_analyses(Json& record, const RunFigures& figures) {
+    if (figures.moments) record["moments"] = moments(*figures.moments);
+    if (figures.irf) record["irf"] = impulse_responses(*figures.irf);
+    if (figures.distribution) record["distribution"] = distribution(*figures.distribution);
+}
+
 Json summary(const ConfigEntries& config, const RunFigures& figures) {
     return {{"program", figures.program},
             {"configuration", configuration(config)},
@@ -86,8 +138,9 @@ void write_run_summary(const std::filesystem::path& file, const ConfigEntries& c
     // same bits (never more than 17 significant digits). A message that is not
     // valid UTF-8 (a file name from the system) keeps its bytes as U+FFFD
     // rather than making the record unwritable.
-    const std::string text =
-        summary(config, figures).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    Json record = summary(config, figures);
+    add_analyses(record, figures);
+    const std::string text = record.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     TextSink sink = open_result_file(file.string());
     write_records_text(sink, text);
     close_result_file(sink);

@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "common/analysis_figures.hpp"
 
 namespace growth {
 
@@ -55,6 +58,10 @@ struct RunFigures {
     // Periods of the simulated path whose next capital is at or beyond the
     // grid's first or last point (common/accuracy_summary.hpp).
     std::int32_t grid_edge_lower = 0, grid_edge_upper = 0;
+    // The analyses the run was asked for (keys moments, irf_periods, distribution).
+    std::optional<MomentsFigures> moments;
+    std::optional<ImpulseResponseFigures> irf;
+    std::optional<DistributionFigures> distribution;
 };
 
 // Writes the JSON record (nlohmann-json): {"program", "configuration": {key: value...} (reals in the
@@ -62,7 +69,12 @@ struct RunFigures {
 // {"y_ss", "k_ss", and "l_ss" with labor}, "loops": [{"loop", "iterations", "converged",
 // "last_distance", "tolerance"}...], "safeguards": {what: count...}, "converged", "elapsed_seconds",
 // "cpu_seconds", "mean_euler_error", "max_euler_error", "grid_edge_periods": {"lower", "upper"}, "files",
-// "exit_status", "message"}. Non-finite reals as null (JSON has none); text
+// "exit_status", "message"}, and, where the run computed them, "moments":
+// {"periods", "burn_in", "hp_lambda", "seed", "y": {"mean", "std", "relative_std", "autocorrelation",
+// "correlation_with_y", "hp": {the same but "mean"}}, "c", "i", "k", "l" (labor model)}, "irf":
+// {"periods", "unit", "shock_state", "base_state", "shock", "target_shock", "start_capital", "y": [...],
+// ...} and "distribution": {"mean_capital", "capital_p01", "capital_p99", "first_point_share",
+// "last_point_share", "leans_on_edge", "iterations", "residual"}. Non-finite reals as null (JSON has none); text
 // that is not UTF-8 keeps its valid parts, the rest as U+FFFD. Written safely: a temporary file in the
 // same folder renamed over the target; throws growth::OutputError (common/text_sink.hpp) naming the
 // file and the reason when it cannot be written.

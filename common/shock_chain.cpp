@@ -45,6 +45,14 @@ void compute_shock_chain(std::vector<double>& z, Matrix& transition, Matrix& tra
     }
 }
 
+void cumulate_rows(const Matrix& transition, Matrix& transition_cdf) {
+    const std::int32_t n = transition.nz;
+    for (std::int32_t j = 1; j <= transition.nk; ++j) {
+        transition_cdf(j, 1) = transition(j, 1);
+        for (std::int32_t m = 2; m <= n; ++m) transition_cdf(j, m) = transition_cdf(j, m - 1) + transition(j, m);
+    }
+}
+
 namespace {
 
 std::vector<double> matrix_row(const Matrix& matrix, std::int32_t j) {

@@ -168,6 +168,24 @@ void write_strings(hid_t location, const std::string& name, const std::vector<st
     write_attribute(location, name, type.get(), {texts.size()}, pointers.data());
 }
 
+void write_config(hid_t root, const ConfigEntries& config);
+
+void write_labelled_dataset(hid_t file, const SolutionDataset& d) {
+    const std::string what = "dataset " + d.name;
+    std::vector<hsize_t> dims(d.dims.begin(), d.dims.end());
+    Handle space = simple_space(dims);
+    Handle dataset(
+        checked(H5Dcreate2(file, d.name.c_str(), H5T_IEEE_F64LE, space.get(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT),
+                what),
+        H5Dclose);
+    if (!d.values.empty())
+        checked_status(H5Dwrite(dataset.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, d.values.data()),
+                       what);
+    write_string(dataset.get(), "dimensions", d.dimensions);
+    write_config(dataset.get(), d.attributes);
+    for (const auto& [name, texts] : d.labels) write_strings(dataset.get(), name, texts);
+}
+
 void write_config(hid_t root, const ConfigEntries& config) {
     for (const auto& entry : config) {
         // A plain name, not a structured binding: clang 14 (the ThreadSanitizer
@@ -283,13 +301,14 @@ void write_table(hid_t file, const std::string& name, const Table& table, const 
     write_dataset(file, name, dims, by_rows(table).data(), dimensions);
 }
 
-void write_contents(hid_t file, const SolutionContents& contents) {
+void write_contents(hid_t file, const SolutionContents& contents, const std::vector<SolutionDataset>& datasets) {
     for (const auto& [name, table] : contents.tables) write_table(file, name, *table, "capital point, shock state");
     if (contents.grid != nullptr)
         write_dataset(file, "grid", {contents.grid->size()}, contents.grid->data(), "capital point");
     if (contents.z != nullptr) write_dataset(file, "z", {contents.z->size()}, contents.z->data(), "shock state");
     if (contents.transition != nullptr)
         write_table(file, "transition", *contents.transition, "shock state, next shock state");
+    for (const SolutionDataset& d : datasets) write_labelled_dataset(file, d);
     Handle root(checked(H5Gopen2(file, "/", H5P_DEFAULT), "root group"), H5Gclose);
     if (contents.config != nullptr) write_config(root.get(), *contents.config);
     if (contents.figures != nullptr) write_figures(root.get(), *contents.figures);
@@ -305,12 +324,18 @@ void check_table(const std::string& name, const Table& table, const SolutionCont
 
 // Inconsistent contents are a fault of the caller, found before any file is
 // touched.
-void check_contents(const SolutionContents& contents) {
+void check_contents(const SolutionContents& contents, const std::vector<SolutionDataset>& datasets) {
     std::set<std::string> names{"grid", "z", "transition"};
     for (const auto& [name, table] : contents.tables) {
         if (table == nullptr || !names.insert(name).second)
             throw std::invalid_argument("solution table " + name + " is missing or named twice");
         check_table(name, *table, contents);
+    }
+    for (const SolutionDataset& d : datasets) {
+        std::size_t size = d.dims.empty() ? 0 : 1;
+        for (const std::size_t n : d.dims) size *= n;
+        if (!names.insert(d.name).second || size != d.values.size())
+            throw std::invalid_argument("dataset " + d.name + " is named twice or its values do not fill its shape");
     }
     const Matrix* p = contents.transition;
     if (p != nullptr && (p->nk != p->nz || p->data.size() != static_cast<std::size_t>(p->nk) * p->nz ||
@@ -345,7 +370,8 @@ Handle file_creation() {
     return fcpl;
 }
 
-void write_file(const std::string& path, const SolutionContents& contents) {
+void write_file(const std::string& path, const SolutionContents& contents,
+                const std::vector<SolutionDataset>& datasets) {
     // A file whose close failed (a full disk) stays open inside the library,
     // and the library's own shutdown at exit would try to close it again and
     // crash; the run closes what it opened, and the process's end frees the rest.
@@ -355,7 +381,7 @@ void write_file(const std::string& path, const SolutionContents& contents) {
     const Handle fcpl = file_creation();
     const Handle fapl = file_access();
     Handle file(checked(H5Fcreate(path.c_str(), H5F_ACC_TRUNC, fcpl.get(), fapl.get()), "create"), H5Fclose);
-    write_contents(file.get(), contents);
+    write_contents(file.get(), contents, datasets);
     file.close("close");
 }
 
@@ -372,7 +398,12 @@ void sync_to_disk(const std::string& path, const std::string& name) {
 }  // namespace
 
 void write_solution_hdf5(const std::filesystem::path& file, const SolutionContents& contents) {
-    check_contents(contents);
+    write_solution_hdf5(file, contents, {});
+}
+
+void write_solution_hdf5(const std::filesystem::path& file, const SolutionContents& contents,
+                         const std::vector<SolutionDataset>& datasets) {
+    check_contents(contents, datasets);
     for (const auto& [table_name, table] : contents.tables) require_finite_table(table_name, *table);
     const std::string name = file.string();
     // The result-file machinery makes the temporary file beside the target
@@ -381,7 +412,7 @@ void write_solution_hdf5(const std::filesystem::path& file, const SolutionConten
     TextSink sink = open_result_file(name);
     finish_result_file(sink);
     try {
-        write_file(sink.temp_name, contents);
+        write_file(sink.temp_name, contents, datasets);
     } catch (const Hdf5Failure& failure) {
         throw OutputError(name + ": " + failure.reason);
     }

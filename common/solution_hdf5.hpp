@@ -12,6 +12,18 @@
 
 namespace growth {
 
+// A further dataset of float64 values (row-major, of shape dims), with a
+// "dimensions" attribute, scalar attributes (std::monostate: none written) and
+// lists of strings naming its rows or columns.
+struct SolutionDataset {
+    std::string name;
+    std::vector<std::size_t> dims;
+    std::vector<double> values;
+    std::string dimensions;
+    ConfigEntries attributes;
+    std::vector<std::pair<std::string, std::vector<std::string>>> labels;
+};
+
 struct SolutionContents {
     std::vector<std::pair<std::string, const Table*>> tables;  // "value", "g_l", "g_k", "g_c", "euler_errors"
     const std::vector<double>* grid = nullptr;                 // capital points, nk
@@ -30,8 +42,12 @@ struct SolutionContents {
 // "loop_tolerance"). Lossless: the doubles' bits are stored as they are. Written the safe way
 // (temporary file beside it, then rename); throws OutputError naming the file and the reason.
 // A table that is not finite throws NonFiniteSolution (solution_check.hpp) before any file is touched.
-// Contents that do not fit together (a table that is not nk x nz, a name used twice, a configuration
-// key that is also a figure's name) throw std::invalid_argument before any file is touched.
+// Each further dataset follows, its attributes on it. Contents that do not fit together (a table that
+// is not nk x nz, a dataset whose values do not fill its shape, a name used twice, a configuration key
+// that is also a figure's name) throw std::invalid_argument before any file is touched.
 void write_solution_hdf5(const std::filesystem::path& file, const SolutionContents& contents);
+// The same with further datasets (the analyses' results) after the tables.
+void write_solution_hdf5(const std::filesystem::path& file, const SolutionContents& contents,
+                         const std::vector<SolutionDataset>& datasets);
 
 }  // namespace growth

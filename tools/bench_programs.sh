@@ -4,7 +4,7 @@
 #
 # Usage: tools/bench_programs.sh [--repeats N] [--threads LIST] [--literal-nk LIST]
 #                                [--literal-repeats N] [--no-parallel] [--no-literal]
-#                                [--no-build] [--build-root DIR] [PROGRAM ...]
+#                                [--no-analyses] [--no-build] [--build-root DIR] [PROGRAM ...]
 #
 # Builds the release programs (CMake presets "release" and "parallel") and the
 # benchmark literal_vs_fast (preset "bench"), each in DIR/<preset> (default DIR:
@@ -18,7 +18,10 @@
 #   - whether the result files are the same, by checksum, in every run of every
 #     build and thread count;
 #   - the fast and the literal solves side by side at the grid sizes of
-#     --literal-nk, with the speed-up and a bit-for-bit check of their tables.
+#     --literal-nk, with the speed-up and a bit-for-bit check of their tables;
+#   - what the analyses of a solution (keys moments, irf_periods,
+#     distribution) cost at the default grid, single threaded, against the
+#     solves of egm_nolabor and egm_labor (benchmark analysis_bench).
 #
 #   --repeats N          runs of each program and build (default 3)
 #   --threads LIST       thread counts of the parallel build, comma separated
@@ -28,6 +31,7 @@
 #   --no-parallel        only the single-threaded build
 #   --no-literal         skip the literal comparison (it takes minutes: the
 #                        literal vfi_labor alone about 1.5 min at 150 points)
+#   --no-analyses        skip the costs of the analyses
 #   --no-build           run what is built, build nothing
 #   --build-root DIR     the folder holding the release, parallel and bench
 #                        builds (default: build under the source tree)
@@ -52,6 +56,7 @@ literal_nk=150,200
 literal_repeats=1
 parallel=yes
 literal=yes
+analyses=yes
 build=yes
 build_root=$source_dir/build
 programs=()
@@ -74,6 +79,7 @@ while [ $# -gt 0 ]; do
         shift ;;
     --no-parallel) parallel=no ;;
     --no-literal) literal=no ;;
+    --no-analyses) analyses=no ;;
     --no-build) build=no ;;
     *) other_argument "$1" ;;
     esac
@@ -85,13 +91,16 @@ build_root=$(cd "$build_root" && pwd)
 
 presets=(release)
 [ $parallel = yes ] && presets+=(parallel)
-[ $literal = yes ] && presets+=(bench)
+bench_targets=()
+[ $literal = yes ] && bench_targets+=(literal_vs_fast)
+[ $analyses = yes ] && bench_targets+=(analysis_bench)
+[ ${#bench_targets[@]} -gt 0 ] && presets+=(bench)
 
 # --- build --------------------------------------------------------------------
 declare -A build_failed=()
 if [ $build = yes ]; then
     for preset in "${presets[@]}"; do
-        if [ $preset = bench ]; then targets=(literal_vs_fast); else targets=("${programs[@]}"); fi
+        if [ $preset = bench ]; then targets=("${bench_targets[@]}"); else targets=("${programs[@]}"); fi
         build_preset "$preset" "$cores" "${targets[@]}" || build_failed[$preset]=1
     done
 fi
@@ -234,16 +243,55 @@ if [ -f "$scratch/checksums.txt" ]; then
     done
 fi
 
+# Runs a benchmark of the bench build (its arguments after the name of its
+# error file in the scratch folder); says so and sets the status when it is
+# not built or fails.
+run_bench() {  # executable error-file arguments...
+    local executable=$1 errors=$scratch/$2
+    shift 2
+    if [ -n "${build_failed[bench]:-}" ] || [ ! -x "$executable" ]; then
+        echo "not available: $executable was not built"
+        status=1
+        return 1
+    fi
+    if ! (cd "$scratch" && "$executable" "$@" 2> "$errors"); then
+        status=1
+        tail -n 5 "$errors" >&2
+        return 1
+    fi
+}
+
 if [ $literal = yes ]; then
     echo
     echo "=== optimized against literal solves, side by side (solver calls only, no files; median of $literal_repeats)"
-    comparer=$build_root/bench/bench/literal_vs_fast
-    if [ -n "${build_failed[bench]:-}" ] || [ ! -x "$comparer" ]; then
-        echo "not available: $comparer was not built"
-        status=1
-    elif ! (cd "$scratch" && "$comparer" --nk "$literal_nk" --repeats "$literal_repeats" "${programs[@]}" 2> "$scratch/literal.stderr"); then
-        status=1
-        tail -n 5 "$scratch/literal.stderr" >&2
+    run_bench "$build_root/bench/bench/literal_vs_fast" literal.stderr \
+        --nk "$literal_nk" --repeats "$literal_repeats" "${programs[@]}"
+fi
+
+if [ $analyses = yes ]; then
+    echo
+    echo "=== the analyses of a solution at the default grid, one thread (median of 5), against the solve"
+    if run_bench "$build_root/bench/bench/analysis_bench" analyses.stderr \
+        --benchmark_filter='BM_(SolveEgm|Moments|ErgodicDistribution|ImpulseResponses)/' \
+        --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=csv \
+        --benchmark_out="$scratch/analyses.csv" --benchmark_out_format=csv > /dev/null; then
+        # BM_<what>/<0 without labor, 1 with>[/periods]..._median, real time in ms.
+        awk -F, '$1 ~ /_median"?$/ {
+            name = $1; gsub(/"/, "", name); split(name, part, "/")
+            model = part[2] == "1" ? "labor" : "nolabor"
+            what = part[1]; sub(/^BM_/, "", what)
+            ms[what, model] = $3
+        }
+        END {
+            for (m = 0; m < 2; m++) {
+                model = m ? "labor" : "nolabor"; solve = ms["SolveEgm", model]
+                printf "  %-8s solve (egm_%s) %8.1f ms\n", model, model, solve
+                split("Moments ErgodicDistribution ImpulseResponses", list, " ")
+                for (k = 1; k <= 3; k++)
+                    printf "           %-22s %8.1f ms  %5.1f %% of the solve\n", list[k], ms[list[k], model],
+                           100 * ms[list[k], model] / solve
+            }
+        }' "$scratch/analyses.csv"
     fi
 fi
 exit $status

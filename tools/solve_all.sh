@@ -39,7 +39,8 @@ set -u
 tools_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source_dir=$(dirname "$tools_dir")
 default_programs=(vfi_nolabor egm_nolabor vfi_labor egm_labor)
-result_files=(Tauchen.txt transition.txt grid_k.txt euler_errors.txt value.txt g_l.txt g_k.txt g_c.txt)
+result_files=(Tauchen.txt transition.txt grid_k.txt euler_errors.txt value.txt g_l.txt g_k.txt g_c.txt
+              moments.txt irf.txt distribution.txt)
 
 preset=parallel
 build=yes

@@ -9,6 +9,7 @@
 #include "common/record_layout.hpp"
 #include "common/run_frame.hpp"
 #include "common/run_solution_hdf5.hpp"
+#include "common/solution_analyses.hpp"
 #include "labor/run_results_labor.hpp"
 #include "labor/starting_values_labor.hpp"
 
@@ -36,6 +37,7 @@ void run(TextSink& console, const RunContext& run) {
     run.figures.max_euler_error = accuracy.summary.max_grid_error;
     run.figures.grid_edge_lower = accuracy.summary.lower_edge_periods;
     run.figures.grid_edge_upper = accuracy.summary.upper_edge_periods;
+    report_analyses(console, run, policies);
     if (writes_text(run.config)) write_solution_labor(policies);
     if (writes_hdf5(run.config)) keep_solution_for_hdf5(run, std::move(policies), std::move(accuracy.signed_errors));
 }

@@ -10,7 +10,9 @@ from pathlib import Path
 
 from .program_run import (CONFIG_FILE, EXIT_NOT_CONVERGED, EXIT_OK, EXIT_REFUSED, RESULT_FILES, STDERR_FILE,
                           SUMMARY_FILE, TRANSCRIPT_FILE, remove_temporaries)
-from .suite_tools import run_record
+from .run_record import configuration_values
+from .summary_record import SummaryRecordError, iteration_counts, real
+from .analyses import record_moments
 
 RECORD_FILE = "case.json"
 
@@ -35,17 +37,12 @@ def _status(run):
 
 
 def _iterations(summary):
-    """The count of the last loop, the one whose end ends the solve (as summarize.py counts)."""
-    loops = summary.get("loops") if summary else None
-    if isinstance(loops, list) and loops and isinstance(loops[-1], dict):
-        count = loops[-1].get("iterations")
-        return count if isinstance(count, int) and not isinstance(count, bool) else None
-    return None
-
-
-def _real(summary, key):
-    value = summary.get(key) if summary else None
-    return float(value) if isinstance(value, (int, float)) and not isinstance(value, bool) else None
+    """The count of the last loop, the one whose end ends the solve (as the comparison table counts)."""
+    try:
+        counts = iteration_counts(summary.get("loops"))
+    except SummaryRecordError:
+        return None
+    return None if counts is None else counts.final
 
 
 def _first(*values):
@@ -60,12 +57,13 @@ def new_record(case, status, reason, exit_status=None, summary=None, outcome=Non
         "converged": summary.get("converged") is True,
         "iterations": _iterations(summary),
         "threads": threads,
-        "elapsed_seconds": _first(_real(summary, "elapsed_seconds"), outcome and outcome.wall_seconds),
-        "cpu_seconds": _first(_real(summary, "cpu_seconds"), outcome and outcome.cpu_seconds),
+        "elapsed_seconds": _first(real(summary, "elapsed_seconds", strict=False), outcome and outcome.wall_seconds),
+        "cpu_seconds": _first(real(summary, "cpu_seconds", strict=False), outcome and outcome.cpu_seconds),
         "peak_memory_mb": outcome.peak_memory_kb / 1024 if outcome and outcome.peak_memory_kb else None,
-        "mean_log10_euler": _real(summary, "mean_euler_error"),
-        "max_log10_euler": _real(summary, "max_euler_error"),
-        "configuration": run_record.configuration_values(summary.get("configuration") or case.keys),
+        "mean_log10_euler": real(summary, "mean_euler_error", strict=False),
+        "max_log10_euler": real(summary, "max_euler_error", strict=False),
+        "moments": record_moments(summary),
+        "configuration": configuration_values(summary.get("configuration") or case.keys),
         "loops": summary.get("loops") or [],
         "host": socket.gethostname(),
         "finished": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime()),

@@ -6,12 +6,12 @@ import json
 import math
 import os
 import tomllib
+from pathlib import Path
 
 import numpy as np
 
-from .suite_tools import run_record
-
-PROGRAM_NAMES = ("vfi_nolabor", "egm_nolabor", "vfi_labor", "egm_labor")
+from .run_record import configuration_values
+from .suite import PROGRAM_NAMES  # noqa: F401  (the study files take the programs from here)
 
 # The programs' registry of keys as their --print-keys gives it (the tests hold
 # this copy to it): name, kind, default (None: none), what none means, range
@@ -28,6 +28,8 @@ def _default_text(key):
     default = key["default"]
     if default is None:
         return f"none ({key['none_means']})"
+    if isinstance(default, bool):
+        return "true" if default else "false"
     if isinstance(default, str):
         return f'"{default}"'
     return repr(default)
@@ -50,12 +52,14 @@ def _docs_default(key):
     default = key["default"]
     if default is None:
         return f"none ({key['none_means']})"
+    if isinstance(default, bool):
+        return "`true`" if default else "`false`"
     if isinstance(default, str):
         return f'`"{default}"`'
     if isinstance(default, float):
         short = _shortest_single(default)
         if short is None or float(short) == default:
-            return short or repr(default)
+            return f"{default:.17g}"
         return f"{short} ({default!r})"
     return str(default)
 
@@ -110,7 +114,7 @@ def plain_value(value):
 def run_keys(keys):
     """The keys a run is given: plain values, and no key whose value is None (no
     value: the program's default), as a recorded configuration holds them."""
-    values = run_record.configuration_values({name: plain_value(value) for name, value in keys.items()})
+    values = configuration_values({name: plain_value(value) for name, value in keys.items()})
     return {name: value for name, value in values.items() if value is not None}
 
 
@@ -156,3 +160,22 @@ def read_config_file(path):
     """The keys of a configuration file (tomllib's message names line and column)."""
     with open(path, "rb") as f:
         return tomllib.load(f)
+
+
+def absolute_shock_file(keys, base=None):
+    """The keys with shock_file (a name, or a study's list of names) absolute:
+    a relative one is taken from `base` (the folder of the file that gave it)
+    or the current folder, so that a run in a folder of its own reads the same
+    chain."""
+    def absolute(name):
+        if not isinstance(name, str):
+            return name
+        path = Path(name).expanduser()
+        if not path.is_absolute():
+            path = (Path(base) if base is not None else Path.cwd()) / path
+        return str(path.resolve())
+
+    if "shock_file" not in keys:
+        return dict(keys)
+    value = keys["shock_file"]
+    return {**keys, "shock_file": [absolute(v) for v in value] if isinstance(value, list) else absolute(value)}

@@ -1,9 +1,9 @@
-"""Where the package finds the programs and the suite's tools.
+"""Where the package finds the programs.
 
 The package lives either in the source tree (python/growth_solvers, beside
-tools/ and the build folders) or installed under a prefix
+the build folders) or installed under a prefix
 (PREFIX/lib/growth_solvers/growth_solvers, beside PREFIX/bin, which holds the
-programs and the tools).
+programs and the command lines).
 """
 
 import os
@@ -29,20 +29,9 @@ def installed_prefix():
 def source_root():
     """The source tree holding the package, else None."""
     root = PACKAGE_DIR.parent.parent
-    if (root / "tools" / "result_files.py").is_file() and (root / "CMakePresets.json").is_file():
+    if (root / "CMakePresets.json").is_file() and (root / "apps").is_dir():
         return root
     return None
-
-
-def tools_dir():
-    """The folder of the suite's Python tools (result_files.py and its kin)."""
-    prefix = installed_prefix()
-    if prefix is not None and (prefix / "bin" / "result_files.py").is_file():
-        return prefix / "bin"
-    root = source_root()
-    if root is not None:
-        return root / "tools"
-    raise FileNotFoundError(f"the suite's tools are neither installed beside {PACKAGE_DIR} nor in a source tree")
 
 
 def program_dirs():

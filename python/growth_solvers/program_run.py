@@ -1,7 +1,6 @@
 """One run of a program in a folder of its own: its configuration file, its
 transcript and error output, and the JSON summary it writes (--summary)."""
 
-import json
 import os
 import re
 import signal
@@ -11,10 +10,10 @@ from pathlib import Path
 from .keys import config_text
 from .programs import capabilities
 from .running import Outcome, run_program
+from .summary_record import SUMMARY_FILE, record_or_none
+from .transcript import TRANSCRIPT_FILE
 
 CONFIG_FILE = "config.toml"
-SUMMARY_FILE = "summary.json"
-TRANSCRIPT_FILE = "transcript.txt"
 STDERR_FILE = "stderr.txt"
 
 # Exit statuses of the programs.
@@ -22,7 +21,7 @@ EXIT_OK, EXIT_FAILURE, EXIT_REFUSED, EXIT_NOT_CONVERGED = 0, 1, 2, 3
 
 # The files a program may write into its folder; summary.json lists those it did.
 RESULT_FILES = ("Tauchen.txt", "transition.txt", "grid_k.txt", "euler_errors.txt", "value.txt", "g_k.txt", "g_c.txt",
-                "g_l.txt", "solution.h5")
+                "g_l.txt", "moments.txt", "irf.txt", "distribution.txt", "solution.h5")
 # A result file in the making: hidden, beside its final name, with a six-character
 # suffix (mkstemp's). A killed program leaves it.
 _TEMPORARY = re.compile(r"^\.(?P<name>.+)\.[A-Za-z0-9_]{6}$")
@@ -58,16 +57,6 @@ class ProgramRun:
         if self.exit_status < 0:
             return f"killed by {signal.Signals(-self.exit_status).name}"
         return f"exit status {self.exit_status}" if self.exit_status else ""
-
-
-def read_summary(path):
-    """The JSON record, or None when the program wrote none (or half of one)."""
-    try:
-        with open(path, encoding="utf-8") as f:
-            record = json.load(f)
-    except (OSError, ValueError):
-        return None
-    return record if isinstance(record, dict) else None
 
 
 def remove_stale_results(folder, written):
@@ -116,4 +105,4 @@ def run_in_folder(executable, program, folder, keys, threads=None, timeout=None,
     stderr = (folder / STDERR_FILE).read_text(encoding="utf-8", errors="replace")
     if not stderr:
         (folder / STDERR_FILE).unlink()
-    return ProgramRun(program, folder, outcome, read_summary(folder / SUMMARY_FILE), stderr, threads)
+    return ProgramRun(program, folder, outcome, record_or_none(folder / SUMMARY_FILE), stderr, threads)

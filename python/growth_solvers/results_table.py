@@ -3,6 +3,8 @@
 import csv
 import math
 
+from . import analyses
+
 FIGURE_COLUMNS = ("converged", "iterations", "threads", "elapsed_seconds", "cpu_seconds", "peak_memory_mb",
                   "mean_log10_euler", "max_log10_euler", "status", "reason")
 # The columns that do not depend on the machine or the moment: the same study gives the same.
@@ -11,8 +13,8 @@ DETERMINISTIC_COLUMNS = ("case", "program", "converged", "iterations", "mean_log
 NOT_RUN = "not run"
 
 
-def columns(varied_keys):
-    return ["case", "program", *varied_keys, *FIGURE_COLUMNS]
+def columns(varied_keys, moment_columns=()):
+    return ["case", "program", *varied_keys, *FIGURE_COLUMNS, *moment_columns]
 
 
 def row(case, record):
@@ -24,6 +26,7 @@ def row(case, record):
         values["reason"] = ""
     else:
         values.update({name: record.get(name) for name in FIGURE_COLUMNS})
+        values.update(analyses.moment_cells(record))
     return values
 
 
@@ -59,6 +62,8 @@ def _md_cell(name, value):
         return "yes" if value else "no"
     if name in _MD_FORMATS and isinstance(value, (int, float)):
         return _MD_FORMATS[name].format(value)
+    if isinstance(value, float) and name.split("_")[0] in analyses.VARIABLES:
+        return f"{value:.4g}"
     text = str(value).splitlines()[0] if str(value) else ""
     return text.replace("|", "\\|")
 

@@ -5,6 +5,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 from . import results_table
+from .analyses import moment_columns
 from .case_record import OK, finished_record
 from .executors import DaskExecutor, LocalExecutor
 from .progress import Progress
@@ -42,8 +43,8 @@ def _executor(executor):
 
 def write_outputs(result, figures=True):
     study, folder = result.study, result.folder
-    names = results_table.columns(list(study.varied))
     rows = result.rows
+    names = results_table.columns(list(study.varied), moment_columns(result.records.values()))
     csv_path, md_path = folder / "results.csv", folder / "results.md"
     results_table.write_csv(csv_path, names, rows)
     results_table.write_markdown(md_path, names, rows, f"Study {study.name}")

@@ -10,7 +10,7 @@ import tomllib
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from .keys import CONFIG_KEYS, PROGRAM_NAMES, config_text, is_scalar, toml_value, unknown_name_message
+from .keys import CONFIG_KEYS, PROGRAM_NAMES, absolute_shock_file, config_text, is_scalar, toml_value, unknown_name_message
 
 # Without a seed of its own a study still draws the same simulated path every run.
 DEFAULT_SEED = 1
@@ -207,6 +207,7 @@ def read_study(path):
         keys = record.get("keys", {})
         if not isinstance(keys, dict):
             raise StudyError("keys: a table of configuration keys")
+        keys = absolute_shock_file(keys, path.parent)
         programs = _programs(record)
         fixed, varied = _split_keys(keys)
         listed = _listed_cases(record, fixed, varied)

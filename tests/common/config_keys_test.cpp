@@ -26,15 +26,25 @@ const std::map<std::string, std::string> other_values = {
     {"nk", "150"},           {"grid_coverage", "0.4"},   {"tolerance", "1e-7"},
     {"newton_tolerance", "1e-9"}, {"sim_length", "1000"}, {"max_iterations", "50"},
     {"payoff_memory_mb", "0"}, {"seed", "77"},          {"precision", "double"},
-    {"output_format", "both"},
+    {"output_format", "both"}, {"shock_process", "file"}, {"shock_file", "@chain"},
+    {"moments", "true"},       {"moment_periods", "5000"}, {"moment_burn_in", "10"},
+    {"hp_lambda", "100"},      {"irf_periods", "20"},      {"distribution", "true"},
 };
 
+// The chain file of shock_file's other value: nz's other value of states.
+const char* const seven_states =
+    "states = [-3, -2, -1, 0, 1, 2, 3]\n"
+    "transition = [[1, 0, 0, 0, 0, 0, 0], [0, 1, 0, 0, 0, 0, 0], [0, 0, 1, 0, 0, 0, 0], [0, 0, 0, 1, 0, 0, 0],\n"
+    "              [0, 0, 0, 0, 1, 0, 0], [0, 0, 0, 0, 0, 1, 0], [0, 0, 0, 0, 0, 0, 1]]\n";
+
 TEST(ConfigKeys, EveryKeySetOtherwiseReadsBackFromItsPrintedForm) {
+    const testing::TempDir dir;
+    std::ofstream(dir.file("chain.toml")) << seven_states;
     std::vector<std::string> sets;
     for (const KeyDefinition& key : config_keys()) {
         const auto other = other_values.find(key.name);
         ASSERT_NE(other, other_values.end()) << "no other value for key " << key.name;
-        sets.push_back(std::string(key.name) + "=" + other->second);
+        sets.push_back(std::string(key.name) + "=" + (other->second == "@chain" ? dir.file("chain.toml") : other->second));
     }
     const RunConfig set = resolve_config(std::nullopt, sets);
     const ConfigEntries defaults = config_entries(RunConfig{});
@@ -43,7 +53,6 @@ TEST(ConfigKeys, EveryKeySetOtherwiseReadsBackFromItsPrintedForm) {
     for (std::size_t k = 0; k < entries.size(); ++k)
         EXPECT_NE(entries[k].second, defaults[k].second) << entries[k].first << " kept its default";
 
-    const testing::TempDir dir;
     std::ofstream(dir.file("printed.toml")) << config_as_toml(set);
     const RunConfig read_back = resolve_config(dir.file("printed.toml"), {});
     EXPECT_EQ(config_entries(read_back), entries);
@@ -54,8 +63,11 @@ TEST(ConfigKeys, KeysWithoutAValueArePrintedAsCommentsAndRecordedAsNone) {
     const std::string printed = config_as_toml(RunConfig{});
     EXPECT_NE(printed.find("# max_iterations: none (no cap)\n"), std::string::npos) << printed;
     EXPECT_NE(printed.find("# seed: none (from the time of day)\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("# shock_file: none (no file)\n"), std::string::npos) << printed;
     for (const auto& [name, value] : config_entries(RunConfig{}))
-        EXPECT_EQ(std::holds_alternative<std::monostate>(value), name == "max_iterations" || name == "seed") << name;
+        EXPECT_EQ(std::holds_alternative<std::monostate>(value),
+                  name == "max_iterations" || name == "seed" || name == "shock_file")
+            << name;
 }
 
 TEST(ConfigKeys, TheJsonListsEveryKeyWithItsDefault) {
@@ -77,6 +89,21 @@ TEST(ConfigKeys, TheJsonListsEveryKeyWithItsDefault) {
                 }
             },
             defaults[k].second);
+    }
+}
+
+// A boolean key takes true or false, as TOML writes them, and nothing else.
+TEST(ConfigKeys, BooleanKeysTakeTrueOrFalse) {
+    EXPECT_TRUE(resolve_config(std::nullopt, {"moments=true"}).analyses.moments);
+    EXPECT_FALSE(resolve_config(std::nullopt, {"moments=true", "moments=false"}).analyses.moments);
+    for (const char* value : {"1", "\"true\"", "yes", "0.0"}) {
+        try {
+            resolve_config(std::nullopt, {std::string("distribution=") + value});
+            ADD_FAILURE() << value << " accepted";
+        } catch (const ConfigError& error) {
+            EXPECT_NE(std::string(error.what()).find("key 'distribution' must be true or false"), std::string::npos)
+                << error.what();
+        }
     }
 }
 

@@ -132,6 +132,57 @@ TEST(RunSummary, ReadsBackWithEveryKeyAndTheSameBits) {
     EXPECT_EQ(entries(dir.path), std::set<std::string>{"summary.json"});
 }
 
+// The analyses a run computed follow the figures every run has, under
+// "moments", "irf" and "distribution"; a run that computed none has none.
+TEST(RunSummary, TheAnalysesOfARun) {
+    TempDir dir;
+    RunFigures f = sample_figures();
+    EXPECT_FALSE(written(dir.file("none.json"), {}, f).contains("moments"));
+    MomentsFigures m;
+    m.periods = 100000;
+    m.burn_in = 1000;
+    m.hp_lambda = 1600.0;
+    m.seed = 7;
+    m.variables = {{"y", 5.6, {3.27, 1.0, 0.97, 1.0}, {0.91, 1.0, 0.71, 1.0}},
+                   {"k", 74.7, {3.8, 1.16, 0.999, 0.8}, {std::nan(""), 0.2, 0.96, 0.004}}};
+    f.moments = m;
+    ImpulseResponseFigures irf;
+    irf.periods = 2;
+    irf.shock_state = 28;
+    irf.base_state = 21;
+    irf.shock = 0.0235;
+    irf.target_shock = 0.0224;
+    irf.start_capital = 74.64;
+    irf.names = {"y", "k"};
+    irf.responses = {{2.35, 2.29}, {0.0, 0.138}};
+    f.irf = irf;
+    f.distribution = DistributionFigures{74.64, 68.4, 81.3, 0.0, 2e-6, true, 168, 9e-10};
+    const Json json = written(dir.file("summary.json"), {}, f);
+    std::vector<std::string> keys;
+    for (const auto& item : json.items()) keys.push_back(item.key());
+    EXPECT_EQ(std::vector<std::string>(keys.end() - 3, keys.end()),
+              (std::vector<std::string>{"moments", "irf", "distribution"}));
+    const Json& y = json["moments"]["y"];
+    EXPECT_EQ(json["moments"]["periods"], 100000);
+    EXPECT_EQ(json["moments"]["seed"], 7);
+    EXPECT_EQ(y["mean"], 5.6);
+    EXPECT_EQ(y["std"], 3.27);
+    EXPECT_EQ(y["relative_std"], 1.0);
+    EXPECT_EQ(y["autocorrelation"], 0.97);
+    EXPECT_EQ(y["correlation_with_y"], 1.0);
+    EXPECT_EQ(y["hp"]["std"], 0.91);
+    EXPECT_FALSE(y["hp"].contains("mean"));
+    EXPECT_TRUE(json["moments"]["k"]["hp"]["std"].is_null());
+    EXPECT_EQ(json["irf"]["periods"], 2);
+    EXPECT_EQ(json["irf"]["unit"], "percent");
+    EXPECT_EQ(json["irf"]["shock_state"], 28);
+    EXPECT_EQ(json["irf"]["k"], Json({0.0, 0.138}));
+    EXPECT_EQ(json["distribution"]["mean_capital"], 74.64);
+    EXPECT_EQ(json["distribution"]["last_point_share"], 2e-6);
+    EXPECT_EQ(json["distribution"]["leans_on_edge"], true);
+    EXPECT_EQ(json["distribution"]["iterations"], 168);
+}
+
 TEST(RunSummary, WithoutLaborTheSteadyStateHasNoHours) {
     TempDir dir;
     RunFigures f = sample_figures();
@@ -187,8 +238,9 @@ TEST(RunSummary, UnwritablePathIsAnOutputError) {
         "summary.json", [](const std::string& path) { write_run_summary(path, sample_config(), sample_figures()); });
 }
 
-// The table of tools/summarize.py reads the record as the programs write it:
-// the writer and the reader agree on every key they share.
+// The table of tools/summarize.py (its reader in the Python package) reads the
+// record as the programs write it: the writer and the reader agree on every
+// key they share.
 TEST(RunSummary, ReadByTheSummaryTool) {
     const std::string python = "/usr/bin/python3";
     TempDir dir;
@@ -196,9 +248,9 @@ TEST(RunSummary, ReadByTheSummaryTool) {
     write_run_summary(dir.file("summary.json"), sample_config(), f);
     const char* script = R"(
 import sys
-sys.path.insert(0, sys.argv[1] + "/tools")
-from summary_record import read_summary
-figures, problem = read_summary("summary.json", "egm_labor")
+sys.path.insert(0, sys.argv[1] + "/python")
+from growth_solvers.summary_record import read_run_figures
+figures, problem = read_run_figures("summary.json", "egm_labor")
 print(repr(figures.elapsed_seconds), repr(figures.cpu_seconds), repr(figures.mean_log10_euler_path),
       repr(figures.max_log10_euler_grid), figures.iterations, figures.completed)
 print(problem)

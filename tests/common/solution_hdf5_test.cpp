@@ -188,6 +188,44 @@ TEST(SolutionHdf5, NoLoopsNoFilesAndNoLabor) {
 // A longer earlier file leaves no tail behind, and the new file has the
 // permissions any newly created file gets (not the temporary file's private
 // ones).
+// The analyses' datasets: their values row by row, their dimensions, and
+// their figures and labels as attributes on them.
+TEST(SolutionHdf5, FurtherDatasetsCarryTheirAttributes) {
+    const Fixture f;
+    TempDir dir;
+    const SolutionContents contents = f.contents();
+    SolutionDataset irf;
+    irf.name = "irf";
+    irf.dims = {3, 2};
+    irf.values = {1.0, 2.0, 3.0, -0.0, 1.0 / 3.0, 6.0};
+    irf.dimensions = "period, variable";
+    irf.attributes = {{"shock_state", std::int64_t{27}}, {"shock", 0.0235}, {"unit", std::string("percent")},
+                      {"none", std::monostate{}}};
+    irf.labels = {{"variables", {"y", "k"}}};
+    write_solution_hdf5(dir.file("solution.h5"), contents, {irf});
+    const Hdf5Reader reader(dir.file("solution.h5"));
+    ASSERT_TRUE(reader.open());
+    const auto [dims, data] = reader.dataset("irf");
+    EXPECT_EQ(dims, (std::vector<hsize_t>{3, 2}));
+    ASSERT_EQ(data.size(), 6u);
+    for (std::size_t q = 0; q < data.size(); ++q) EXPECT_EQ(bits(data[q]), bits(irf.values[q])) << q;
+    EXPECT_EQ(reader.dataset_string("irf", "dimensions"), "period, variable");
+    EXPECT_EQ(reader.dataset_integers("irf", "shock_state"), std::vector<std::int64_t>{27});
+    EXPECT_EQ(reader.dataset_reals("irf", "shock"), std::vector<double>{0.0235});
+    EXPECT_EQ(reader.dataset_strings("irf", "unit"), std::vector<std::string>{"percent"});
+    EXPECT_EQ(reader.dataset_strings("irf", "variables"), (std::vector<std::string>{"y", "k"}));
+    EXPECT_TRUE(reader.dataset_reals("irf", "none").empty());
+    // Values that do not fill the shape, or a name taken, touch no file.
+    for (const auto& [name, values] : {std::pair<std::string, std::vector<double>>{"irf", {1.0, 2.0}},
+                                       std::pair<std::string, std::vector<double>>{"value", irf.values}}) {
+        SolutionDataset d = irf;
+        d.name = name;
+        d.values = values;
+        EXPECT_THROW(write_solution_hdf5(dir.file("bad.h5"), contents, {d}), std::invalid_argument) << name;
+    }
+    EXPECT_EQ(entries(dir.path), std::set<std::string>{"solution.h5"});
+}
+
 TEST(SolutionHdf5, ReplacesAnEarlierFileWhole) {
     TempDir dir;
     const std::string path = dir.file("solution.h5");

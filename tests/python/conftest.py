@@ -1,5 +1,7 @@
 """Shared fixtures of the package tests: the package from the source tree and a
-folder of fake programs."""
+folder of fake programs. The writers of result files and transcripts in the
+programs' layouts, and the temporary folder of a test case, are the tool
+tests' (tests/tools)."""
 
 import os
 import sys
@@ -10,6 +12,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 PACKAGE_PARENT = os.environ.get("GROWTH_SOLVERS_PYTHONPATH", os.path.join(SOURCE, "python"))
 sys.path.insert(0, PACKAGE_PARENT)
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tools"))
 sys.path.insert(0, HERE)
 
 import fake_program  # noqa: E402

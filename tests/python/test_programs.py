@@ -15,7 +15,7 @@ from growth_solvers import PROGRAM_NAMES, ConfigurationRefused, NotConverged, ru
 from growth_solvers.keys import KEY_REGISTRY, KEY_TABLE
 from growth_solvers.programs import ProgramNotFound, capabilities, find_program
 from growth_solvers.solution import h5py
-from growth_solvers.suite_tools import result_files
+from growth_solvers import result_files
 from study_support import write_study
 
 BIN = os.environ.get("GROWTH_SOLVERS_TEST_BIN", "")

@@ -9,7 +9,7 @@ import pytest
 
 import growth_solvers
 from growth_solvers import ConfigKeyError, ConfigurationRefused, NotConverged, ProgramNotFound, SolveError, solve
-from growth_solvers.suite_tools import result_files
+from growth_solvers import result_files
 from synthetic_results import solution_tables
 
 # Half a unit in the last decimal of each field the tables are written with.

@@ -92,7 +92,27 @@ public:
         return values.size() == 1 ? values[0] : std::string();
     }
 
+    // Attributes of a dataset (the analyses' figures), read as those of the file are.
+    std::vector<double> dataset_reals(const std::string& dataset, const std::string& name) const {
+        return of_dataset(dataset, [&](hid_t set) { return attribute_of<double>(set, name, H5T_NATIVE_DOUBLE); });
+    }
+    std::vector<std::int64_t> dataset_integers(const std::string& dataset, const std::string& name) const {
+        return of_dataset(dataset, [&](hid_t set) { return attribute_of<std::int64_t>(set, name, H5T_NATIVE_INT64); });
+    }
+    std::vector<std::string> dataset_strings(const std::string& dataset, const std::string& name) const {
+        return of_dataset(dataset, [&](hid_t set) { return strings_of(set, name); });
+    }
+
 private:
+    template <typename Read>
+    auto of_dataset(const std::string& dataset, Read read) const -> decltype(read(hid_t{})) {
+        const hid_t set = H5Dopen2(file_, dataset.c_str(), H5P_DEFAULT);
+        if (set < 0) return {};
+        auto values = read(set);
+        H5Dclose(set);
+        return values;
+    }
+
     static std::vector<std::string> strings_of(hid_t location, const std::string& name) {
         const hid_t string_type = H5Tcopy(H5T_C_S1);
         H5Tset_size(string_type, H5T_VARIABLE);

@@ -15,11 +15,12 @@ import textwrap
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-TOOLS = os.path.join(os.path.dirname(os.path.dirname(HERE)), "tools")
-sys.path.insert(0, TOOLS)
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+TOOLS = os.path.join(SOURCE, "tools")
+sys.path.insert(0, os.path.join(SOURCE, "python"))
 sys.path.insert(0, HERE)
 
-import calibration_costs  # noqa: E402
+from growth_solvers.bench import calibration_costs  # noqa: E402
 import deadline  # noqa: E402
 import temp_dir_case  # noqa: E402
 

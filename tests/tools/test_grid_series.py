@@ -16,13 +16,14 @@ import textwrap
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-TOOLS = os.path.join(os.path.dirname(os.path.dirname(HERE)), "tools")
-sys.path.insert(0, TOOLS)
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+TOOLS = os.path.join(SOURCE, "tools")
+sys.path.insert(0, os.path.join(SOURCE, "python"))
 sys.path.insert(0, HERE)
 
 import deadline  # noqa: E402
 import temp_dir_case  # noqa: E402
-import grid_series  # noqa: E402
+from growth_solvers.bench import grid_series  # noqa: E402
 
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 # The fake programs take well under a second each; ten times that and more on

@@ -17,8 +17,9 @@ import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-TOOLS = os.path.join(os.path.dirname(os.path.dirname(HERE)), "tools")
-sys.path.insert(0, TOOLS)
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+TOOLS = os.path.join(SOURCE, "tools")
+sys.path.insert(0, os.path.join(SOURCE, "python"))
 sys.path.insert(0, HERE)
 
 import deadline  # noqa: E402
@@ -78,18 +79,19 @@ class ToolsOnProgramsTest(unittest.TestCase):
                     self.assertTrue(f.read().endswith(b"End of the program\r\n  \r\n"))
 
     def test_result_files_read_in_their_layouts(self):
-        import figures
+        import numpy as np
+        from growth_solvers.solution import read_result_folder
         for name in PROGRAMS:
             with self.subTest(program=name):
-                s = figures.load_solution(os.path.join(self.results, name))
+                s = read_result_folder(os.path.join(self.results, name))
                 nk = NK or DEFAULT_NK
                 self.assertEqual((s.nk, s.nz), (nk, 41))
                 self.assertEqual(s.g_l is not None, s.model == "labor")
-                for table in (s.value, s.g_k, s.g_c, s.euler):
+                for table in (s.value, s.g_k, s.g_c, s.euler_errors):
                     self.assertEqual(table.shape, (nk, 41))
-                    self.assertFalse(figures.np.isnan(table).any())
+                    self.assertFalse(np.isnan(table).any())
                 self.assertTrue((s.g_c > 0).all())
-                self.assertTrue((abs(s.g_k - s.k[:, None]) < 0.1 * s.k[-1]).all())
+                self.assertTrue((abs(s.g_k - s.grid[:, None]) < 0.1 * s.grid[-1]).all())
 
     def test_figures(self):
         run = deadline.run(["/usr/bin/python3", os.path.join(TOOLS, "figures.py"), self.results], FIGURES_SECONDS)
@@ -107,7 +109,9 @@ class ToolsOnProgramsTest(unittest.TestCase):
                      "TOOLS_PROGRAM_DIR and TOOLS_PROGRAMS with both programs of the model without labor not set")
 class ComparisonOffTheBaselineTest(unittest.TestCase):
     def test_the_value_of_both_methods_agrees_at_another_beta(self):
-        import figures
+        import numpy as np
+        from growth_solvers import result_figures
+        from growth_solvers.solution import read_result_folder
         with tempfile.TemporaryDirectory(prefix="tools_beta_") as results:
             solutions = []
             for name in ("vfi_nolabor", "egm_nolabor"):
@@ -116,13 +120,13 @@ class ComparisonOffTheBaselineTest(unittest.TestCase):
                                     "beta=0.95", "--set", "seed=3", "--output-dir", folder, "--summary",
                                     os.path.join(folder, "summary.json")], PROGRAM_SECONDS)
                 self.assertEqual(run.returncode, 0, run.stderr)
-                solutions.append(figures.load_solution(folder))
+                solutions.append(read_result_folder(folder))
             vfi, egm = solutions
-            title, a, b = figures._compare_rows(vfi, egm)[0]
+            title, a, b = result_figures._compare_rows(vfi, egm)[0]
             self.assertTrue(title.startswith("value"))
             # The methods differ by their discretisation only: far less than the 1 - beta
             # of the baseline (0.0104 against 0.05) would make them.
-            self.assertLess(figures.np.abs(b - a).max(), 1e-3 * figures.np.abs(a).max())
+            self.assertLess(np.abs(b - a).max(), 1e-3 * np.abs(a).max())
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
-"""Tests of the researcher's tools: the result-file reader, the transcript
-parser, the summary, the solve-all script and the figures.
+"""Tests of the researcher's command lines: the summary (the comparison
+table), the solve-all script and the figures. The readers they are thin over
+are tested with the package (tests/python/test_result_readers.py).
 
 Run: /usr/bin/python3 -m unittest discover -s tests/tools -v
 """
@@ -12,25 +13,24 @@ import os
 import shutil
 import stat
 import sys
-import textwrap
 import time
 import unittest
 import warnings
 from contextlib import redirect_stderr, redirect_stdout
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-TOOLS = os.path.join(os.path.dirname(os.path.dirname(HERE)), "tools")
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+TOOLS = os.path.join(SOURCE, "tools")
+sys.path.insert(0, os.path.join(SOURCE, "python"))
 sys.path.insert(0, TOOLS)
 sys.path.insert(0, HERE)
 
 import deadline  # noqa: E402
-import result_files  # noqa: E402
-import summarize  # noqa: E402
-import transcript  # noqa: E402
+import summarize  # noqa: E402  the command line, over growth_solvers.comparison_table
+from growth_solvers import result_files  # noqa: E402
 from temp_dir_case import TempDirTest  # noqa: E402
 from synthetic_results import (  # noqa: E402
-    fixed, formatted_stream, records_text, solution_tables, transcript_records, write_records,
-    write_solution_folder, write_table)
+    fixed, records_text, transcript_records, write_records, write_solution_folder)
 
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
@@ -41,179 +41,6 @@ FAKE_SECONDS = 60
 FIGURES_SECONDS = 120
 
 
-
-
-class ResultFileTest(TempDirTest):
-    def test_every_table_layout_reads_back_row_by_row(self):
-        # value q = (i-1)*nz + j at (i, j): the stream order the programs write.
-        nk, nz = 7, 41
-        rows = [[(i * nz + j + 1) / 8.0 for j in range(nz)] for i in range(nk)]
-        cases = [("41F20.10", 41, 20, 10), ("41F14.7", 41, 14, 7), ("5F20.10", 5, 20, 10), ("9F20.10", 9, 20, 10)]
-        for name, per_record, width, decimals in cases:
-            with self.subTest(layout=name):
-                path = self.path(name + ".txt")
-                write_table(path, rows, per_record, width, decimals)
-                table = result_files.read_table(path, nk)
-                self.assertEqual((table.nk, table.nz), (nk, nz))
-                self.assertEqual(table.rows, rows)
-                self.assertEqual(table.fields_per_record, per_record)
-                self.assertEqual(table.rows_aligned, per_record == nz)
-
-    def test_five_per_record_layout_runs_rows_across_records(self):
-        nk, nz = 3, 41
-        rows = [[float(i * nz + j + 1) for j in range(nz)] for i in range(nk)]
-        path = self.path("value.txt")
-        write_table(path, rows, 5, 20, 10)
-        records = result_files.read_records(path)
-        self.assertEqual(len(records[0]), 100)
-        # Record 9 holds the last value of row 1 and the first four of row 2.
-        self.assertEqual([float(records[8][s:s + 20]) for s in range(0, 100, 20)], [41.0, 42.0, 43.0, 44.0, 45.0])
-        self.assertEqual(result_files.read_table(path, nk).rows[1][:4], [42.0, 43.0, 44.0, 45.0])
-
-    def test_transition_matrix_of_nine_per_record(self):
-        rows = [[1.0 / 41] * 41 for _ in range(41)]
-        path = self.path("transition.txt")
-        write_table(path, rows, 9, 20, 10)
-        records = result_files.read_records(path)
-        self.assertEqual((len(records), len(records[-1])), (187, 7 * 20))
-        table = result_files.read_table(path, 41)
-        self.assertEqual(table.nz, 41)
-        self.assertAlmostEqual(sum(table.rows[40]), 1.0, places=8)
-
-    def test_non_finite_fields(self):
-        for width, decimals in ((20, 10), (14, 7)):
-            with self.subTest(width=width):
-                path = self.path(f"nonfinite{width}.txt")
-                write_records(path, [fixed(1.5, width, decimals) + "NaN".rjust(width) + "Infinity".rjust(width)
-                                     + "-Infinity".rjust(width) + "Inf".rjust(width) + "-Inf".rjust(width)])
-                values = result_files.read_fields(path).values
-                self.assertEqual(values[0], 1.5)
-                self.assertTrue(math.isnan(values[1]))
-                self.assertEqual(values[2:], [math.inf, -math.inf, math.inf, -math.inf])
-
-    def test_asterisk_fields_are_missing_with_a_warning(self):
-        path = self.path("g_k.txt")
-        write_records(path, [fixed(1.25, 14, 7) * 3, fixed(2.5, 14, 7) + "*" * 14 + fixed(1e6, 14, 7)])
-        with self.assertWarns(result_files.ResultFileWarning) as caught:
-            stream = result_files.read_fields(path)
-        self.assertIn("2 field(s) printed as asterisks", str(caught.warning))
-        self.assertIn("record 2, field 2", str(caught.warning))
-        self.assertEqual(stream.values[:4], [1.25, 1.25, 1.25, 2.5])
-        self.assertTrue(math.isnan(stream.values[4]) and math.isnan(stream.values[5]))
-        self.assertEqual(stream.asterisk_fields, [(2, 2), (2, 3)])
-
-    def test_fields_that_fill_their_width_are_cut_by_position(self):
-        path = self.path("wide.txt")
-        # A value with nine integer digits leaves no blank before it.
-        write_records(path, [fixed(123456789.5, 20, 10) + fixed(-12345678.25, 20, 10) + fixed(0.5, 20, 10)])
-        self.assertEqual(result_files.read_fields(path).values, [123456789.5, -12345678.25, 0.5])
-        path = self.path("wide14.txt")
-        write_records(path, [fixed(-1234.5, 14, 7) + fixed(12345.25, 14, 7)])
-        self.assertEqual(result_files.read_fields(path).values, [-1234.5, 12345.25])
-
-    def test_plain_line_ends_are_accepted(self):
-        path = self.path("grid_k.txt")
-        with open(path, "w", newline="") as f:
-            f.write("".join(fixed(x, 20, 10) + "\n" for x in (1.0, 2.0, 3.0)))
-        self.assertEqual(result_files.read_grid(path), [1.0, 2.0, 3.0])
-
-    def test_records_of_unequal_length_are_warned_about(self):
-        path = self.path("ragged.txt")
-        write_records(path, [fixed(1.0, 20, 10) * 5, fixed(1.0, 20, 10) * 3, fixed(1.0, 20, 10) * 2])
-        with self.assertWarns(result_files.ResultFileWarning):
-            self.assertEqual(result_files.read_table(path, 2).nz, 5)
-
-    def test_nz_follows_from_the_grid_and_the_number_of_values(self):
-        grid = self.path("grid_k.txt")
-        write_records(grid, [fixed(x, 20, 10) for x in (1.0, 2.0, 3.0, 4.0)])
-        nk = len(result_files.read_grid(grid))
-        table = self.path("euler_errors.txt")
-        write_table(table, [[0.001] * 6 for _ in range(nk)], 6, 20, 10)
-        self.assertEqual(result_files.read_table(table, nk).nz, 6)
-
-    def test_errors_name_the_file_and_the_place(self):
-        cases = [
-            ("a table that does not divide into nk rows",
-             formatted_stream([1.0] * 10, 5, 20, 10), 3, "10 values do not make 3 rows"),
-            ("a record cut short", [fixed(1.0, 20, 10) * 5, fixed(1.0, 20, 10) * 4 + "  1.0"], 5,
-             "record 2 has 85 characters"),
-            ("a grid with two values per record", [fixed(1.0, 20, 10) * 2], None, "one capital point per record"),
-        ]
-        for what, records, nk, message in cases:
-            with self.subTest(what):
-                path = self.path("bad.txt")
-                write_records(path, records)
-                with self.assertRaises(result_files.ResultFileError) as caught:
-                    if nk is None:
-                        result_files.read_grid(path)
-                    else:
-                        result_files.read_table(path, nk)
-                self.assertIn(message, str(caught.exception))
-                self.assertIn(path, str(caught.exception))
-
-    def test_shock_states_from_the_free_form_listing(self):
-        _, z, _ = solution_tables("vfi_nolabor", 4)
-        folder = self.path("run")
-        write_solution_folder(folder, "vfi_nolabor", 4)
-        states = result_files.read_shock_states(os.path.join(folder, "Tauchen.txt"))
-        self.assertEqual(len(states), 41)
-        for a, b in zip(states, z):
-            self.assertAlmostEqual(a, b, places=14)
-
-
-class TranscriptTest(TempDirTest):
-    def parse(self, program, **kwargs):
-        path = self.path(program + ".txt")
-        write_records(path, transcript_records(program, **kwargs))
-        return transcript.read_transcript(path, program)
-
-    def test_figures_of_every_program(self):
-        cases = [
-            ("vfi_nolabor", dict(iterations=812), "812"),
-            ("vfi_nolabor", dict(iterations=10002), "10002"),  # the I4 field overflows past 9999
-            ("vfi_labor", dict(iterations=640), "640"),
-            ("egm_nolabor", dict(iterations=370), ">=350"),
-            ("egm_nolabor", dict(iterations=49), "<50"),
-            ("egm_labor", dict(iterations=4), "4"),
-            ("egm_labor", dict(iterations=0), "0"),
-        ]
-        for program, kwargs, iterations in cases:
-            with self.subTest(program=program, **kwargs):
-                f = self.parse(program, elapsed=1234.5, cpu=(1300.25, 1290.0, 10.25), mean=-4.52,
-                               largest=-3.125, **kwargs)
-                self.assertEqual(f.iterations, iterations)
-                self.assertEqual(f.elapsed_seconds, 1234.5)
-                self.assertEqual((f.cpu_seconds, f.user_seconds, f.system_seconds), (1300.25, 1290.0, 10.25))
-                self.assertEqual((f.mean_log10_euler_path, f.max_log10_euler_grid), (-4.52, -3.125))
-                self.assertTrue(f.completed)
-                self.assertEqual(f.warnings, [])
-
-    def test_small_numbers_in_exponent_form(self):
-        f = self.parse("egm_nolabor", elapsed=0.05, mean=-12.0, largest=0.0)
-        self.assertEqual((f.elapsed_seconds, f.mean_log10_euler_path, f.max_log10_euler_grid), (0.05, -12.0, 0.0))
-
-    def test_overflowing_fields_are_missing_with_a_warning(self):
-        f = self.parse("vfi_labor", cpu=(123456.0, 123000.0, 456.0))
-        self.assertIsNone(f.cpu_seconds)
-        self.assertIsNone(f.system_seconds)
-        self.assertTrue(any("CPU time" in w for w in f.warnings))
-
-    def test_non_finite_accuracy_figures(self):
-        path = self.path("t.txt")
-        records = transcript_records("vfi_nolabor")
-        records[records.index(" the mean euler equation errors on the simulated path is") + 1] = "NaN".rjust(24)
-        records[records.index(" the maximun euler equation error is") + 1] = "Infinity".rjust(24)
-        write_records(path, records)
-        f = transcript.read_transcript(path, "vfi_nolabor")
-        self.assertTrue(math.isnan(f.mean_log10_euler_path))
-        self.assertEqual(f.max_log10_euler_grid, math.inf)
-
-    def test_an_interrupted_run(self):
-        f = self.parse("vfi_labor", iterations=7, complete=False)
-        self.assertFalse(f.completed)
-        self.assertEqual(f.iterations, "7")
-        self.assertIsNone(f.elapsed_seconds)
-        self.assertIsNone(f.mean_log10_euler_path)
 
 
 def write_run(results, program, status="ok", reason="", exit_status=0, **transcript_kwargs):
@@ -228,7 +55,7 @@ def write_run(results, program, status="ok", reason="", exit_status=0, **transcr
 def run_summary(results, *programs):
     out, err = io.StringIO(), io.StringIO()
     with redirect_stdout(out), redirect_stderr(err):
-        code = summarize.main(["summarize.py", results, *programs])
+        code = summarize.main(["summarize.py", results, *programs], summarize.__doc__)
     return code, out.getvalue(), err.getvalue()
 
 
@@ -400,6 +227,23 @@ class SummarizeFromSummaryJsonTest(TempDirTest):
         rows = read_csv(self.path("summary.csv"))
         self.assertEqual(rows[-1]["program"], "egm_labor_nk200")
         self.assertEqual((rows[-1]["iterations"], rows[-1]["status"]), ("373", "ok"))
+
+
+class BarePythonSummaryTest(TempDirTest):
+    def test_the_command_runs_without_site_packages_as_in_process(self):
+        # No numpy, no PYTHONPATH, no user site: the standard library alone.
+        write_run(self.dir, "egm_nolabor", iterations=370)
+        write_summary_json(self.dir, "egm_nolabor")
+        write_run(self.dir, "vfi_labor", iterations=640)
+        code, out, err = run_summary(self.dir, "egm_nolabor", "vfi_labor")
+        with open(self.path("summary.md")) as f:
+            table = f.read()
+        os.remove(self.path("summary.md"))
+        run = deadline.run(["/usr/bin/python3", "-S", "-I", os.path.join(TOOLS, "summarize.py"), self.dir,
+                            "egm_nolabor", "vfi_labor"], FAKE_SECONDS)
+        self.assertEqual((run.returncode, run.stdout, run.stderr), (code, out, err))
+        with open(self.path("summary.md")) as f:
+            self.assertEqual(f.read(), table)
 
 
 FAKE_PROGRAM = """\
@@ -610,6 +454,8 @@ class SolveAllOptionsTest(TempDirTest):
         # makes the program the build would.
         tree = self.path("tree")
         shutil.copytree(TOOLS, os.path.join(tree, "tools"))
+        shutil.copytree(os.path.join(SOURCE, "python"), os.path.join(tree, "python"),
+                        ignore=shutil.ignore_patterns("__pycache__"))
         with open(os.path.join(tree, "tools", "requirements.sh"), "w") as f:
             f.write("exit 0\n")
         os.makedirs(os.path.join(tree, "apps", "egm_labor"))
@@ -657,8 +503,9 @@ class SolveAllOptionsTest(TempDirTest):
 class FiguresTest(TempDirTest):
     @classmethod
     def setUpClass(cls):
-        import figures  # needs numpy and matplotlib
-        cls.figures = figures
+        from growth_solvers import result_figures, solution  # need numpy and matplotlib
+        cls.figures = result_figures
+        cls.read_result_folder = staticmethod(solution.read_result_folder)
 
     def draw(self, path):
         err = io.StringIO()
@@ -696,7 +543,7 @@ class FiguresTest(TempDirTest):
     def test_solution_tables_as_loaded(self):
         folder = self.path("egm_nolabor")
         k, z, tables = write_solution_folder(folder, "egm_nolabor", nk=12)
-        s = self.figures.load_solution(folder)
+        s = self.read_result_folder(folder)
         self.assertEqual((s.nk, s.nz, s.model, s.method), (12, 41, "nolabor", "egm"))
         self.assertIsNone(s.g_l)
         self.assertAlmostEqual(s.g_k[3, 40], round(tables["g_k"][3][40], 10), places=12)
@@ -704,7 +551,7 @@ class FiguresTest(TempDirTest):
         # egm_nolabor writes V itself; without a record of its run its beta is not known.
         self.assertIsNone(s.beta)
         self.assertIsNone(s.scaled_value())
-        logs = self.figures.log10_magnitude(s.euler)
+        logs = self.figures.log10_magnitude(s.euler_errors)
         self.assertTrue(logs.mask[0, 0])  # the zero entry
         self.assertAlmostEqual(float(logs[0, 1]), math.log10(abs(round(tables["euler_errors"][0][1], 10))), places=6)
 
@@ -725,7 +572,7 @@ class FiguresTest(TempDirTest):
         return results
 
     def load_pair(self, results):
-        return [self.figures.load_solution(os.path.join(results, p)) for p in ("vfi_nolabor", "egm_nolabor")]
+        return [self.read_result_folder(os.path.join(results, p)) for p in ("vfi_nolabor", "egm_nolabor")]
 
     def test_the_value_is_compared_with_each_runs_own_beta(self):
         records = ["summary"]
@@ -741,10 +588,10 @@ class FiguresTest(TempDirTest):
                 title, a, b = self.figures._compare_rows(vfi, egm)[0]
                 self.assertTrue(title.startswith("value"))
                 # The same made-up V in both: the difference panel is the files' rounding, not 1 - beta.
-                np = self.figures.np
+                import numpy as np
                 np.testing.assert_allclose(b, a, rtol=0, atol=1e-10)
                 self.assertEqual(egm.beta, beta)
-                self.assertEqual(egm.mean_path_error, -4.987654321 if record == "summary" else -4.5)
+                self.assertEqual(egm.mean_euler_error, -4.987654321 if record == "summary" else -4.5)
 
     def test_a_run_without_a_record_is_not_compared_by_value(self):
         results = self.nolabor_pair(0.95, None)

@@ -12,7 +12,8 @@ field touches the field before it. A field of asterisks (a value too wide for
 its field) is read as NaN with a ResultFileWarning; NaN, Infinity and -Infinity
 are read as such.
 
-Standard library only; figures.py turns the lists into arrays.
+Standard library only, as the comparison table runs on a bare Python;
+solution.py turns the lists into arrays.
 """
 
 import math

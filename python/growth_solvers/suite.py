@@ -1,14 +1,11 @@
 """The four programs of the suite: which model each solves, by which method,
-and how its transcript counts iterations.
+and what its iteration count counts.
 
-Standard library only, so that the summary works on a bare Python.
+Standard library only, so that the comparison table works on a bare Python.
 """
 
 import re
 from dataclasses import dataclass
-
-# Shock states of every program.
-NZ = 41
 
 
 @dataclass(frozen=True)

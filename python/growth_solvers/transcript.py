@@ -6,11 +6,13 @@ the solvers' progress records, from which the number of iterations follows.
 Standard library only.
 """
 
-import math
 import re
 from dataclasses import dataclass, field
 
-from result_files import read_records
+from .result_files import read_records
+
+# The console transcript beside a program's result files.
+TRANSCRIPT_FILE = "transcript.txt"
 
 _ELAPSED = re.compile(r"Elapsed time in the main program =\s*(\S+)\s+sec")
 _CPU = re.compile(r"Program has used\s*(\S+)\s+seconds of CPU time,")
@@ -117,7 +119,3 @@ def read_transcript(path, program_name):
         figures.warnings.append(warning)
     figures.completed = any(r.strip() == _END for r in records)
     return figures
-
-
-def is_finite(value):
-    return value is not None and math.isfinite(value)

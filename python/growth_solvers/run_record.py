@@ -8,11 +8,11 @@ versions wrote the words "none" and "time of day" there, read as None too.
 Standard library only; solution.h5 is read where h5py is there.
 """
 
-import json
 import math
 import os
 
-SUMMARY_FILE = "summary.json"
+from .summary_record import SUMMARY_FILE, SummaryRecordError, read_record
+
 HDF5_FILE = "solution.h5"
 
 # Root attributes of solution.h5 that are figures of the run; the others are
@@ -36,13 +36,9 @@ def configuration_values(config):
 
 def _summary_record(path):
     try:
-        with open(path, encoding="utf-8") as f:
-            record = json.load(f)
-    except (OSError, UnicodeDecodeError, ValueError) as e:
-        raise RunRecordError(f"{path}: cannot be read: {e}") from None
-    if not isinstance(record, dict) or not isinstance(record.get("configuration"), dict):
-        raise RunRecordError(f"{path}: not a run summary (no 'configuration')")
-    return record
+        return read_record(path, needs="configuration")
+    except SummaryRecordError as e:
+        raise RunRecordError(f"{path}: {e}") from None
 
 
 def _plain(value):

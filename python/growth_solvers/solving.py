@@ -5,7 +5,7 @@ import shutil
 import tempfile
 from pathlib import Path
 
-from .keys import ConfigKeyError, check_key_names, keys_help, read_config_file, run_keys, toml_value
+from .keys import ConfigKeyError, absolute_shock_file, check_key_names, keys_help, read_config_file, run_keys, toml_value
 from .program_run import CONFIG_FILE, EXIT_NOT_CONVERGED, EXIT_OK, EXIT_REFUSED, remove_stale_results, run_in_folder
 from .programs import capabilities, find_program
 from .solution import fields_help, h5py, read_solution
@@ -49,12 +49,12 @@ def _merged_keys(config, keys):
     if config is None:
         given, origins = {}, {}
     elif isinstance(config, dict):
-        given = dict(config)
-        origins = {key: f"config[{key!r}] = {value!r}" for key, value in given.items()}
+        given = absolute_shock_file(config)
+        origins = {key: f"config[{key!r}] = {value!r}" for key, value in config.items()}
     else:
-        given = read_config_file(config)
+        given = absolute_shock_file(read_config_file(config), Path(config).parent)
         origins = _file_places(config, given)
-    given.update(keys)
+    given.update(absolute_shock_file(keys))
     origins.update({key: f"{key}={value!r}" for key, value in keys.items()})
     check_key_names(given)
     return run_keys(given), origins
