@@ -18,17 +18,13 @@
 #include "common/interpolation.hpp"
 #include "common/text_sink.hpp"
 
-namespace {
-const growth::Model& model = growth::bench_model(growth::ModelVariant::WithLabor);
-}  // namespace
-
 namespace growth::egm_labor {
 namespace {
 
 // The program's tables after the fixed-labor stage (the first Bellman step's
 // input) and after that step (the input of the first pass).
 struct StageInputs {
-    ModelSetup setup;
+    const Model* model = nullptr;
     Table fixed_value;           // value after the fixed-labor stage, times 1-beta
     Table value, g_k, g_c, g_l;  // after the first Bellman step
     double sup_norm = 0.0;
@@ -41,22 +37,21 @@ const StageInputs& stage_inputs(std::int32_t nk) {
     auto found = cache.find(nk);
     if (found != cache.end()) return found->second;
     StageInputs s;
-    s.setup = make_model_setup(nk, ModelVariant::WithLabor);
+    s.model = &bench_model(ModelVariant::WithLabor, nk);
+    const Model& model = *s.model;
     std::string transcript;
     TextSink console = memory_sink(transcript);
     s.fixed_value = make_table(nk, calibration.nz);
     fill_initial_value(model, s.fixed_value);
-    iterate_egm_fixed_labor(model, console, s.fixed_value, s.setup.grid, nk, s.setup.chain.z, s.setup.chain.transition,
-                            steady_state_labor.l_ss);
+    iterate_egm_fixed_labor(model, SolverSettings{}, console, s.fixed_value, steady_state_labor.l_ss);
     s.value = s.fixed_value;
     s.g_k = make_table(nk, calibration.nz);
     s.g_c = make_table(nk, calibration.nz);
     s.g_l = make_table(nk, calibration.nz);
     BellmanCandidates candidates = make_bellman_candidates(nk, calibration.nz);
-    bellman_step_labor(model, console, s.value, s.g_k, s.g_c, s.g_l, s.sup_norm, s.setup.grid.points.data(), nk,
-                       s.setup.chain.z, s.setup.chain.transition, candidates);
+    bellman_step_labor(model, console, s.value, s.g_k, s.g_c, s.g_l, s.sup_norm, candidates);
     s.endo_capital = make_table(nk, calibration.nz);
-    invert_capital_policy_table(s.endo_capital, s.setup.grid.points.data(), s.g_k, nk);
+    invert_capital_policy_table(s.endo_capital, model.grid.points.data(), s.g_k, nk);
     s.unscaled_value = s.value;
     for (double& v : s.unscaled_value.data) v = v / derived::one_minus_beta;
     return cache.emplace(nk, std::move(s)).first->second;
@@ -65,7 +60,7 @@ const StageInputs& stage_inputs(std::int32_t nk) {
 template <bool literal>
 void fixed_labor_stage(benchmark::State& state) {
     const auto nk = static_cast<std::int32_t>(state.range(0));
-    const ModelSetup setup = make_model_setup(nk, ModelVariant::WithLabor);
+    const Model& model = bench_model(ModelVariant::WithLabor, nk);
     std::string transcript;
     std::int32_t iterations = 0;
     for (auto _ : state) {
@@ -75,10 +70,9 @@ void fixed_labor_stage(benchmark::State& state) {
         Table value = make_table(nk, calibration.nz);
         fill_initial_value(model, value);
         state.ResumeTiming();
-        iterations = literal ? iterate_egm_fixed_labor_literal(model, console, value, setup.grid, nk, setup.chain.z,
-                                                               setup.chain.transition, steady_state_labor.l_ss)
-                             : iterate_egm_fixed_labor(model, console, value, setup.grid, nk, setup.chain.z,
-                                                       setup.chain.transition, steady_state_labor.l_ss);
+        iterations =
+            literal ? iterate_egm_fixed_labor_literal(model, SolverSettings{}, console, value, steady_state_labor.l_ss)
+                    : iterate_egm_fixed_labor(model, SolverSettings{}, console, value, steady_state_labor.l_ss);
     }
     report_count(state, "iterations", iterations);
     report_time_per(state, "per_iteration", iterations);
@@ -95,15 +89,14 @@ template <int form>  // 0 cold, 1 warm, 2 literal
 void bellman_step(benchmark::State& state) {
     const auto nk = static_cast<std::int32_t>(state.range(0));
     const StageInputs& s = stage_inputs(nk);
-    const double* points = s.setup.grid.points.data();
+    const Model& model = *s.model;
     std::string transcript;
     BellmanCandidates warm = make_bellman_candidates(nk, calibration.nz);
     if (form == 1) {
         TextSink console = memory_sink(transcript);
         Table value = s.fixed_value, g_k = make_table(nk, calibration.nz), g_c = g_k, g_l = g_k;
         double sup_norm = 0.0;
-        bellman_step_labor(model, console, value, g_k, g_c, g_l, sup_norm, points, nk, s.setup.chain.z,
-                           s.setup.chain.transition, warm);
+        bellman_step_labor(model, console, value, g_k, g_c, g_l, sup_norm, warm);
     }
     for (auto _ : state) {
         state.PauseTiming();
@@ -114,11 +107,9 @@ void bellman_step(benchmark::State& state) {
         BellmanCandidates cold = make_bellman_candidates(nk, calibration.nz);
         state.ResumeTiming();
         if (form == 2)
-            bellman_step_labor_literal(model, console, value, g_k, g_c, g_l, sup_norm, points, nk, s.setup.chain.z,
-                                       s.setup.chain.transition);
+            bellman_step_labor_literal(model, console, value, g_k, g_c, g_l, sup_norm);
         else
-            bellman_step_labor(model, console, value, g_k, g_c, g_l, sup_norm, points, nk, s.setup.chain.z,
-                               s.setup.chain.transition, form == 0 ? cold : warm);
+            bellman_step_labor(model, console, value, g_k, g_c, g_l, sup_norm, form == 0 ? cold : warm);
         benchmark::DoNotOptimize(value.data.data());
     }
 }
@@ -137,7 +128,7 @@ template <void (*invert)(double&, double, const double*, const double*, std::int
 void invert_column(benchmark::State& state) {
     const auto nk = static_cast<std::int32_t>(state.range(0));
     const StageInputs& s = stage_inputs(nk);
-    const double* points = s.setup.grid.points.data();
+    const double* points = s.model->grid.points.data();
     const double* policy = s.g_k.column((calibration.nz + 1) / 2).data();
     std::vector<double> out(static_cast<std::size_t>(nk));
     for (auto _ : state) {
@@ -162,7 +153,7 @@ void BM_InvertCapitalPolicyTable(benchmark::State& state) {
     const StageInputs& s = stage_inputs(nk);
     Table endo_capital = make_table(nk, calibration.nz);
     for (auto _ : state) {
-        invert_capital_policy_table(endo_capital, s.setup.grid.points.data(), s.g_k, nk);
+        invert_capital_policy_table(endo_capital, s.model->grid.points.data(), s.g_k, nk);
         benchmark::DoNotOptimize(endo_capital.data.data());
     }
     report_time_per(state, "per_column", calibration.nz);
@@ -170,7 +161,7 @@ void BM_InvertCapitalPolicyTable(benchmark::State& state) {
 void BM_InvertCapitalPolicyTableLiteral(benchmark::State& state) {
     const auto nk = static_cast<std::int32_t>(state.range(0));
     const StageInputs& s = stage_inputs(nk);
-    const double* points = s.setup.grid.points.data();
+    const double* points = s.model->grid.points.data();
     Table endo_capital = make_table(nk, calibration.nz);
     for (auto _ : state) {
         for (std::int32_t i = 1; i <= nk; ++i)
@@ -197,11 +188,10 @@ void labor_policy_stage(benchmark::State& state) {
         Table value = s.unscaled_value;
         Table endo_capital = s.endo_capital;
         state.ResumeTiming();
-        iterations =
-            literal ? iterate_egm_labor_literal(model, console, value, s.setup.grid.points.data(), nk, s.setup.chain.z,
-                                                s.setup.chain.transition, endo_capital, s.g_l, s.sup_norm)
-                    : iterate_egm_labor(model, console, value, s.setup.grid.points.data(), nk, s.setup.chain.z,
-                                        s.setup.chain.transition, endo_capital, s.g_l, s.sup_norm);
+        iterations = literal ? iterate_egm_labor_literal(*s.model, SolverSettings{}, console, value, endo_capital,
+                                                         s.g_l, s.sup_norm)
+                             : iterate_egm_labor(*s.model, SolverSettings{}, console, value, endo_capital, s.g_l,
+                                                 s.sup_norm);
     }
     report_count(state, "iterations", iterations);
     report_time_per(state, "per_iteration", iterations);
@@ -220,7 +210,7 @@ void stage_interpolation(benchmark::State& state) {
     const std::int32_t j = (calibration.nz + 1) / 2;
     std::vector<double> out(static_cast<std::size_t>(nk));
     for (auto _ : state) {
-        many(s.setup.grid.points.data(), s.g_l.column(j).data(), s.endo_capital.column(j).data(), nk, out.data());
+        many(s.model->grid.points.data(), s.g_l.column(j).data(), s.endo_capital.column(j).data(), nk, out.data());
         benchmark::DoNotOptimize(out.data());
     }
     report_time_per(state, "per_query", nk);

@@ -12,10 +12,6 @@
 #include "common/interpolation.hpp"
 #include "common/text_sink.hpp"
 
-namespace {
-const growth::Model& model = growth::bench_model(growth::ModelVariant::NoLabor);
-}  // namespace
-
 namespace growth::egm_nolabor {
 namespace {
 
@@ -25,7 +21,7 @@ namespace {
 template <bool literal>
 void egm_nolabor_solve(benchmark::State& state) {
     const auto nk = static_cast<std::int32_t>(state.range(0));
-    const ModelSetup setup = make_model_setup(nk, ModelVariant::NoLabor);
+    const Model& model = bench_model(ModelVariant::NoLabor, nk);
     std::string transcript;
     for (auto _ : state) {
         state.PauseTiming();
@@ -36,10 +32,9 @@ void egm_nolabor_solve(benchmark::State& state) {
         Table g_c = make_table(nk, calibration.nz);
         state.ResumeTiming();
         if (literal)
-            iterate_egm_nolabor_literal(model, console, value, g_k, g_c, setup.grid, nk, setup.chain.z,
-                                        setup.chain.transition);
+            iterate_egm_nolabor_literal(model, SolverSettings{}, console, value, g_k, g_c);
         else
-            iterate_egm_nolabor(model, console, value, g_k, g_c, setup.grid, nk, setup.chain.z, setup.chain.transition);
+            iterate_egm_nolabor(model, SolverSettings{}, console, value, g_k, g_c);
         benchmark::DoNotOptimize(value.data.data());
     }
     const std::int32_t reported = last_counter_after(transcript, " Iteration:");
@@ -55,8 +50,7 @@ BENCHMARK(BM_IterateEgmNolaborLiteral)->Arg(200)->Arg(1000)->Unit(benchmark::kMi
 template <void (*many)(const double*, const double*, const double*, std::int32_t, double*)>
 void sorted_queries(benchmark::State& state) {
     const auto nk = static_cast<std::int32_t>(state.range(0));
-    const ModelSetup setup = make_model_setup(nk, ModelVariant::NoLabor);
-    const std::vector<double>& x = setup.grid.points;
+    const std::vector<double>& x = bench_model(ModelVariant::NoLabor, nk).grid.points;
     std::vector<double> y, t, out(static_cast<std::size_t>(nk));
     for (double k : x) y.push_back(-1.0 / k);
     for (double k : x) t.push_back(k * 0.999 + 0.05);

@@ -23,7 +23,7 @@ struct InterpolationCase {
 };
 
 InterpolationCase interpolation_case(std::int32_t n, bool shuffled) {
-    const ModelSetup setup = make_model_setup(n, ModelVariant::NoLabor);
+    const Model& setup = bench_model(ModelVariant::NoLabor, n);
     InterpolationCase c;
     c.x = setup.grid.points;
     for (double k : c.x) c.y.push_back(std::log(k));

@@ -23,7 +23,7 @@ struct LaborQueries {
 };
 
 LaborQueries labor_queries() {
-    const ModelSetup setup = make_model_setup(1000, ModelVariant::WithLabor);
+    const Model& setup = model;
     LaborQueries q;
     const std::vector<double>& points = setup.grid.points;
     for (std::size_t i = 0; i < points.size(); i += 50)

@@ -39,77 +39,66 @@ struct SolveResult {
 
 enum class Form { Fast, Literal };
 
-SolveResult solve_vfi_nolabor(const ModelSetup& s, Form form) {
+SolveResult solve_vfi_nolabor(const Model& model, Form form) {
     SolveResult r;
-    const Model& model = bench_model(ModelVariant::NoLabor);
     TextSink console = memory_sink(r.transcript);
-    Table value = start_value_vfi_nolabor(s.nk);
-    Table g_k = make_table(s.nk, calibration.nz);
-    Table g_c = make_table(s.nk, calibration.nz);
-    const double* points = s.grid.points.data();
+    Table value = start_value_vfi_nolabor(model.nk());
+    Table g_k = make_table(model.nk(), calibration.nz);
+    Table g_c = make_table(model.nk(), calibration.nz);
     if (form == Form::Fast)
-        vfi_nolabor::iterate_value_nolabor(model, console, value, g_k, g_c, points, s.nk, s.chain.z,
-                                           s.chain.transition);
+        vfi_nolabor::iterate_value_nolabor(model, SolverSettings{}, console, value, g_k, g_c);
     else
-        vfi_nolabor::iterate_value_nolabor_literal(model, console, value, g_k, g_c, points, s.nk, s.chain.z,
-                                                   s.chain.transition);
+        vfi_nolabor::iterate_value_nolabor_literal(model, SolverSettings{}, console, value, g_k, g_c);
     r.work = std::to_string(records_starting_with(r.transcript, "Iteration =")) + " sweeps";
     r.tables = {value, g_k, g_c};
     return r;
 }
 
-SolveResult solve_vfi_labor(const ModelSetup& s, Form form) {
+SolveResult solve_vfi_labor(const Model& model, Form form) {
     SolveResult r;
-    const Model& model = bench_model(ModelVariant::WithLabor);
     TextSink console = memory_sink(r.transcript);
-    Table value = start_value_vfi_labor(s.nk);
-    Table g_k = make_table(s.nk, calibration.nz);
-    Table g_c = make_table(s.nk, calibration.nz);
-    Table g_l = make_table(s.nk, calibration.nz);
-    const double* points = s.grid.points.data();
+    Table value = start_value_vfi_labor(model.nk());
+    Table g_k = make_table(model.nk(), calibration.nz);
+    Table g_c = make_table(model.nk(), calibration.nz);
+    Table g_l = make_table(model.nk(), calibration.nz);
     if (form == Form::Fast)
-        vfi_labor::iterate_value_labor(model, console, value, g_k, g_c, g_l, points, s.nk, s.chain.z,
-                                       s.chain.transition);
+        vfi_labor::iterate_value_labor(model, SolverSettings{}, console, value, g_k, g_c, g_l);
     else
-        vfi_labor::iterate_value_labor_literal(model, console, value, g_k, g_c, g_l, points, s.nk, s.chain.z,
-                                               s.chain.transition);
+        vfi_labor::iterate_value_labor_literal(model, SolverSettings{}, console, value, g_k, g_c, g_l);
     r.work = std::to_string(records_starting_with(r.transcript, " Iteration =")) + " sweeps";
     r.tables = {value, g_k, g_c, g_l};
     return r;
 }
 
-SolveResult solve_egm_nolabor(const ModelSetup& s, Form form) {
+SolveResult solve_egm_nolabor(const Model& model, Form form) {
     SolveResult r;
-    const Model& model = bench_model(ModelVariant::NoLabor);
     TextSink console = memory_sink(r.transcript);
-    Table value = start_value_egm_nolabor(s.nk);
-    Table g_k = make_table(s.nk, calibration.nz);
-    Table g_c = make_table(s.nk, calibration.nz);
+    Table value = start_value_egm_nolabor(model.nk());
+    Table g_k = make_table(model.nk(), calibration.nz);
+    Table g_c = make_table(model.nk(), calibration.nz);
     if (form == Form::Fast)
-        egm_nolabor::iterate_egm_nolabor(model, console, value, g_k, g_c, s.grid, s.nk, s.chain.z, s.chain.transition);
+        egm_nolabor::iterate_egm_nolabor(model, SolverSettings{}, console, value, g_k, g_c);
     else
-        egm_nolabor::iterate_egm_nolabor_literal(model, console, value, g_k, g_c, s.grid, s.nk, s.chain.z,
-                                                 s.chain.transition);
+        egm_nolabor::iterate_egm_nolabor_literal(model, SolverSettings{}, console, value, g_k, g_c);
     // Progress is printed every 50 iterations only.
     r.work = ">=" + std::to_string(last_counter_after(r.transcript, " Iteration:")) + " iterations";
     r.tables = {value, g_k, g_c};
     return r;
 }
 
-SolveResult solve_egm_labor(const ModelSetup& s, Form form) {
+SolveResult solve_egm_labor(const Model& model, Form form) {
     SolveResult r;
-    const Model& model = bench_model(ModelVariant::WithLabor);
     TextSink console = memory_sink(r.transcript);
-    Table value = make_table(s.nk, calibration.nz);
-    Table g_l = make_table(s.nk, calibration.nz);
-    Table g_k = make_table(s.nk, calibration.nz);
-    Table g_c = make_table(s.nk, calibration.nz);
-    Table endo_capital = make_table(s.nk, calibration.nz);
+    Table value = make_table(model.nk(), calibration.nz);
+    Table g_l = make_table(model.nk(), calibration.nz);
+    Table g_k = make_table(model.nk(), calibration.nz);
+    Table g_c = make_table(model.nk(), calibration.nz);
+    Table endo_capital = make_table(model.nk(), calibration.nz);
     const egm_labor::StageCounts counts =
         form == Form::Fast
-            ? egm_labor::solve_egm_labor(model, console, value, g_l, g_k, g_c, endo_capital, s.grid, s.nk, s.chain)
-            : egm_labor::solve_egm_labor_literal(model, console, value, g_l, g_k, g_c, endo_capital, s.grid, s.nk,
-                                                 s.chain);
+            ? egm_labor::solve_egm_labor(model, SolverSettings{}, console, value, g_k, g_c, g_l, endo_capital)
+            : egm_labor::solve_egm_labor_literal(model, SolverSettings{}, console, value, g_k, g_c, g_l,
+                                                 endo_capital);
     std::int32_t inner = 0;
     for (std::int32_t n : counts.inner_iterations) inner += n;
     r.work = std::to_string(counts.fixed_labor_iterations) + " fixed + " + std::to_string(counts.passes) +
@@ -126,7 +115,7 @@ SolveResult solve_egm_labor(const ModelSetup& s, Form form) {
 struct Program {
     const char* name;
     ModelVariant variant;
-    SolveResult (*solve)(const ModelSetup&, Form);
+    SolveResult (*solve)(const Model&, Form);
 };
 
 const Program programs[] = {
@@ -154,7 +143,7 @@ double median(std::vector<double> v) {
 }
 
 // Median wall and CPU seconds of `repeats` solves; the result of the last.
-Timing time_solve(const Program& p, const ModelSetup& s, Form form, int repeats, SolveResult& result) {
+Timing time_solve(const Program& p, const Model& s, Form form, int repeats, SolveResult& result) {
     std::vector<double> wall, cpu;
     for (int r = 0; r < repeats; ++r) {
         const auto w0 = std::chrono::steady_clock::now();
@@ -224,7 +213,7 @@ int run(int argc, char** argv) {
     int status = 0;
     for (const Program* p : chosen) {
         for (std::int32_t nk : sizes) {
-            const ModelSetup setup = make_model_setup(nk, p->variant);
+            const Model& setup = bench_model(p->variant, nk);
             SolveResult fast, literal;
             std::string difference;
             Timing tf, tl;

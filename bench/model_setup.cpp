@@ -2,25 +2,18 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <utility>
 
 namespace growth {
 
-ModelSetup make_model_setup(std::int32_t nk, ModelVariant variant) {
-    ModelSetup setup;
-    setup.nk = nk;
-    setup.chain = make_shock_chain(calibration.nz);
-    compute_shock_chain(setup.chain.z, setup.chain.transition, setup.chain.transition_cdf, calibration.rho,
-                        calibration.sigma, calibration.nz, calibration.tauchen_width);
-    const SteadyState& ss = variant == ModelVariant::WithLabor ? steady_state_labor : steady_state_nolabor;
-    setup.grid.points.assign(static_cast<std::size_t>(nk), 0.0);
-    compute_capital_grid(setup.grid, calibration.grid_coverage, nk, ss.k_ss);
-    return setup;
-}
-
-const Model& bench_model(ModelVariant variant) {
-    static const Model nolabor = build_model(calibration, ModelVariant::NoLabor);
-    static const Model labor = build_model(calibration, ModelVariant::WithLabor);
-    return variant == ModelVariant::WithLabor ? labor : nolabor;
+const Model& bench_model(ModelVariant variant, std::int32_t nk) {
+    static std::map<std::pair<ModelVariant, std::int32_t>, Model> models;
+    auto found = models.find({variant, nk});
+    if (found != models.end()) return found->second;
+    Calibration c = calibration;
+    c.nk = nk;
+    return models.emplace(std::make_pair(variant, nk), build_model(c, variant)).first->second;
 }
 
 Table start_value_vfi_nolabor(std::int32_t nk) { return make_table(nk, calibration.nz, initial_value_vfi_nolabor); }

@@ -1,31 +1,20 @@
-// What the benchmarks share: the shock chain and the capital grid of a program
-// at any grid size, made without writing files, and the starting value tables
-// the drivers use, so that a benchmark times the same solve a program runs.
+// What the benchmarks share: the baseline model of a program at any grid
+// size, made without writing files, and the starting value tables the drivers
+// use, so that a benchmark times the same solve a program runs.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "common/capital_grid.hpp"
 #include "common/model.hpp"
-#include "common/shock_chain.hpp"
 #include "common/table.hpp"
 
 namespace growth {
 
-struct ModelSetup {
-    std::int32_t nk = 0;
-    ShockChain chain;
-    CapitalGrid grid;
-};
-
-// The chain of the calibration and the grid around the variant's steady state.
-ModelSetup make_model_setup(std::int32_t nk, ModelVariant variant);
-
-// The baseline model of a variant at the programs' grid size (its constants
-// are what the stages read; the grid and chain of a setup are its own).
-const Model& bench_model(ModelVariant variant);
+// The baseline model of a variant on a grid of nk points (the programs' grid
+// by default), built once for each: the model a program on that grid solves.
+const Model& bench_model(ModelVariant variant, std::int32_t nk = calibration.nk);
 
 // The drivers' starting value tables.
 Table start_value_vfi_nolabor(std::int32_t nk);

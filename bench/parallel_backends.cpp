@@ -53,7 +53,7 @@
 #include "apps/egm_labor/column_pieces_increasing.hpp"
 #include "apps/egm_labor/expected_value.hpp"
 #include "apps/egm_labor/iterate_egm_fixed_labor.hpp"
-#include "apps/egm_labor/largest_change.hpp"
+#include "common/largest_change.hpp"
 #include "apps/egm_labor/stage_sequence.hpp"
 #include "bench/model_setup.hpp"
 #include "common/calibration.hpp"
@@ -86,9 +86,9 @@ struct PhaseStage {
     TextSink* console = nullptr;
 };
 
-PhaseStage make_phase_stage(TextSink& console, const Table& value, const ModelSetup& setup, double labor) {
+PhaseStage make_phase_stage(TextSink& console, const Table& value, const Model& setup, double labor) {
     PhaseStage s;
-    s.nk = setup.nk;
+    s.nk = setup.nk();
     s.nz = calibration.nz;
     s.points = setup.grid.points.data();
     s.h = setup.grid.step;
@@ -158,7 +158,7 @@ void rows_piece(PhaseStage& s, std::size_t p) {
 // The step one thread does after the phases; true once the stage has
 // converged (the value on the grid is then the result).
 bool finish_iteration(PhaseStage& s) {
-    const double distance = combine_largest_change(std::fabs(s.next_w.data[0] - s.w.data[0]), s.parts);
+    const double distance = combine_largest_change_from_first_cell(std::fabs(s.next_w.data[0] - s.w.data[0]), s.parts);
     ++s.counter;
     if (std::isnan(distance)) throw std::runtime_error("the distance of the iteration is not a number");
     if (s.counter % 100 == 0) write_free_form(*s.console, {"Iteration: ", s.counter, "Tolerance ", distance});
@@ -291,11 +291,11 @@ void apply_wait_policy(const Options& o, char** argv) {
 }
 
 int run(const Options& o) {
-    const ModelSetup setup = make_model_setup(o.nk, ModelVariant::WithLabor);
+    const Model& setup = bench_model(ModelVariant::WithLabor, o.nk);
     std::string transcript;
     TextSink console = memory_sink(transcript);
     Table value = make_table(o.nk, calibration.nz);
-    fill_initial_value(bench_model(ModelVariant::WithLabor), value);
+    fill_initial_value(setup, value);
     const double labor = steady_state_labor.l_ss;
     omp_set_num_threads(o.threads);
     omp_set_schedule(o.schedule == "static" ? omp_sched_static : omp_sched_dynamic, 1);
@@ -303,8 +303,7 @@ int run(const Options& o) {
     const auto start = std::chrono::steady_clock::now();
     std::int32_t iterations = 0;
     if (o.backend == "team") {
-        iterations = iterate_egm_fixed_labor(bench_model(ModelVariant::WithLabor), console, value, setup.grid, o.nk,
-                                             setup.chain.z, setup.chain.transition, labor);
+        iterations = iterate_egm_fixed_labor(setup, SolverSettings{}, console, value, labor);
     } else {
         PhaseStage s = make_phase_stage(console, value, setup, labor);
         if (o.backend == "omp")

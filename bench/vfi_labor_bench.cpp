@@ -14,16 +14,12 @@
 #include "bench/model_setup.hpp"
 #include "common/text_sink.hpp"
 
-namespace {
-const growth::Model& model = growth::bench_model(growth::ModelVariant::WithLabor);
-}  // namespace
-
 namespace growth::vfi_labor {
 namespace {
 
 void BM_IterateValueLabor(benchmark::State& state) {
     const auto nk = static_cast<std::int32_t>(state.range(0));
-    const ModelSetup setup = make_model_setup(nk, ModelVariant::WithLabor);
+    const Model& model = bench_model(ModelVariant::WithLabor, nk);
     std::string transcript;
     for (auto _ : state) {
         state.PauseTiming();
@@ -32,8 +28,7 @@ void BM_IterateValueLabor(benchmark::State& state) {
         Table value = start_value_vfi_labor(nk);
         Table g_k = make_table(nk, calibration.nz), g_c = g_k, g_l = g_k;
         state.ResumeTiming();
-        iterate_value_labor(model, console, value, g_k, g_c, g_l, setup.grid.points.data(), nk, setup.chain.z,
-                            setup.chain.transition);
+        iterate_value_labor(model, SolverSettings{}, console, value, g_k, g_c, g_l);
         benchmark::DoNotOptimize(value.data.data());
     }
     const std::int32_t sweeps = records_starting_with(transcript, " Iteration =");
@@ -47,14 +42,14 @@ BENCHMARK(BM_IterateValueLabor)->Arg(150)->Arg(200)->Unit(benchmark::kMillisecon
 // whenever a point's policy moves.
 void BM_TailAnchors(benchmark::State& state) {
     const auto nk = static_cast<std::int32_t>(state.range(0));
-    const ModelSetup setup = make_model_setup(nk, ModelVariant::WithLabor);
-    const CandidatePayoffs payoffs = make_candidate_payoffs(model, setup.grid.points.data(), nk, setup.chain.z);
+    const Model& model = bench_model(ModelVariant::WithLabor, nk);
+    const CandidatePayoffs payoffs = make_candidate_payoffs(model);
     for (auto _ : state) {
         for (std::int32_t i = 1; i < nk; ++i)
             for (std::int32_t j = 1; j <= calibration.nz; ++j) {
                 TailAnchor anchor;
-                make_tail_anchor(model, payoffs.condition[static_cast<std::size_t>(payoffs.point(i, j))],
-                                 setup.grid.points.data(), i + 1, anchor);
+                make_tail_anchor(model, payoffs.condition[static_cast<std::size_t>(payoffs.point(i, j))], i + 1,
+                                 anchor);
                 benchmark::DoNotOptimize(anchor.bound);
             }
     }
@@ -65,11 +60,11 @@ BENCHMARK(BM_TailAnchors)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime
 // The expectations of every candidate, once per sweep.
 void BM_FillSweepExpectations(benchmark::State& state) {
     const auto nk = static_cast<std::int32_t>(state.range(0));
-    const ModelSetup setup = make_model_setup(nk, ModelVariant::WithLabor);
+    const Model& model = bench_model(ModelVariant::WithLabor, nk);
     const Table value = start_value_vfi_labor(nk);
-    SweepExpectations e = make_sweep_expectations(nk, setup.chain.transition);
+    SweepExpectations e = make_sweep_expectations(model);
     for (auto _ : state) {
-        fill_sweep_expectations(model, e, value, setup.grid.points.data(), setup.chain.transition);
+        fill_sweep_expectations(model, e, value);
         benchmark::DoNotOptimize(e.discounted.data());
     }
 }

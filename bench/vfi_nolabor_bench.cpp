@@ -10,15 +10,11 @@
 #include "apps/vfi_nolabor/value_sweep_literal.hpp"
 #include "bench/model_setup.hpp"
 
-namespace {
-const growth::Model& model = growth::bench_model(growth::ModelVariant::NoLabor);
-}  // namespace
-
 namespace growth::vfi_nolabor {
 namespace {
 
 struct SweepStart {
-    ModelSetup setup;
+    const Model* model;
     Table value;   // the table the next sweep reads
     Table policy;  // what the previous sweep left in the policy
     std::int32_t next_sweep = 1;
@@ -29,14 +25,12 @@ const SweepStart& sweep_start(std::int32_t nk, std::int32_t done) {
     static std::map<std::pair<std::int32_t, std::int32_t>, SweepStart> cache;
     auto found = cache.find({nk, done});
     if (found != cache.end()) return found->second;
-    SweepStart s{make_model_setup(nk, ModelVariant::NoLabor), start_value_vfi_nolabor(nk),
-                 make_table(nk, calibration.nz), 1};
-    const double* points = s.setup.grid.points.data();
-    ValueSweepWork work = make_value_sweep_work(model, points, nk, s.setup.chain.z);
+    SweepStart s{&bench_model(ModelVariant::NoLabor, nk), start_value_vfi_nolabor(nk), make_table(nk, calibration.nz),
+                 1};
+    ValueSweepWork work = make_value_sweep_work(*s.model, SolverSettings{});
     Table next = make_table(nk, calibration.nz);
     for (; s.next_sweep <= done; ++s.next_sweep) {
-        value_sweep_nolabor(work, s.next_sweep, s.value, next, s.policy, points, nk, s.setup.chain.z,
-                            s.setup.chain.transition);
+        value_sweep_nolabor(work, s.next_sweep, s.value, next, s.policy);
         std::swap(s.value, next);
     }
     return cache.emplace(std::make_pair(nk, done), std::move(s)).first->second;
@@ -45,13 +39,11 @@ const SweepStart& sweep_start(std::int32_t nk, std::int32_t done) {
 void BM_ValueSweepNolabor(benchmark::State& state) {
     const auto nk = static_cast<std::int32_t>(state.range(0));
     const SweepStart& s = sweep_start(nk, static_cast<std::int32_t>(state.range(1)));
-    const double* points = s.setup.grid.points.data();
-    ValueSweepWork work = make_value_sweep_work(model, points, nk, s.setup.chain.z);
+    ValueSweepWork work = make_value_sweep_work(*s.model, SolverSettings{});
     Table new_value = make_table(nk, calibration.nz);
     Table new_policy = s.policy;
     for (auto _ : state) {
-        value_sweep_nolabor(work, s.next_sweep, s.value, new_value, new_policy, points, nk, s.setup.chain.z,
-                            s.setup.chain.transition);
+        value_sweep_nolabor(work, s.next_sweep, s.value, new_value, new_policy);
         benchmark::DoNotOptimize(new_value.data.data());
     }
 }
@@ -59,12 +51,10 @@ void BM_ValueSweepNolabor(benchmark::State& state) {
 void BM_ValueSweepNolaborLiteral(benchmark::State& state) {
     const auto nk = static_cast<std::int32_t>(state.range(0));
     const SweepStart& s = sweep_start(nk, static_cast<std::int32_t>(state.range(1)));
-    const double* points = s.setup.grid.points.data();
     Table new_value = make_table(nk, calibration.nz);
     Table new_policy = s.policy;
     for (auto _ : state) {
-        value_sweep_nolabor_literal(model, s.next_sweep, s.value, new_value, new_policy, points, nk, s.setup.chain.z,
-                                    s.setup.chain.transition);
+        value_sweep_nolabor_literal(*s.model, s.next_sweep, s.value, new_value, new_policy);
         benchmark::DoNotOptimize(new_value.data.data());
     }
 }
@@ -91,9 +81,9 @@ BENCHMARK(BM_ValueSweepNolaborLiteral)
 void BM_FillSweepTables(benchmark::State& state) {
     const auto nk = static_cast<std::int32_t>(state.range(0));
     const SweepStart& s = sweep_start(nk, 1);
-    SweepTables tables = make_sweep_tables(model, nk);
+    SweepTables tables = make_sweep_tables(*s.model);
     for (auto _ : state) {
-        fill_sweep_tables(tables, s.value, s.setup.grid.points.data(), s.setup.chain.transition);
+        fill_sweep_tables(tables, s.value);
         benchmark::DoNotOptimize(tables.window_max.data());
     }
 }

@@ -68,11 +68,10 @@ AccuracySummary compute_accuracy(Table& euler_errors, const Table& g_k, const do
     return summary;
 }
 
-AccuracySummary simulate_accuracy(TextSink& console, Table& euler_errors, const Table& g_k, const double* points,
-                                  std::int32_t nk, const Matrix& /*transition*/, const Matrix& transition_cdf,
-                                  double k_start, std::int32_t sim_length) {
+AccuracySummary simulate_accuracy(TextSink& console, const Model& model, Table& euler_errors, const Table& g_k) {
     const AccuracySummary summary =
-        compute_accuracy(euler_errors, g_k, points, nk, transition_cdf, k_start, sim_length, run_draw_state());
+        compute_accuracy(euler_errors, g_k, model.grid.points.data(), model.nk(), model.chain.transition_cdf,
+                         model.steady_state.k_ss, model.calibration.sim_length, run_draw_state());
     require_accuracy_figure("mean Euler error on the simulated path", summary.mean_path_error);
     require_accuracy_figure("largest Euler error on the grid", summary.max_grid_error);
     blank_record(console);
@@ -117,9 +116,7 @@ AccuracyReport report_grid_accuracy(TextSink& console, const Model& model, const
     if (text_files)
         write_table_file("euler_errors.txt", euler_errors, parse_layout(row_layout(euler_errors.nz, "F20.10")));
     AccuracyReport report{{}, euler_errors};
-    report.summary =
-        simulate_accuracy(console, euler_errors, g_k, model.grid.points.data(), model.nk(), model.chain.transition,
-                          model.chain.transition_cdf, model.steady_state.k_ss, model.calibration.sim_length);
+    report.summary = simulate_accuracy(console, model, euler_errors, g_k);
     report_grid_edge(console, report.summary, model.calibration.sim_length, model.calibration.grid_coverage);
     return report;
 }

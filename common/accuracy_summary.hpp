@@ -34,12 +34,11 @@ AccuracySummary compute_accuracy(Table& euler_errors, const Table& g_k, const do
                                  const Matrix& transition_cdf, double k_start, std::int32_t sim_length,
                                  UniformDrawState& draws);
 
-// The same with the run's generator, followed by the six console records. A
-// figure that is not a number (or +infinity) throws NonFiniteSolution
-// (solution_check.hpp) before anything is printed.
-AccuracySummary simulate_accuracy(TextSink& console, Table& euler_errors, const Table& g_k, const double* points,
-                                  std::int32_t nk, const Matrix& transition, const Matrix& transition_cdf,
-                                  double k_start, std::int32_t sim_length);
+// The same on the model's grid and chain, from its steady-state capital, with
+// the run's generator, followed by the six console records. A figure that is
+// not a number (or +infinity) throws NonFiniteSolution (solution_check.hpp)
+// before anything is printed.
+AccuracySummary simulate_accuracy(TextSink& console, const Model& model, Table& euler_errors, const Table& g_k);
 
 // The report of signed Euler errors on the model's grid: euler_errors.txt (with
 // text_files, one grid row per record), then the simulated-path summary from

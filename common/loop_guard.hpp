@@ -30,9 +30,11 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/run_summary.hpp"
+#include "common/solver_settings.hpp"
 #include "common/table.hpp"
 
 namespace growth {
@@ -48,6 +50,10 @@ public:
     // stall_floor: the shortest stretch without a new low that ends the loop.
     LoopGuard(std::string loop, std::int64_t cap, double tolerance, std::vector<LoopFigures>* record = nullptr,
               std::int64_t stall_floor = stall_floor_iterations);
+    // The cap and the record of a run's settings.
+    LoopGuard(std::string loop, const SolverSettings& settings, double tolerance,
+              std::int64_t stall_floor = stall_floor_iterations)
+        : LoopGuard(std::move(loop), settings.max_iterations, tolerance, settings.loop_record, stall_floor) {}
 
     // The loop converged at `iteration` with `distance`.
     void converged(std::int64_t iteration, double distance) const;

@@ -11,30 +11,22 @@ namespace {
 // The labor solve's start at the baseline (see LaborStart).
 constexpr double baseline_labor_start = 0.3;
 
-// Whether the parameters the steady state depends on are the baseline's, bit for bit.
+}  // namespace
+
 bool baseline_economy(const Calibration& c) {
     return c.beta == calibration.beta && c.alpha == calibration.alpha && c.delta == calibration.delta &&
            c.theta == calibration.theta;
 }
 
-// u(c) of the model without labor, log c when tau = 1.
-double utility_nolabor(double c, const Calibration& calibration_used) {
-    const double tau = calibration_used.tau;
-    if (tau == 1.0) return std::log(c);
-    return std::pow(c, 1.0 - tau) / (1.0 - tau);
+bool tabled_starting_values(const Calibration& c) {
+    return baseline_economy(c) && c.tau == calibration.tau;
 }
 
-// The utility kernel of the labor starting values carries theta on leisure too.
-double starting_utility_labor(const SteadyState& ss, const Calibration& calibration_used) {
-    const double c_ss = ss.y_ss - calibration_used.delta * ss.k_ss;
-    const double theta = calibration_used.theta;
-    const double tau = calibration_used.tau;
-    if (tau == 1.0) return theta * std::log(c_ss) + theta * std::log(1.0 - ss.l_ss);
-    const double kernel = std::pow(c_ss, theta) * std::pow(1.0 - ss.l_ss, theta);
-    return std::pow(kernel, 1.0 - tau) / (1.0 - tau);
+UtilityForm utility_form_of(double tau) {
+    if (tau == 2.0) return UtilityForm::TauTwo;
+    if (tau == 1.0) return UtilityForm::Log;
+    return UtilityForm::General;
 }
-
-}  // namespace
 
 Derived derive_constants(const Calibration& c) {
     Derived d{};
@@ -56,8 +48,7 @@ Derived derive_constants(const Calibration& c) {
     d.labor_c1 = c.theta * (1.0 - c.alpha) / (1.0 - c.theta);
     d.labor_c2 = -c.alpha * c.theta * (1.0 - c.alpha) / (1.0 - c.theta);
     d.minus_inv_tau = -1.0 / c.tau;
-    d.tau_is_two = c.tau == 2.0;
-    d.log_utility = c.tau == 1.0;
+    d.utility = utility_form_of(c.tau);
     return d;
 }
 
@@ -93,28 +84,6 @@ SteadyState closed_form_steady_state(const Calibration& c, ModelVariant variant)
     return SteadyState{std::pow(k_ss, c.alpha) * std::pow(l_ss, 1.0 - c.alpha), k_ss, l_ss};
 }
 
-StartingValues starting_values_of(const Calibration& c, const Derived& d, ModelVariant variant, const SteadyState& ss) {
-    if (baseline_economy(c) && c.tau == calibration.tau)
-        return StartingValues{initial_value_vfi_nolabor, initial_value_egm_nolabor_offset, initial_value_vfi_labor,
-                              initial_value_egm_labor_offset};
-    return derived_starting_values(c, d, variant, ss);
-}
-
-StartingValues derived_starting_values(const Calibration& c, const Derived& d, ModelVariant variant,
-                                       const SteadyState& ss) {
-    StartingValues start{};
-    if (variant == ModelVariant::NoLabor) {
-        const double u = utility_nolabor(ss.y_ss - c.delta * ss.k_ss, c);
-        start.vfi_nolabor = d.one_minus_beta * u;
-        start.egm_nolabor_offset = -u / d.one_minus_beta;
-    } else {
-        const double u = starting_utility_labor(ss, c);
-        start.vfi_labor = u;
-        start.egm_labor_offset = -u / d.one_minus_beta;
-    }
-    return start;
-}
-
 Model build_model(const Calibration& c, ModelVariant variant) { return build_model(c, variant, ShockSpec{}); }
 
 Model build_model(const Calibration& c, ModelVariant variant, const ShockSpec& shocks) {
@@ -124,7 +93,6 @@ Model build_model(const Calibration& c, ModelVariant variant, const ShockSpec& s
     model.labor_start = labor_start_of(c, model.derived);
     model.variant = variant;
     model.steady_state = steady_state_of(c, variant);
-    model.start = starting_values_of(c, model.derived, variant, model.steady_state);
     model.chain = make_shock_chain(c.nz);
     compute_process_chain(model.chain, shocks, c);
     model.shock_process = shocks.process;
@@ -164,16 +132,6 @@ Policies make_policies(const Model& model) {
     p.g_c = make_table(nk, nz);
     if (model.variant == ModelVariant::WithLabor) p.g_l = make_table(nk, nz);
     return p;
-}
-
-void record_safeguard(const Model& model, const char* what, std::int64_t count) {
-    if (count == 0 || model.safeguard_record == nullptr) return;
-    for (SafeguardUse& use : *model.safeguard_record)
-        if (use.what == what) {
-            use.count += count;
-            return;
-        }
-    model.safeguard_record->push_back(SafeguardUse{what, count});
 }
 
 }  // namespace growth

@@ -144,6 +144,13 @@ std::string checked_summary_path(const std::string& option, const std::filesyste
     return path.string();
 }
 
+// What the run's solvers read of its configuration, and where they record
+// their loops and safeguards (the run's figures).
+SolverSettings solver_settings(const RunConfig& config, RunFigures& figures) {
+    return SolverSettings{config.max_iterations.value_or(0), config.payoff_memory_mb, &figures.loops,
+                          &figures.safeguards};
+}
+
 // The configuration as the run's records give it: a seed taken from the clock
 // is recorded as the seed it was, so that the record runs again as the same run.
 RunConfig recorded_config(const RunConfig& config) {
@@ -245,10 +252,7 @@ int program_main(int argc, char** argv, const ProgramInfo& info, ProgramRun run)
     KeptSolution solution;
     try {
         Model model = build_model(config.calibration, info.variant, config.shocks);
-        model.max_iterations = config.max_iterations.value_or(0);
-        model.payoff_memory_mb = config.payoff_memory_mb;
-        model.loop_record = &figures.loops;
-        model.safeguard_record = &figures.safeguards;
+        const SolverSettings settings = solver_settings(config, figures);
         if (const std::optional<std::string> reason = meaningless_model(model)) return refuse(info, *reason);
         const std::filesystem::path output_folder =
             std::filesystem::absolute(options.output_dir.empty() ? std::string(".") : options.output_dir);
@@ -271,7 +275,7 @@ int program_main(int argc, char** argv, const ProgramInfo& info, ProgramRun run)
         figures.l_ss = model.steady_state.l_ss;
         TextSink console = console_sink();
         open_result_set();
-        const RunContext context{model, config, figures, solution};
+        const RunContext context{model, settings, config, figures, solution};
         run(console, context);
         finish_run(console, info, context);
         return finish_with_summary(info, summary_path, config, figures, exit_success);

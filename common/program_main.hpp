@@ -8,6 +8,7 @@
 #include "common/model.hpp"
 #include "common/run_config.hpp"
 #include "common/run_summary.hpp"
+#include "common/solver_settings.hpp"
 #include "common/table.hpp"
 #include "common/text_sink.hpp"
 
@@ -30,10 +31,11 @@ struct KeptSolution {
 };
 
 // What a run is given: the model built from the configuration, the settings
-// of the run, the record of figures it fills for the summary, and the place
-// for its solution file's tables.
+// its solvers read, the configuration of the run, the record of figures it
+// fills for the summary, and the place for its solution file's tables.
 struct RunContext {
     const Model& model;
+    const SolverSettings& settings;
     const RunConfig& config;
     RunFigures& figures;
     KeptSolution& solution;

@@ -17,6 +17,7 @@
 #include "common/model.hpp"
 #include "common/run_summary.hpp"
 #include "common/shock_process.hpp"
+#include "common/solver_settings.hpp"
 
 namespace growth {
 

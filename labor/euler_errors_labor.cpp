@@ -8,12 +8,16 @@
 #include "common/parallel_loops.hpp"
 #include "common/record_layout.hpp"
 #include "common/solution_files.hpp"
+#include "labor/utility_labor.hpp"
 
 namespace growth {
 
 void compute_euler_errors_labor(const Model& model, Table& euler_errors, const Table& g_k, const Table& g_c,
-                                const Table& g_l, const double* points, std::int32_t nk, const std::vector<double>& z,
-                                const Matrix& transition) {
+                                const Table& g_l) {
+    const double* points = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const std::vector<double>& z = model.chain.z;
+    const Matrix& transition = model.chain.transition;
     const std::int32_t nz = model.calibration.nz;
     Table c_next = make_table(nk, nz);
     Table l_next = make_table(nk, nz);
@@ -38,8 +42,7 @@ void compute_euler_errors_labor(const Model& model, Table& euler_errors, const T
                                  real_power(g_k(i, j), model.derived.alpha_minus_one);
                 const double gross_return =
                     (real_power(l_next(i, j), model.derived.one_minus_alpha) * a + 1.0) - model.calibration.delta;
-                const double leisure = real_power(1.0 - l_next(i, j), model.derived.leisure_exponent);
-                marginal(i, j) = (real_power(c_next(i, j), model.derived.mu_c_exponent) * leisure) * gross_return;
+                marginal(i, j) = marginal_utility_labor(model, c_next(i, j), l_next(i, j)) * gross_return;
             }
         }
 
@@ -50,9 +53,7 @@ void compute_euler_errors_labor(const Model& model, Table& euler_errors, const T
             for (std::int32_t j = 1; j <= nz; ++j) {
                 double sum = 0.0;
                 for (std::int32_t m = 1; m <= nz; ++m) sum = sum + transition(j, m) * marginal(i, m);
-                const double q =
-                    (model.calibration.beta * sum) / real_power(1.0 - g_l(i, j), model.derived.leisure_exponent);
-                c_implied(i, j) = real_power(q, model.derived.inv_mu_c_exponent);
+                c_implied(i, j) = consumption_at_marginal_utility_labor(model, model.calibration.beta * sum, g_l(i, j));
                 euler_errors(i, j) = 1.0 - c_implied(i, j) / g_c(i, j);
             }
         }
@@ -60,9 +61,8 @@ void compute_euler_errors_labor(const Model& model, Table& euler_errors, const T
 }
 
 void euler_errors_labor(const Model& model, Table& euler_errors, const Table& /*value*/, const Table& g_k,
-                        const Table& g_c, const Table& g_l, const double* points, std::int32_t nk,
-                        const std::vector<double>& z, const Matrix& transition) {
-    compute_euler_errors_labor(model, euler_errors, g_k, g_c, g_l, points, nk, z, transition);
+                        const Table& g_c, const Table& g_l) {
+    compute_euler_errors_labor(model, euler_errors, g_k, g_c, g_l);
     write_table_file("euler_errors.txt", euler_errors, parse_layout(row_layout(euler_errors.nz, "F20.10")));
 }
 

@@ -8,7 +8,7 @@
 #include "common/model.hpp"
 #include "common/refinement_bracket.hpp"
 #include "labor/labor_choice.hpp"
-#include "labor/period_payoff.hpp"
+#include "labor/utility_labor.hpp"
 
 namespace growth {
 
@@ -23,9 +23,12 @@ double expectation(const Matrix& transition, std::int32_t j, const double* value
 
 }  // namespace
 
-RefinedChoiceLabor refine_choice_labor(const Model& model, std::int32_t l, std::int32_t j, double k, double z,
-                                       const double* grid, std::int32_t nk, const Matrix& transition,
+RefinedChoiceLabor refine_choice_labor(const Model& model, std::int32_t l, std::int32_t j, double k,
                                        const Table& value) {
+    const double* grid = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const Matrix& transition = model.chain.transition;
+    const double z = model.chain.z[static_cast<std::size_t>(j - 1)];
     const std::int32_t nz = value.nz;
 
     // The starting point is the grid point at which the caller's search last

@@ -9,16 +9,20 @@
 
 namespace growth {
 
+// Grid points a grid must exceed for the searches of the labor programs to
+// refine between them.
+inline constexpr std::int32_t refine_min_points = 20;
+
 struct RefinedChoiceLabor {
     double k_next;  // last trial point computed (not evaluated)
     double labor;   // labor of the last evaluated trial point
     double value;   // value of the best point evaluated
 };
 
-// l: grid index (1-based) at which the scan stopped improving, 2 <= l <= nk.
-// j: shock index (1-based). k: current capital. z: log productivity of state j.
-RefinedChoiceLabor refine_choice_labor(const Model& model, std::int32_t l, std::int32_t j, double k, double z,
-                                       const double* grid, std::int32_t nk, const Matrix& transition,
+// l: grid index (1-based) of the model's grid at which the scan stopped
+// improving, 2 <= l <= nk. j: shock index (1-based). k: current capital.
+// value: the value table the scan read.
+RefinedChoiceLabor refine_choice_labor(const Model& model, std::int32_t l, std::int32_t j, double k,
                                        const Table& value);
 
 }  // namespace growth

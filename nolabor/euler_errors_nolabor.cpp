@@ -9,6 +9,7 @@
 #include "common/parallel_loops.hpp"
 #include "common/record_layout.hpp"
 #include "common/solution_files.hpp"
+#include "nolabor/utility_nolabor.hpp"
 
 namespace growth {
 
@@ -22,9 +23,11 @@ constexpr std::size_t error_rows_per_piece = 64;
 
 }  // namespace
 
-void compute_euler_errors_nolabor(const Model& model, Table& euler_errors, const Table& g_k, const Table& g_c,
-                                  const double* points, std::int32_t nk, const std::vector<double>& z,
-                                  const Matrix& transition) {
+void compute_euler_errors_nolabor(const Model& model, Table& euler_errors, const Table& g_k, const Table& g_c) {
+    const double* points = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const std::vector<double>& z = model.chain.z;
+    const Matrix& transition = model.chain.transition;
     const std::int32_t nz = model.calibration.nz;
     const double alpha = model.calibration.alpha;
     const double beta = model.calibration.beta;
@@ -46,7 +49,8 @@ void compute_euler_errors_nolabor(const Model& model, Table& euler_errors, const
                                   c_next.column(j).data());
     });
 
-    // Marginal terms: c_next^-2 is an integer power, 1/(c*c); the return uses a real power.
+    // Marginal terms: u'(c_next) (nolabor/utility_nolabor.hpp) times the gross
+    // return, a real power.
     Table marginal = make_table(nk, nz);
     const std::size_t row_pieces = piece_count(static_cast<std::size_t>(nk), error_rows_per_piece);
     for_each_piece(row_pieces, [&](std::size_t p) {
@@ -58,9 +62,7 @@ void compute_euler_errors_nolabor(const Model& model, Table& euler_errors, const
                 const double t = real_power(g_k(i, j), model.derived.alpha_minus_one);
                 const double gross_return = ((std::exp(z[j - 1]) * alpha) * t + 1.0) - delta;
                 const double c = c_next(i, j);
-                const double marginal_utility =
-                    model.derived.tau_is_two ? 1.0 / (c * c) : real_power(c, -model.calibration.tau);
-                marginal(i, j) = marginal_utility * gross_return;
+                marginal(i, j) = marginal_utility_nolabor(model, c) * gross_return;
             }
         }
         // The term of next state m is built from the policy chosen at (k_i, z_m) of
@@ -69,7 +71,7 @@ void compute_euler_errors_nolabor(const Model& model, Table& euler_errors, const
             for (std::int32_t j = 1; j <= nz; ++j) {
                 double sum = 0.0;
                 for (std::int32_t m = 1; m <= nz; ++m) sum = sum + transition(j, m) * marginal(i, m);
-                const double c_implied = real_power(beta * sum, model.derived.minus_inv_tau);
+                const double c_implied = consumption_at_marginal_utility_nolabor(model, beta * sum);
                 euler_errors(i, j) = 1.0 - c_implied / g_c(i, j);
             }
         }
@@ -77,9 +79,8 @@ void compute_euler_errors_nolabor(const Model& model, Table& euler_errors, const
 }
 
 void euler_errors_nolabor(const Model& model, Table& euler_errors, const Table& /*value*/, const Table& g_k,
-                          const Table& g_c, const double* points, std::int32_t nk, const std::vector<double>& z,
-                          const Matrix& transition) {
-    compute_euler_errors_nolabor(model, euler_errors, g_k, g_c, points, nk, z, transition);
+                          const Table& g_c) {
+    compute_euler_errors_nolabor(model, euler_errors, g_k, g_c);
     write_table_file("euler_errors.txt", euler_errors, parse_layout(row_layout(euler_errors.nz, "F20.10")));
 }
 

@@ -1,21 +1,15 @@
 // Euler-equation errors of the model without labor, written to euler_errors.txt.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "common/model.hpp"
 #include "common/table.hpp"
 
 namespace growth {
 
-// Fills euler_errors only (no file).
-void compute_euler_errors_nolabor(const Model& model, Table& euler_errors, const Table& g_k, const Table& g_c,
-                                  const double* points, std::int32_t nk, const std::vector<double>& z,
-                                  const Matrix& transition);
+// Fills euler_errors only (no file); the tables are nk x nz on the model's grid.
+void compute_euler_errors_nolabor(const Model& model, Table& euler_errors, const Table& g_k, const Table& g_c);
 
 void euler_errors_nolabor(const Model& model, Table& euler_errors, const Table& value, const Table& g_k,
-                          const Table& g_c, const double* points, std::int32_t nk, const std::vector<double>& z,
-                          const Matrix& transition);
+                          const Table& g_c);
 
 }  // namespace growth

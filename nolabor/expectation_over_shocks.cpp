@@ -1,6 +1,7 @@
 #include "nolabor/expectation_over_shocks.hpp"
 
 #include "common/avx2_clones.hpp"
+#include "common/double_lanes.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -12,27 +13,11 @@ namespace growth {
 
 namespace {
 
-typedef double Vec4 __attribute__((vector_size(32)));
-typedef std::int64_t Vec4i __attribute__((vector_size(32)));
 // All bits of a double but its sign.
 constexpr std::int64_t magnitude_bits = 0x7fffffffffffffff;
 
 // Vectors stay inside expectation_rows, which is inlined into both of its
 // exported forms; none crosses a call boundary.
-// The helpers are always inlined to keep it so: called out of line (an
-// unoptimized build), a four-wide clone would pass vectors in
-// registers to a helper built for the default target that expects them in
-// memory.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-__attribute__((always_inline)) inline Vec4 load4(const double* p) {
-    Vec4 v;
-    std::memcpy(&v, p, sizeof(Vec4));
-    return v;
-}
-__attribute__((always_inline)) inline void store4(double* p, Vec4 v) {
-    std::memcpy(p, &v, sizeof(Vec4));
-}
 
 // Whether every entry of the rows [first, last) is finite.
 bool rows_finite(const Table& x, std::int32_t first, std::int32_t last) {
@@ -91,17 +76,17 @@ __attribute__((always_inline)) inline double expectation_rows(const Table& x, co
         skip_zeros ? shock_terms.nonzero_probabilities : shock_terms.all_probabilities;
 
     // The largest change and whether one is not a number, lane by lane.
-    Vec4 largest4 = {};
-    Vec4i not_a_number4 = {};
-    const Vec4i magnitude = Vec4i{} + magnitude_bits;
+    Double4 largest4 = {};
+    Mask4 not_a_number4 = {};
+    const Mask4 magnitude = Mask4{} + magnitude_bits;
     constexpr std::int32_t rows = 16;
     std::int32_t i0 = first;
     for (; i0 + rows <= last; i0 += rows) {
         std::size_t e = 0;
         for (std::int32_t j = 1; j <= nz; ++j) {
-            Vec4 s0 = {}, s1 = {}, s2 = {}, s3 = {};
+            Double4 s0 = {}, s1 = {}, s2 = {}, s3 = {};
             for (; terms[e] > 0; ++e) {
-                const Vec4 p = Vec4{} + probability[e];
+                const Double4 p = Double4{} + probability[e];
                 const double* col = x.column(terms[e]).data() + i0;
                 s0 = s0 + p * load4(col);
                 s1 = s1 + p * load4(col + 4);
@@ -117,7 +102,7 @@ __attribute__((always_inline)) inline double expectation_rows(const Table& x, co
             if constexpr (change) {
                 const double* before = previous->column(j).data() + i0;
                 for (std::int32_t q = 0; q < rows; q += 4) {
-                    const Vec4 d = (Vec4)((Vec4i)(load4(o + q) - load4(before + q)) & magnitude);
+                    const Double4 d = (Double4)((Mask4)(load4(o + q) - load4(before + q)) & magnitude);
                     largest4 = d > largest4 ? d : largest4;
                     not_a_number4 |= (d != d);
                 }

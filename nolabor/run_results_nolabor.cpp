@@ -12,12 +12,8 @@ namespace growth {
 
 AccuracyReport report_accuracy_nolabor(TextSink& console, const Model& model, const Policies& policies,
                                        bool text_files) {
-    const std::int32_t nk = model.nk();
-    const CapitalGrid& grid = model.grid;
-    const ShockChain& chain = model.chain;
-    Table euler_errors = make_table(nk, model.nz());
-    compute_euler_errors_nolabor(model, euler_errors, policies.g_k, policies.g_c, grid.points.data(), nk, chain.z,
-                                 chain.transition);
+    Table euler_errors = make_table(model.nk(), model.nz());
+    compute_euler_errors_nolabor(model, euler_errors, policies.g_k, policies.g_c);
     return report_grid_accuracy(console, model, policies, std::move(euler_errors), text_files);
 }
 

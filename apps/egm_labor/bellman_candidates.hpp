@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "common/model.hpp"
+#include "common/solver_settings.hpp"
 
 namespace growth::egm_labor {
 

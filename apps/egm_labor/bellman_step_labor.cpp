@@ -5,23 +5,21 @@
 
 #include "apps/egm_labor/continuation_blocks.hpp"
 #include "apps/egm_labor/expected_value.hpp"
-#include "apps/egm_labor/largest_change.hpp"
 #include "apps/egm_labor/payoff_ceiling.hpp"
 #include "apps/egm_labor/state_candidates.hpp"
 #include "common/free_form.hpp"
+#include "common/largest_change.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/real_power.hpp"
 #include "labor/labor_choice.hpp"
-#include "labor/period_payoff.hpp"
+#include "labor/utility_labor.hpp"
 #include "labor/refine_choice_labor.hpp"
 
 namespace growth::egm_labor {
 
 namespace {
 
-// Grid points up to which no refinement is made.
-constexpr std::int32_t refine_min_points = 20;
 // Capital points of a piece of the scan: each point's 41 states cost some
 // tenths of a millisecond at nk = 10,000, and neighbouring points' records lie
 // side by side.
@@ -35,26 +33,14 @@ struct StateChoice {
     double labor = 0.0;
 };
 
-// Largest |a - b| over all cells in the order of the search (grid point
-// outer, shock state inner), the first cell as the starting maximum, replaced
-// only by a strictly greater difference.
-double largest_change_by_points(const Table& a, const Table& b) {
-    double largest = std::fabs(a.data[0] - b.data[0]);
-    for (std::int32_t i = 1; i <= a.nk; ++i) {
-        for (std::int32_t j = 1; j <= a.nz; ++j) {
-            const double d = std::fabs(a(i, j) - b(i, j));
-            if (d > largest) largest = d;
-        }
-    }
-    return largest;
-}
-
 // Steps 5 to 9 after all states: the changes, the tables, consumption, the report.
 void finish_step(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l,
-                 double& sup_norm, const Table& new_value, const Table& new_capital, const Table& new_labor,
-                 const double* points, std::int32_t nk, const std::vector<double>& z) {
-    sup_norm = largest_change_by_points(new_value, value);
-    const double labor_change = largest_change_by_points(new_labor, g_l);
+                 double& sup_norm, const Table& new_value, const Table& new_capital, const Table& new_labor) {
+    const double* points = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const std::vector<double>& z = model.chain.z;
+    sup_norm = largest_change_from_first_cell(new_value, value);
+    const double labor_change = largest_change_from_first_cell(new_labor, g_l);
     value.data = new_value.data;
     g_l.data = new_labor.data;
     g_k.data = new_capital.data;
@@ -76,19 +62,21 @@ void finish_step(const Model& model, TextSink& console, Table& value, Table& g_k
 // thread, then the copies and the consumption cell by cell. The changes are
 // taken before the copies overwrite the tables.
 void finish_step_parallel(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l,
-                          double& sup_norm, const Table& new_value, const Table& new_capital, const Table& new_labor,
-                          const double* points, std::int32_t nk, const std::vector<double>& z) {
+                          double& sup_norm, const Table& new_value, const Table& new_capital, const Table& new_labor) {
+    const double* points = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const std::vector<double>& z = model.chain.z;
     const std::size_t cells = value.data.size();
     const std::size_t pieces = piece_count(cells, cells_per_piece);
     std::vector<double> value_parts(pieces);
     std::vector<double> labor_parts(pieces);
     for_each_piece(pieces, [&](std::size_t p) {
         const PieceRange r = piece_range(cells, cells_per_piece, p);
-        value_parts[p] = largest_change_part(new_value, value, r.begin, r.end);
-        labor_parts[p] = largest_change_part(new_labor, g_l, r.begin, r.end);
+        value_parts[p] = largest_change_part_passing_nan(new_value, value, r.begin, r.end);
+        labor_parts[p] = largest_change_part_passing_nan(new_labor, g_l, r.begin, r.end);
     });
-    sup_norm = combine_largest_change(new_value, value, value_parts);
-    const double labor_change = combine_largest_change(new_labor, g_l, labor_parts);
+    sup_norm = combine_largest_change_from_first_cell(new_value, value, value_parts);
+    const double labor_change = combine_largest_change_from_first_cell(new_labor, g_l, labor_parts);
     for_each_piece(pieces, [&](std::size_t p) {
         const PieceRange r = piece_range(cells, cells_per_piece, p);
         for_each_column_piece(nk, r.begin, r.end, [&](std::int32_t j, std::int32_t first, std::int32_t last) {
@@ -158,9 +146,11 @@ std::int32_t next_after_blocks(std::int32_t m, std::int32_t j, const PayoffCeili
 // consumption, so candidates passed over are computed after all when a later
 // one improves, and an infeasible one among them ends the scan there.
 bool scan_capital_point(const Model& model, std::int32_t i, std::int32_t& carry, const Table& value,
-                        const Table& expected, const ContinuationBlocks& blocks, const double* points, std::int32_t nk,
-                        const std::vector<double>& z, const Matrix& transition, BellmanCandidates& candidates,
+                        const Table& expected, const ContinuationBlocks& blocks, BellmanCandidates& candidates,
                         Table& new_value, Table& new_capital, Table& new_labor) {
+    const double* points = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const std::vector<double>& z = model.chain.z;
     const double k = points[i - 1];
     const double beta = model.calibration.beta;
     const bool refines = nk > refine_min_points;
@@ -173,7 +163,7 @@ bool scan_capital_point(const Model& model, std::int32_t i, std::int32_t& carry,
         const bool recorded = record.first != 0;
         AscentRecorder recorder;
         const double* ev = expected.column(j).data();
-        StateCandidates source(model, points, nk, k, zj);
+        StateCandidates source(model, k, zj);
 
         StateChoice best;
         best.capital = points[0];
@@ -226,7 +216,7 @@ bool scan_capital_point(const Model& model, std::int32_t i, std::int32_t& carry,
             } else {
                 declined = true;
                 if (refine_pending) {
-                    const RefinedChoiceLabor r = refine_choice_labor(model, m, j, k, zj, points, nk, transition, value);
+                    const RefinedChoiceLabor r = refine_choice_labor(model, m, j, k, value);
                     refine_pending = false;
                     if (best.value < r.value) {
                         best.value = r.value;
@@ -253,8 +243,11 @@ bool scan_capital_point(const Model& model, std::int32_t i, std::int32_t& carry,
 }  // namespace
 
 void bellman_step_labor(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l,
-                        double& sup_norm, const double* points, std::int32_t nk, const std::vector<double>& z,
-                        const Matrix& transition, BellmanCandidates& candidates) {
+                        double& sup_norm, BellmanCandidates& candidates) {
+    const double* points = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const std::vector<double>& z = model.chain.z;
+    const Matrix& transition = model.chain.transition;
     const std::int32_t nz = value.nz;
     Table new_value = make_table(nk, nz);
     Table new_capital = make_table(nk, nz);
@@ -286,32 +279,32 @@ void bellman_step_labor(const Model& model, TextSink& console, Table& value, Tab
         for (std::size_t q = r.begin; q < r.end; ++q) {
             const auto i = static_cast<std::int32_t>(q) + 1;
             std::int32_t carry = 0;
-            finished[q] = scan_capital_point(model, i, carry, value, expected, blocks, points, nk, z, transition,
-                                             candidates, new_value, new_capital, new_labor);
+            finished[q] = scan_capital_point(model, i, carry, value, expected, blocks, candidates, new_value,
+                                             new_capital, new_labor);
             carry_out[q] = carry;
         }
     });
     for (std::int32_t i = 1; i <= nk; ++i) {
         if (finished[i - 1]) continue;
         std::int32_t carry = (i == 1) ? 1 : carry_out[i - 2];
-        scan_capital_point(model, i, carry, value, expected, blocks, points, nk, z, transition, candidates, new_value,
-                           new_capital, new_labor);
+        scan_capital_point(model, i, carry, value, expected, blocks, candidates, new_value, new_capital, new_labor);
         carry_out[i - 1] = carry;
     }
 #else
     std::int32_t carry = 1;
     for (std::int32_t i = 1; i <= nk; ++i)
-        scan_capital_point(model, i, carry, value, expected, blocks, points, nk, z, transition, candidates, new_value,
-                           new_capital, new_labor);
+        scan_capital_point(model, i, carry, value, expected, blocks, candidates, new_value, new_capital, new_labor);
 #endif
 
-    finish_step_parallel(model, console, value, g_k, g_c, g_l, sup_norm, new_value, new_capital, new_labor, points, nk,
-                         z);
+    finish_step_parallel(model, console, value, g_k, g_c, g_l, sup_norm, new_value, new_capital, new_labor);
 }
 
 void bellman_step_labor_literal(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l,
-                                double& sup_norm, const double* points, std::int32_t nk, const std::vector<double>& z,
-                                const Matrix& transition) {
+                                double& sup_norm) {
+    const double* points = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const std::vector<double>& z = model.chain.z;
+    const Matrix& transition = model.chain.transition;
     const std::int32_t nz = value.nz;
     Table new_value = make_table(nk, nz);
     Table new_capital = make_table(nk, nz, points[0]);
@@ -332,12 +325,7 @@ void bellman_step_labor_literal(const Model& model, TextSink& console, Table& va
                     std::pow(l, model.derived.one_minus_alpha) * (std::exp(zj) * std::pow(k, model.calibration.alpha)) +
                     model.derived.one_minus_delta * k - k_next;
                 if (!(c > 0.0)) break;
-                const double kernel =
-                    std::pow(c, model.calibration.theta) * std::pow(1.0 - l, model.derived.one_minus_theta);
-                const double utility =
-                    model.derived.tau_is_two
-                        ? (1.0 / kernel) * model.derived.one_minus_beta * model.derived.inv_one_minus_tau
-                        : model.derived.one_minus_beta * utility_labor_general(model, c, l);
+                const double utility = period_payoff_labor(model, c, l);
                 double sum = 0.0;
                 for (std::int32_t s = 1; s <= nz; ++s) sum = sum + transition(j, s) * value(m, s);
                 const double v = utility + model.calibration.beta * sum;
@@ -347,7 +335,7 @@ void bellman_step_labor_literal(const Model& model, TextSink& console, Table& va
                     carry = m;
                     new_capital(i, j) = k_next;
                 } else if (refine_pending && nk > refine_min_points) {
-                    const RefinedChoiceLabor r = refine_choice_labor(model, m, j, k, zj, points, nk, transition, value);
+                    const RefinedChoiceLabor r = refine_choice_labor(model, m, j, k, value);
                     refine_pending = false;
                     if (best < r.value) {
                         best = r.value;
@@ -360,7 +348,7 @@ void bellman_step_labor_literal(const Model& model, TextSink& console, Table& va
         }
     }
 
-    finish_step(model, console, value, g_k, g_c, g_l, sup_norm, new_value, new_capital, new_labor, points, nk, z);
+    finish_step(model, console, value, g_k, g_c, g_l, sup_norm, new_value, new_capital, new_labor);
 }
 
 }  // namespace growth::egm_labor

@@ -18,19 +18,17 @@ namespace growth::egm_labor {
 // record "sup_norm " sup_norm "labor_change" labor_change, labor_change the
 // largest change of g_l against its content on entry.
 //
-// A state in which even the first candidate has non-positive consumption keeps
-// the value -1e8 and gets the capital points(1) and the labor 0 (nothing
-// better is defined for it). `candidates` keeps the states' records of rising
-// candidates from one call to the next (emptied when the grid or the states
-// change).
+// The tables are nk x nz on the model's grid. A state in which even the first
+// candidate has non-positive consumption keeps the value -1e8 and gets the
+// capital points(1) and the labor 0 (nothing better is defined for it).
+// `candidates` keeps the states' records of rising candidates from one call
+// to the next (emptied when the grid or the states change).
 void bellman_step_labor(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l,
-                        double& sup_norm, const double* points, std::int32_t nk, const std::vector<double>& z,
-                        const Matrix& transition, BellmanCandidates& candidates);
+                        double& sup_norm, BellmanCandidates& candidates);
 
 // The literal form: every candidate's labor, payoff and expectation computed
 // where the scan meets it. Test oracle.
 void bellman_step_labor_literal(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l,
-                                double& sup_norm, const double* points, std::int32_t nk, const std::vector<double>& z,
-                                const Matrix& transition);
+                                double& sup_norm);
 
 }  // namespace growth::egm_labor

@@ -7,16 +7,17 @@
 #include <vector>
 
 #include "apps/egm_labor/expected_value.hpp"
-#include "apps/egm_labor/largest_change.hpp"
 #include "apps/egm_labor/stage_pieces.hpp"
 #include "common/free_form.hpp"
 #include "common/hinted_interpolation.hpp"
 #include "common/interpolation.hpp"
+#include "common/largest_change.hpp"
 #include "common/loop_guard.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/real_power.hpp"
 #include "common/solver_error.hpp"
+#include "labor/utility_labor.hpp"
 
 namespace growth::egm_labor {
 
@@ -42,8 +43,10 @@ void check_distance(double distance) {
 
 // Resources (1-delta) k_i + exp(z_j) k_i^alpha l^(1-alpha) of the grid states
 // of rows [first, last).
-void grid_resources_rows(const Model& model, const double* points, const std::vector<double>& z, double labor_power,
-                         Table& resources, std::int32_t first, std::int32_t last) {
+void grid_resources_rows(const Model& model, double labor_power, Table& resources, std::int32_t first,
+                         std::int32_t last) {
+    const double* points = model.grid.points.data();
+    const std::vector<double>& z = model.chain.z;
     for (std::int32_t i = first + 1; i <= last; ++i) {
         const double k = points[i - 1];
         for (std::int32_t j = 1; j <= model.calibration.nz; ++j)
@@ -52,44 +55,46 @@ void grid_resources_rows(const Model& model, const double* points, const std::ve
     }
 }
 
-// The stage's constants: the grid and the fixed labor's factors of marginal
-// utility and of utility.
+// The stage's constants: the grid and the fixed labor's leisure terms of
+// marginal utility and of utility (labor/utility_labor.hpp).
 struct FixedLaborStage {
     const double* points;
     std::int32_t nk;
     double h;
     double leisure_marginal;
-    double leisure_utility;
-    double log_leisure;  // (1-theta) log(1-l), the leisure term of log utility
+    double leisure_utility;  // (1-l)^((1-theta)(1-tau))
+    double log_leisure;      // (1-theta) log(1-l), the leisure term of log utility
 };
 
+FixedLaborStage fixed_labor_stage(const Model& model, double labor) {
+    return FixedLaborStage{model.grid.points.data(),
+                           model.nk(),
+                           model.grid.step,
+                           leisure_marginal_labor(model, labor),
+                           leisure_utility_labor(model, labor),
+                           log_leisure_labor(model, labor)};
+}
+
 inline double consumption_at(const Model& model, const FixedLaborStage& s, const double* w, std::int32_t i) {
-    const double d = slope_at(w, i, s.nk, s.h);
-    return real_power(d * model.derived.inv_theta * s.leisure_marginal, model.derived.inv_mu_c_exponent);
+    return consumption_at_slope_labor(model, s.leisure_marginal, slope_at(w, i, s.nk, s.h));
 }
 
 // The endogenous value and resources of rows [first, last) of column j (w its
 // column of the continuation value).
 void endogenous_points(const Model& model, const FixedLaborStage& s, const double* w, double* ev, double* er,
                        std::int32_t first, std::int32_t last) {
-    const double theta_one_minus_tau = model.derived.theta_one_minus_tau;
-    const double inv_one_minus_tau = model.derived.inv_one_minus_tau;
-    const bool log_utility = model.derived.log_utility;
-    const double theta = model.calibration.theta;
     for (std::int32_t i = first; i < last; ++i) {
         const double c = consumption_at(model, s, w, i);
-        ev[i] = (log_utility ? theta * std::log(c) + s.log_leisure
-                             : s.leisure_utility * real_power(c, theta_one_minus_tau) * inv_one_minus_tau) +
-                w[i];
+        ev[i] = utility_at_fixed_leisure(model, s.leisure_utility, s.log_leisure, c) + w[i];
         er[i] = c + s.points[i];
     }
 }
 
 // new_w = beta * E[value_on_grid] on rows [first, last); returns their largest
 // |new_w - w| (as largest_change_part).
-double continuation_rows(const Model& model, const Table& value_on_grid, const Matrix& transition, const Table& w,
+double continuation_rows(const Model& model, const Table& value_on_grid, const Table& w,
                          Table& new_w, std::int32_t first, std::int32_t last) {
-    expected_value_rows(value_on_grid, transition, new_w, first, last);
+    expected_value_rows(value_on_grid, model.chain.transition, new_w, first, last);
     double largest = -HUGE_VAL;
     const std::int32_t nz = model.calibration.nz;
     const double beta = model.calibration.beta;
@@ -107,17 +112,12 @@ double continuation_rows(const Model& model, const Table& value_on_grid, const M
 
 }  // namespace
 
-std::int32_t iterate_egm_fixed_labor(const Model& model, TextSink& console, Table& value, const CapitalGrid& grid,
-                                     std::int32_t nk, const std::vector<double>& z, const Matrix& transition,
-                                     double labor) {
+std::int32_t iterate_egm_fixed_labor(const Model& model, const SolverSettings& settings, TextSink& console,
+                                     Table& value, double labor) {
+    const std::int32_t nk = model.nk();
     const std::int32_t nz = model.calibration.nz;
     const double labor_power = real_power(labor, model.derived.one_minus_alpha);
-    const FixedLaborStage stage{grid.points.data(),
-                                nk,
-                                grid.step,
-                                real_power(1.0 - labor, model.derived.minus_leisure_exponent),
-                                real_power(1.0 - labor, model.derived.leisure_exponent),
-                                model.derived.one_minus_theta * std::log(1.0 - labor)};
+    const FixedLaborStage stage = fixed_labor_stage(model, labor);
 
     Table resources = make_table(nk, nz);
     Table endo_value = make_table(nk, nz);
@@ -153,10 +153,10 @@ std::int32_t iterate_egm_fixed_labor(const Model& model, TextSink& console, Tabl
     double first_change = 0.0;
     for_each_piece(row_pieces, [&](std::size_t p) {
         const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows, p);
-        grid_resources_rows(model, stage.points, z, labor_power, resources, static_cast<std::int32_t>(rows.begin),
+        grid_resources_rows(model, labor_power, resources, static_cast<std::int32_t>(rows.begin),
                             static_cast<std::int32_t>(rows.end));
     });
-    LoopGuard guard("fixed-labor stage", model.max_iterations, model.calibration.tolerance, model.loop_record);
+    LoopGuard guard("fixed-labor stage", settings, model.calibration.tolerance);
     Table* w = &value;
     Table* next_w = &new_w;
     std::int32_t counter = 0;
@@ -180,12 +180,12 @@ std::int32_t iterate_egm_fixed_labor(const Model& model, TextSink& console, Tabl
         });
         for_each_piece(row_pieces, [&](std::size_t p) {
             const PieceRange rows = piece_range(static_cast<std::size_t>(nk), expectation_rows, p);
-            distance_parts[p] = continuation_rows(model, value_on_grid, transition, *w, *next_w,
+            distance_parts[p] = continuation_rows(model, value_on_grid, *w, *next_w,
                                                   static_cast<std::int32_t>(rows.begin),
                                                   static_cast<std::int32_t>(rows.end));
             if (p == 0) first_change = std::fabs(next_w->data[0] - w->data[0]);
         });
-        const double distance = combine_largest_change(first_change, distance_parts);
+        const double distance = combine_largest_change_from_first_cell(first_change, distance_parts);
         ++counter;
         check_distance(distance);
         if (counter % report_every == 0) write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
@@ -201,16 +201,17 @@ std::int32_t iterate_egm_fixed_labor(const Model& model, TextSink& console, Tabl
     return counter;
 }
 
-std::int32_t iterate_egm_fixed_labor_literal(const Model& model, TextSink& console, Table& value,
-                                             const CapitalGrid& grid, std::int32_t nk, const std::vector<double>& z,
-                                             const Matrix& transition, double labor) {
+std::int32_t iterate_egm_fixed_labor_literal(const Model& model, const SolverSettings& settings, TextSink& console,
+                                             Table& value, double labor) {
+    const std::int32_t nk = model.nk();
     const std::int32_t nz = model.calibration.nz;
-    const double* points = grid.points.data();
-    const double h = grid.step;
+    const Matrix& transition = model.chain.transition;
+    const double* points = model.grid.points.data();
+    const double h = model.grid.step;
     const double labor_power = std::pow(labor, model.derived.one_minus_alpha);
 
     Table resources = make_table(nk, nz);
-    grid_resources_rows(model, points, z, labor_power, resources, 0, nk);
+    grid_resources_rows(model, labor_power, resources, 0, nk);
     Table derivative = make_table(nk, nz);
     Table consumption = make_table(nk, nz);
     Table endo_value = make_table(nk, nz);
@@ -218,7 +219,7 @@ std::int32_t iterate_egm_fixed_labor_literal(const Model& model, TextSink& conso
     Table value_on_grid = make_table(nk, nz);
     Table new_w = make_table(nk, nz);
 
-    LoopGuard guard("fixed-labor stage", model.max_iterations, model.calibration.tolerance, model.loop_record);
+    LoopGuard guard("fixed-labor stage", settings, model.calibration.tolerance);
     double distance = 1.0;
     std::int32_t counter = 0;
     for (;;) {
@@ -235,15 +236,11 @@ std::int32_t iterate_egm_fixed_labor_literal(const Model& model, TextSink& conso
         }
         for (std::int32_t i = 1; i <= nk; ++i) {
             for (std::int32_t j = 1; j <= nz; ++j) {
-                consumption(i, j) = std::pow(derivative(i, j) * model.derived.inv_theta *
-                                                 std::pow(1.0 - labor, model.derived.minus_leisure_exponent),
-                                             model.derived.inv_mu_c_exponent);
+                consumption(i, j) =
+                    consumption_at_slope_labor(model, leisure_marginal_labor(model, labor), derivative(i, j));
                 endo_value(i, j) =
-                    (model.derived.log_utility ? model.calibration.theta * std::log(consumption(i, j)) +
-                                                     model.derived.one_minus_theta * std::log(1.0 - labor)
-                                               : std::pow(1.0 - labor, model.derived.leisure_exponent) *
-                                                     std::pow(consumption(i, j), model.derived.theta_one_minus_tau) *
-                                                     model.derived.inv_one_minus_tau) +
+                    utility_at_fixed_leisure(model, leisure_utility_labor(model, labor), log_leisure_labor(model, labor),
+                                             consumption(i, j)) +
                     value(i, j);
                 endo_resources(i, j) = consumption(i, j) + points[i - 1];
             }
@@ -258,10 +255,7 @@ std::int32_t iterate_egm_fixed_labor_literal(const Model& model, TextSink& conso
                 new_w(i, j) = model.calibration.beta * sum;
             }
         }
-        distance = std::fabs(new_w(1, 1) - value(1, 1));
-        for (std::int32_t i = 1; i <= nk; ++i)
-            for (std::int32_t j = 1; j <= nz; ++j)
-                if (std::fabs(new_w(i, j) - value(i, j)) > distance) distance = std::fabs(new_w(i, j) - value(i, j));
+        distance = largest_change_from_first_cell(new_w, value);
         check_distance(distance);
         value.data = new_w.data;
         if (counter % report_every == 0) write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});

@@ -6,26 +6,26 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/capital_grid.hpp"
 #include "common/model.hpp"
+#include "common/solver_settings.hpp"
 #include "common/table.hpp"
 #include "common/text_sink.hpp"
 
 namespace growth::egm_labor {
 
-// Returns the number of iterations. value: the starting continuation value on entry; on return the value function
-// on the grid times 1-beta. Uses grid.step as the finite-difference step and
-// prints "Iteration: " n "Tolerance " distance every 100 iterations. Throws
-// SolverDiverged if the distance is not a number, as it could then never fall
-// to the tolerance.
-std::int32_t iterate_egm_fixed_labor(const Model& model, TextSink& console, Table& value, const CapitalGrid& grid,
-                                     std::int32_t nk, const std::vector<double>& z, const Matrix& transition,
-                                     double labor);
+// Returns the number of iterations. value: the starting continuation value on
+// entry; on return the value function on the model's grid times 1-beta. labor:
+// the level labor is fixed at in every state. Uses the grid's step as the
+// finite-difference step and prints "Iteration: " n "Tolerance " distance
+// every 100 iterations. Throws SolverDiverged if the distance is not a number,
+// as it could then never fall to the tolerance, NotConverged when the stage
+// cannot converge (common/loop_guard.hpp) or reaches the settings' cap.
+std::int32_t iterate_egm_fixed_labor(const Model& model, const SolverSettings& settings, TextSink& console,
+                                     Table& value, double labor);
 
 // The literal form: full-scan interpolation and expectations one entry at a time.
 // Test oracle.
-std::int32_t iterate_egm_fixed_labor_literal(const Model& model, TextSink& console, Table& value,
-                                             const CapitalGrid& grid, std::int32_t nk, const std::vector<double>& z,
-                                             const Matrix& transition, double labor);
+std::int32_t iterate_egm_fixed_labor_literal(const Model& model, const SolverSettings& settings, TextSink& console,
+                                             Table& value, double labor);
 
 }  // namespace growth::egm_labor

@@ -9,18 +9,19 @@
 
 #include "apps/egm_labor/cubic_slope_fit.hpp"
 #include "apps/egm_labor/expected_value.hpp"
-#include "apps/egm_labor/largest_change.hpp"
 #include "apps/egm_labor/solve_capital_labor.hpp"
 #include "apps/egm_labor/stage_labor_range.hpp"
 #include "apps/egm_labor/stage_pieces.hpp"
 #include "common/free_form.hpp"
 #include "common/hinted_interpolation.hpp"
 #include "common/interpolation.hpp"
+#include "common/largest_change.hpp"
 #include "common/loop_guard.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/real_power.hpp"
 #include "common/solver_error.hpp"
+#include "labor/utility_labor.hpp"
 
 namespace growth::egm_labor {
 
@@ -43,9 +44,12 @@ void scale_into(const Model& model, Table& value, const Table& from) {
 
 }  // namespace
 
-std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& value, const double* points,
-                               std::int32_t nk, const std::vector<double>& z, const Matrix& transition,
+std::int32_t iterate_egm_labor(const Model& model, const SolverSettings& settings, TextSink& console, Table& value,
                                Table& endo_capital, const Table& g_l, double sup_norm) {
+    const double* points = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const std::vector<double>& z = model.chain.z;
+    const Matrix& transition = model.chain.transition;
     const std::int32_t nz = model.calibration.nz;
     Table labor = make_table(nk, nz);
     std::vector<std::int64_t> column_kept(static_cast<std::size_t>(nz));
@@ -101,11 +105,11 @@ std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& val
     std::int32_t counter = 0;
     const double first_distance = 1.0;
     if (!(inner_tolerance < first_distance)) {
-        record_safeguard(model, stage_labor_kept, labor_kept);
+        record_safeguard(settings, stage_labor_kept, labor_kept);
         scale_into(model, value, previous);
         return counter;
     }
-    LoopGuard guard("endogenous-grid stage", model.max_iterations, inner_tolerance, model.loop_record);
+    LoopGuard guard("endogenous-grid stage", settings, inner_tolerance);
     std::int64_t halvings = 0;
     Table* last_value = &previous;
     Table* next_value = &new_value;
@@ -127,15 +131,8 @@ std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& val
             double* ev = endo_value.column(j).data();
             double* ek = endo_capital.column(j).data();
             for (std::int32_t i = first; i < last; ++i) {
-                const double leisure_marginal = real_power(1.0 - l[i], model.derived.minus_leisure_exponent);
-                const double c =
-                    real_power(leisure_marginal * (d[i] * model.derived.inv_theta), model.derived.inv_mu_c_exponent);
-                ev[i] =
-                    (model.derived.log_utility
-                         ? model.calibration.theta * std::log(c) + model.derived.one_minus_theta * std::log(1.0 - l[i])
-                         : real_power(1.0 - l[i], model.derived.leisure_exponent) *
-                               (real_power(c, model.derived.theta_one_minus_tau) * model.derived.inv_one_minus_tau)) +
-                    w[i];
+                const double c = consumption_at_slope_labor(model, leisure_marginal_labor(model, l[i]), d[i]);
+                ev[i] = utility_at_stage_labor(model, l[i], c) + w[i];
                 ek[i] = solve_capital_labor_from(model, exp_z[j - 1], alpha_exp_z[j - 1],
                                                  real_power(l[i], model.derived.one_minus_alpha), c, points[i],
                                                  k_pow_alpha[i], k_pow_alpha_minus_one[i], piece_halvings[p]);
@@ -154,10 +151,10 @@ std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& val
             piece_kept[p] += keep_stage_labor_in_range(labor.column(j).data(), first, last);
             const std::size_t column_start = static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nk);
             distance_parts[p] =
-                largest_change_part(*next_value, *last_value, column_start + static_cast<std::size_t>(first),
+                largest_change_part_passing_nan(*next_value, *last_value, column_start + static_cast<std::size_t>(first),
                                     column_start + static_cast<std::size_t>(last));
         });
-        const double distance = combine_largest_change(*next_value, *last_value, distance_parts);
+        const double distance = combine_largest_change_from_first_cell(*next_value, *last_value, distance_parts);
         for (std::size_t p = 0; p < pieces; ++p) {
             halvings += piece_halvings[p];
             labor_kept += piece_kept[p];
@@ -174,15 +171,18 @@ std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& val
         }
         guard.after_iteration(counter, distance, {last_value, &labor});
     }
-    record_safeguard(model, endogenous_capital_halvings, halvings);
-    record_safeguard(model, stage_labor_kept, labor_kept);
+    record_safeguard(settings, endogenous_capital_halvings, halvings);
+    record_safeguard(settings, stage_labor_kept, labor_kept);
     scale_into(model, value, *last_value);
     return counter;
 }
 
-std::int32_t iterate_egm_labor_literal(const Model& model, TextSink& console, Table& value, const double* points,
-                                       std::int32_t nk, const std::vector<double>& z, const Matrix& transition,
-                                       Table& endo_capital, const Table& g_l, double sup_norm) {
+std::int32_t iterate_egm_labor_literal(const Model& model, const SolverSettings& settings, TextSink& console,
+                                       Table& value, Table& endo_capital, const Table& g_l, double sup_norm) {
+    const double* points = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const std::vector<double>& z = model.chain.z;
+    const Matrix& transition = model.chain.transition;
     const std::int32_t nz = model.calibration.nz;
     Table labor = make_table(nk, nz);
     std::int64_t labor_kept = 0;
@@ -204,11 +204,11 @@ std::int32_t iterate_egm_labor_literal(const Model& model, TextSink& console, Ta
     double distance = 1.0;
     std::int32_t counter = 0;
     if (!(inner_tolerance < distance)) {
-        record_safeguard(model, stage_labor_kept, labor_kept);
+        record_safeguard(settings, stage_labor_kept, labor_kept);
         scale_into(model, value, previous);
         return counter;
     }
-    LoopGuard guard("endogenous-grid stage", model.max_iterations, inner_tolerance, model.loop_record);
+    LoopGuard guard("endogenous-grid stage", settings, inner_tolerance);
     std::int64_t halvings = 0;
     while (inner_tolerance < distance) {
         ++counter;
@@ -240,16 +240,9 @@ std::int32_t iterate_egm_labor_literal(const Model& model, TextSink& console, Ta
         for (std::int32_t i = 1; i <= nk; ++i) {
             for (std::int32_t j = 1; j <= nz; ++j) {
                 const double l = labor(i, j);
-                consumption(i, j) = std::pow(std::pow(1.0 - l, model.derived.minus_leisure_exponent) *
-                                                 (derivative(i, j) * model.derived.inv_theta),
-                                             model.derived.inv_mu_c_exponent);
-                endo_value(i, j) =
-                    (model.derived.log_utility ? model.calibration.theta * std::log(consumption(i, j)) +
-                                                     model.derived.one_minus_theta * std::log(1.0 - l)
-                                               : std::pow(1.0 - l, model.derived.leisure_exponent) *
-                                                     (std::pow(consumption(i, j), model.derived.theta_one_minus_tau) *
-                                                      model.derived.inv_one_minus_tau)) +
-                    value(i, j);
+                consumption(i, j) =
+                    consumption_at_slope_labor(model, leisure_marginal_labor(model, l), derivative(i, j));
+                endo_value(i, j) = utility_at_stage_labor(model, l, consumption(i, j)) + value(i, j);
             }
         }
         for (std::int32_t i = 1; i <= nk; ++i)
@@ -263,11 +256,7 @@ std::int32_t iterate_egm_labor_literal(const Model& model, TextSink& console, Ta
                                     labor.column(j).data());
             labor_kept += keep_stage_labor_in_range(labor.column(j).data(), 0, nk);
         }
-        distance = std::fabs(new_value(1, 1) - previous(1, 1));
-        for (std::int32_t i = 1; i <= nk; ++i)
-            for (std::int32_t j = 1; j <= nz; ++j)
-                if (std::fabs(new_value(i, j) - previous(i, j)) > distance)
-                    distance = std::fabs(new_value(i, j) - previous(i, j));
+        distance = largest_change_from_first_cell(new_value, previous);
         check_distance(distance);
         previous.data = new_value.data;
         if (counter % report_every == 0) write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
@@ -276,8 +265,8 @@ std::int32_t iterate_egm_labor_literal(const Model& model, TextSink& console, Ta
         else
             guard.converged(counter, distance);
     }
-    record_safeguard(model, endogenous_capital_halvings, halvings);
-    record_safeguard(model, stage_labor_kept, labor_kept);
+    record_safeguard(settings, endogenous_capital_halvings, halvings);
+    record_safeguard(settings, stage_labor_kept, labor_kept);
     scale_into(model, value, previous);
     return counter;
 }

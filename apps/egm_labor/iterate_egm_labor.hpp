@@ -4,10 +4,8 @@
 // capital is solved by Newton's method.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "common/model.hpp"
+#include "common/solver_settings.hpp"
 #include "common/table.hpp"
 #include "common/text_sink.hpp"
 
@@ -22,14 +20,12 @@ namespace growth::egm_labor {
 // iteration) no iteration runs and the result is the entry table times 1-beta.
 // A distance that is not a number would leave the iteration as if it had
 // converged: it throws SolverDiverged instead.
-std::int32_t iterate_egm_labor(const Model& model, TextSink& console, Table& value, const double* points,
-                               std::int32_t nk, const std::vector<double>& z, const Matrix& transition,
+std::int32_t iterate_egm_labor(const Model& model, const SolverSettings& settings, TextSink& console, Table& value,
                                Table& endo_capital, const Table& g_l, double sup_norm);
 
 // The literal form: full-scan interpolation, one Newton solve per cell through
 // solve_capital_labor, expectations one entry at a time. Test oracle.
-std::int32_t iterate_egm_labor_literal(const Model& model, TextSink& console, Table& value, const double* points,
-                                       std::int32_t nk, const std::vector<double>& z, const Matrix& transition,
-                                       Table& endo_capital, const Table& g_l, double sup_norm);
+std::int32_t iterate_egm_labor_literal(const Model& model, const SolverSettings& settings, TextSink& console,
+                                       Table& value, Table& endo_capital, const Table& g_l, double sup_norm);
 
 }  // namespace growth::egm_labor

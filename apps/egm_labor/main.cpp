@@ -27,8 +27,8 @@ void run(TextSink& console, const RunContext& run) {
     // g_l holds zeros: the first Bellman step measures its labor change against them.
     Policies policies = make_policies(model);
     Table endo_capital = make_table(nk, model.nz());
-    solve_egm_labor(model, console, policies.value, policies.g_l, policies.g_k, policies.g_c, endo_capital, model.grid,
-                    nk, model.chain);
+    solve_egm_labor(model, run.settings, console, policies.value, policies.g_k, policies.g_c, policies.g_l,
+                    endo_capital);
 
     run.figures.elapsed_seconds = run_elapsed(clock);
     report_elapsed(console, run.figures.elapsed_seconds);

@@ -1,6 +1,7 @@
 #include "apps/egm_labor/stage_sequence.hpp"
 
 #include <limits>
+#include <vector>
 
 #include "apps/egm_labor/bellman_step_labor.hpp"
 #include "apps/egm_labor/invert_capital_policy.hpp"
@@ -11,13 +12,14 @@
 #include "common/loop_guard.hpp"
 #include "common/model.hpp"
 #include "common/solver_error.hpp"
+#include "labor/starting_values_labor.hpp"
 
 namespace growth::egm_labor {
 
 void fill_initial_value(const Model& model, Table& value) {
     for (std::int32_t i = 1; i <= value.nk; ++i)
         for (std::int32_t j = 1; j <= value.nz; ++j)
-            value(i, j) = static_cast<double>(i) / 1000.0 - model.start.egm_labor_offset;
+            value(i, j) = static_cast<double>(i) / 1000.0 - egm_labor_start_offset(model);
 }
 
 namespace {
@@ -30,6 +32,7 @@ void unscale(const Model& model, Table& value) {
 // The two forms differ only in the stages they call.
 struct FastStages {
     const Model& model;
+    const SolverSettings& settings;
     BellmanCandidates candidates;
     // Run while a failure unwinds the solve too, when the threads' library may
     // itself fail to allocate: then the records go with the store, one by one.
@@ -39,48 +42,39 @@ struct FastStages {
         } catch (...) {
         }
     }
-    std::int32_t fixed(TextSink& console, Table& value, const CapitalGrid& grid, std::int32_t nk,
-                       const ShockChain& chain) {
-        return iterate_egm_fixed_labor(model, console, value, grid, nk, chain.z, chain.transition,
-                                       model.steady_state.l_ss);
+    std::int32_t fixed(TextSink& console, Table& value) {
+        return iterate_egm_fixed_labor(model, settings, console, value, model.steady_state.l_ss);
     }
-    void bellman(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l, double& sup_norm,
-                 const CapitalGrid& grid, std::int32_t nk, const ShockChain& chain) {
-        bellman_step_labor(model, console, value, g_k, g_c, g_l, sup_norm, grid.points.data(), nk, chain.z,
-                           chain.transition, candidates);
+    void bellman(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l, double& sup_norm) {
+        bellman_step_labor(model, console, value, g_k, g_c, g_l, sup_norm, candidates);
     }
-    void invert(Table& endo_capital, const CapitalGrid& grid, const Table& g_k, std::int32_t nk) {
-        invert_capital_policy_table(endo_capital, grid.points.data(), g_k, nk, inversion_half_width(model));
+    void invert(Table& endo_capital, const Table& g_k) {
+        invert_capital_policy_table(endo_capital, model.grid.points.data(), g_k, model.nk(),
+                                    inversion_half_width(model));
     }
-    std::int32_t egm(TextSink& console, Table& value, const CapitalGrid& grid, std::int32_t nk, const ShockChain& chain,
-                     Table& endo_capital, const Table& g_l, double sup_norm) {
-        return iterate_egm_labor(model, console, value, grid.points.data(), nk, chain.z, chain.transition, endo_capital,
-                                 g_l, sup_norm);
+    std::int32_t egm(TextSink& console, Table& value, Table& endo_capital, const Table& g_l, double sup_norm) {
+        return iterate_egm_labor(model, settings, console, value, endo_capital, g_l, sup_norm);
     }
 };
 
 struct LiteralStages {
     const Model& model;
-    std::int32_t fixed(TextSink& console, Table& value, const CapitalGrid& grid, std::int32_t nk,
-                       const ShockChain& chain) {
-        return iterate_egm_fixed_labor_literal(model, console, value, grid, nk, chain.z, chain.transition,
-                                               model.steady_state.l_ss);
+    const SolverSettings& settings;
+    std::int32_t fixed(TextSink& console, Table& value) {
+        return iterate_egm_fixed_labor_literal(model, settings, console, value, model.steady_state.l_ss);
     }
-    void bellman(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l, double& sup_norm,
-                 const CapitalGrid& grid, std::int32_t nk, const ShockChain& chain) {
-        bellman_step_labor_literal(model, console, value, g_k, g_c, g_l, sup_norm, grid.points.data(), nk, chain.z,
-                                   chain.transition);
+    void bellman(TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l, double& sup_norm) {
+        bellman_step_labor_literal(model, console, value, g_k, g_c, g_l, sup_norm);
     }
-    void invert(Table& endo_capital, const CapitalGrid& grid, const Table& g_k, std::int32_t nk) {
-        for (std::int32_t i = 1; i <= nk; ++i)
+    void invert(Table& endo_capital, const Table& g_k) {
+        const std::vector<double>& points = model.grid.points;
+        for (std::int32_t i = 1; i <= model.nk(); ++i)
             for (std::int32_t j = 1; j <= g_k.nz; ++j)
-                invert_capital_policy_literal(endo_capital(i, j), grid.points[i - 1], grid.points.data(),
-                                              g_k.column(j).data(), nk, inversion_half_width(model));
+                invert_capital_policy_literal(endo_capital(i, j), points[i - 1], points.data(), g_k.column(j).data(),
+                                              model.nk(), inversion_half_width(model));
     }
-    std::int32_t egm(TextSink& console, Table& value, const CapitalGrid& grid, std::int32_t nk, const ShockChain& chain,
-                     Table& endo_capital, const Table& g_l, double sup_norm) {
-        return iterate_egm_labor_literal(model, console, value, grid.points.data(), nk, chain.z, chain.transition,
-                                         endo_capital, g_l, sup_norm);
+    std::int32_t egm(TextSink& console, Table& value, Table& endo_capital, const Table& g_l, double sup_norm) {
+        return iterate_egm_labor_literal(model, settings, console, value, endo_capital, g_l, sup_norm);
     }
 };
 
@@ -113,13 +107,11 @@ struct BestTables {
 // or a stall (common/loop_guard.hpp), SolverDiverged on a sup_norm that is not
 // a number.
 template <typename Stages>
-std::int32_t finish_by_bellman_steps(const Model& model, Stages& stages, TextSink& console, Table& value, Table& g_l,
-                                     Table& g_k, Table& g_c, double& sup_norm, const CapitalGrid& grid, std::int32_t nk,
-                                     const ShockChain& chain) {
-    LoopGuard guard("Bellman steps", model.max_iterations, model.calibration.tolerance, model.loop_record,
-                    LoopGuard::stall_floor_passes);
+std::int32_t finish_by_bellman_steps(const Model& model, Stages& stages, TextSink& console, Table& value, Table& g_k,
+                                     Table& g_c, Table& g_l, double& sup_norm) {
+    LoopGuard guard("Bellman steps", stages.settings, model.calibration.tolerance, LoopGuard::stall_floor_passes);
     for (std::int32_t step = 1;; ++step) {
-        stages.bellman(console, value, g_k, g_c, g_l, sup_norm, grid, nk, chain);
+        stages.bellman(console, value, g_k, g_c, g_l, sup_norm);
         const StageDecision decision = stage_loop_decision(model, sup_norm, StageCheck::AfterPass);
         if (decision == StageDecision::Diverged)
             throw SolverDiverged("egm_labor Bellman steps: sup_norm of the Bellman step is not a number");
@@ -134,13 +126,13 @@ std::int32_t finish_by_bellman_steps(const Model& model, Stages& stages, TextSin
 // Whether a stopped loop ran into the user's cap on iterations (max_iterations):
 // then the run ends there, as every loop's cap says, rather than going on by
 // other means.
-bool stopped_at_the_cap(const Model& model, const NotConverged& stopped) {
-    return model.max_iterations > 0 && stopped.iterations >= model.max_iterations;
+bool stopped_at_the_cap(const SolverSettings& settings, const NotConverged& stopped) {
+    return settings.max_iterations > 0 && stopped.iterations >= settings.max_iterations;
 }
 
-void record_stopped_loop(const Model& model, const NotConverged& stopped) {
-    if (model.loop_record)
-        model.loop_record->push_back(
+void record_stopped_loop(const SolverSettings& settings, const NotConverged& stopped) {
+    if (settings.loop_record)
+        settings.loop_record->push_back(
             LoopFigures{stopped.loop, stopped.iterations, false, stopped.last_distance, stopped.tolerance});
 }
 
@@ -154,38 +146,37 @@ void report_handover(TextSink& console, const char* why) {
 // cannot go on (it stalls, cycles, or its distance or labor is not a number),
 // recorded as a loop that did not converge.
 template <typename Stages>
-bool stage_pass_ends(const Model& model, Stages& stages, TextSink& console, Table& value, const CapitalGrid& grid,
-                     std::int32_t nk, const ShockChain& chain, Table& endo_capital, const Table& g_k, const Table& g_l,
-                     double sup_norm, StageCounts& counts) {
+bool stage_pass_ends(const Model& model, Stages& stages, TextSink& console, Table& value, Table& endo_capital,
+                     const Table& g_k, const Table& g_l, double sup_norm, StageCounts& counts) {
+    const SolverSettings& settings = stages.settings;
     try {
-        stages.invert(endo_capital, grid, g_k, nk);
+        stages.invert(endo_capital, g_k);
         unscale(model, value);
-        counts.inner_iterations.push_back(stages.egm(console, value, grid, nk, chain, endo_capital, g_l, sup_norm));
+        counts.inner_iterations.push_back(stages.egm(console, value, endo_capital, g_l, sup_norm));
         return true;
     } catch (const NotConverged& stopped) {
-        if (stopped_at_the_cap(model, stopped)) throw;
-        record_stopped_loop(model, stopped);
+        if (stopped_at_the_cap(settings, stopped)) throw;
+        record_stopped_loop(settings, stopped);
     } catch (const SolverDiverged&) {
-        if (model.loop_record)
-            model.loop_record->push_back(LoopFigures{"endogenous-grid stage", 0, false,
-                                                     std::numeric_limits<double>::quiet_NaN(), 0.1 * sup_norm});
+        if (settings.loop_record)
+            settings.loop_record->push_back(LoopFigures{"endogenous-grid stage", 0, false,
+                                                        std::numeric_limits<double>::quiet_NaN(), 0.1 * sup_norm});
     }
     return false;
 }
 
 template <typename Stages>
-StageCounts run_stages(const Model& model, Stages& stages, TextSink& console, Table& value, Table& g_l, Table& g_k,
-                       Table& g_c, Table& endo_capital, const CapitalGrid& grid, std::int32_t nk,
-                       const ShockChain& chain) {
+StageCounts run_stages(const Model& model, Stages& stages, TextSink& console, Table& value, Table& g_k, Table& g_c,
+                       Table& g_l, Table& endo_capital) {
+    const SolverSettings& settings = stages.settings;
     StageCounts counts;
     fill_initial_value(model, value);
     double sup_norm = 0.0;
-    counts.fixed_labor_iterations = stages.fixed(console, value, grid, nk, chain);
-    stages.bellman(console, value, g_k, g_c, g_l, sup_norm, grid, nk, chain);
+    counts.fixed_labor_iterations = stages.fixed(console, value);
+    stages.bellman(console, value, g_k, g_c, g_l, sup_norm);
 
     StageDecision decision = stage_loop_decision(model, sup_norm, StageCheck::BeforeLoop);
-    LoopGuard guard("stage loop", model.max_iterations, model.calibration.tolerance, model.loop_record,
-                    LoopGuard::stall_floor_passes);
+    LoopGuard guard("stage loop", settings, model.calibration.tolerance, LoopGuard::stall_floor_passes);
     BestTables best;
     best.sup_norm = sup_norm;
     while (decision == StageDecision::AnotherPass) {
@@ -194,8 +185,8 @@ StageCounts run_stages(const Model& model, Stages& stages, TextSink& console, Ta
         const char* handover = nullptr;
         // Whether the tables as they stand are at least as good as the best.
         bool tables_best = false;
-        if (stage_pass_ends(model, stages, console, value, grid, nk, chain, endo_capital, g_k, g_l, sup_norm, counts)) {
-            stages.bellman(console, value, g_k, g_c, g_l, sup_norm, grid, nk, chain);
+        if (stage_pass_ends(model, stages, console, value, endo_capital, g_k, g_l, sup_norm, counts)) {
+            stages.bellman(console, value, g_k, g_c, g_l, sup_norm);
             decision = stage_loop_decision(model, sup_norm, StageCheck::AfterPass);
             if (decision == StageDecision::Stop) break;
             tables_best = sup_norm <= best.sup_norm;
@@ -210,13 +201,12 @@ StageCounts run_stages(const Model& model, Stages& stages, TextSink& console, Ta
             // The passes go no nearer the tolerance (or cannot go on): the
             // method's own Bellman steps take it the rest of the way, from
             // the tables of the best Bellman step so far.
-            if (model.loop_record)
-                model.loop_record->push_back(
+            if (settings.loop_record)
+                settings.loop_record->push_back(
                     LoopFigures{"stage loop", counts.passes, false, sup_norm, model.calibration.tolerance});
             report_handover(console, handover);
             if (!tables_best) best.restore(sup_norm, value, g_k, g_c, g_l);
-            counts.bellman_steps =
-                finish_by_bellman_steps(model, stages, console, value, g_l, g_k, g_c, sup_norm, grid, nk, chain);
+            counts.bellman_steps = finish_by_bellman_steps(model, stages, console, value, g_k, g_c, g_l, sup_norm);
             counts.sup_norm = sup_norm;
             return counts;
         }
@@ -229,17 +219,16 @@ StageCounts run_stages(const Model& model, Stages& stages, TextSink& console, Ta
 
 }  // namespace
 
-StageCounts solve_egm_labor(const Model& model, TextSink& console, Table& value, Table& g_l, Table& g_k, Table& g_c,
-                            Table& endo_capital, const CapitalGrid& grid, std::int32_t nk, const ShockChain& chain) {
-    FastStages stages{model, make_bellman_candidates(nk, value.nz, model.payoff_memory_mb)};
-    return run_stages(model, stages, console, value, g_l, g_k, g_c, endo_capital, grid, nk, chain);
+StageCounts solve_egm_labor(const Model& model, const SolverSettings& settings, TextSink& console, Table& value,
+                            Table& g_k, Table& g_c, Table& g_l, Table& endo_capital) {
+    FastStages stages{model, settings, make_bellman_candidates(model.nk(), model.nz(), settings.payoff_memory_mb)};
+    return run_stages(model, stages, console, value, g_k, g_c, g_l, endo_capital);
 }
 
-StageCounts solve_egm_labor_literal(const Model& model, TextSink& console, Table& value, Table& g_l, Table& g_k,
-                                    Table& g_c, Table& endo_capital, const CapitalGrid& grid, std::int32_t nk,
-                                    const ShockChain& chain) {
-    LiteralStages stages{model};
-    return run_stages(model, stages, console, value, g_l, g_k, g_c, endo_capital, grid, nk, chain);
+StageCounts solve_egm_labor_literal(const Model& model, const SolverSettings& settings, TextSink& console,
+                                    Table& value, Table& g_k, Table& g_c, Table& g_l, Table& endo_capital) {
+    LiteralStages stages{model, settings};
+    return run_stages(model, stages, console, value, g_k, g_c, g_l, endo_capital);
 }
 
 }  // namespace growth::egm_labor

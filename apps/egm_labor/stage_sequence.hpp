@@ -7,9 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/capital_grid.hpp"
 #include "common/model.hpp"
-#include "common/shock_chain.hpp"
+#include "common/solver_settings.hpp"
 #include "common/table.hpp"
 #include "common/text_sink.hpp"
 
@@ -23,9 +22,9 @@ struct StageCounts {
     double sup_norm = 0.0;                       // of the last Bellman step
 };
 
-// The tables are created by the caller; value is overwritten with the starting
-// value i/1000 - 100.30884251670852 (at the baseline), and g_l is read by the first Bellman step
-// as it stands (the driver passes zeros). endo_capital is filled only if a pass
+// The tables (nk x nz on the model's grid) are created by the caller; value is
+// overwritten with the starting value (fill_initial_value), and g_l is read by
+// the first Bellman step as it stands (the driver passes zeros). endo_capital is filled only if a pass
 // runs. Where the passes settle above the tolerance (stage_loop_settled), or a
 // pass's endogenous-grid stage cannot converge (it stalls or cycles, or its
 // distance or labor is not a number), or its sup_norm is not a number, the
@@ -33,17 +32,17 @@ struct StageCounts {
 // steps alone until sup_norm is less than the tolerance (counts.bellman_steps;
 // one console record says why). Throws SolverDiverged when a Bellman step's
 // sup_norm is not a number there, and NotConverged when a loop cannot converge
-// (common/loop_guard.hpp) or reaches the cap on iterations.
-StageCounts solve_egm_labor(const Model& model, TextSink& console, Table& value, Table& g_l, Table& g_k, Table& g_c,
-                            Table& endo_capital, const CapitalGrid& grid, std::int32_t nk, const ShockChain& chain);
+// (common/loop_guard.hpp) or reaches the settings' cap on iterations.
+StageCounts solve_egm_labor(const Model& model, const SolverSettings& settings, TextSink& console, Table& value,
+                            Table& g_k, Table& g_c, Table& g_l, Table& endo_capital);
 
 // The same sequence with the literal form of every stage. Test oracle.
-StageCounts solve_egm_labor_literal(const Model& model, TextSink& console, Table& value, Table& g_l, Table& g_k,
-                                    Table& g_c, Table& endo_capital, const CapitalGrid& grid, std::int32_t nk,
-                                    const ShockChain& chain);
+StageCounts solve_egm_labor_literal(const Model& model, const SolverSettings& settings, TextSink& console,
+                                    Table& value, Table& g_k, Table& g_c, Table& g_l, Table& endo_capital);
 
-// value(i, j) = i/1000 - the model's starting offset (100.30884251670852 at
-// the baseline) for every cell.
+// value(i, j) = i/1000 - the model's starting offset (egm_labor_start_offset,
+// labor/starting_values_labor.hpp: 100.30884251670852 at the baseline) for
+// every cell.
 void fill_initial_value(const Model& model, Table& value);
 
 }  // namespace growth::egm_labor

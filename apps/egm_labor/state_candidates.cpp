@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "common/real_power.hpp"
-#include "labor/period_payoff.hpp"
+#include "labor/utility_labor.hpp"
 
 namespace growth::egm_labor {
 
@@ -18,42 +18,24 @@ constexpr double infeasible = std::numeric_limits<double>::quiet_NaN();
 // (labor_stop_high, common/model.hpp) can only come from its convergence test.
 constexpr double labor_low = 0.01;
 
-// candidate_payoff once the labor is known, from the terms of (k, z) the labor
-// condition holds: exp(z) k^alpha and (1-delta) k are the same products.
+// A candidate's consumption and payoff once its labor is known, from the
+// terms of (k, z) the labor condition holds: exp(z) k^alpha and (1-delta) k
+// are the same products.
 CandidateOutcome payoff_from_labor(const Model& model, double labor, double k_next, const LaborCondition& q) {
     const double c = real_power(labor, model.derived.one_minus_alpha) * q.output_scale + q.undepreciated - k_next;
     if (!(c > 0.0)) return CandidateOutcome{false, infeasible, false};
-    double payoff;
-    if (!model.derived.tau_is_two) {
-        payoff = model.derived.one_minus_beta * utility_labor_general(model, c, labor);
-    } else {
-        const double kernel =
-            real_power(c, model.calibration.theta) * real_power(1.0 - labor, model.derived.one_minus_theta);
-        payoff = (1.0 / kernel) * model.derived.one_minus_beta * model.derived.inv_one_minus_tau;
-    }
+    const double payoff = period_payoff_labor(model, c, labor);
     return CandidateOutcome{!std::isnan(payoff), payoff, labor_is_interior(labor)};
 }
 
 }  // namespace
 
-CandidatePayoff candidate_payoff(const Model& model, double k_next, double k, double z) {
-    const double l = solve_labor(model, k_next, k, z);
-    const double c =
-        real_power(l, model.derived.one_minus_alpha) * (std::exp(z) * real_power(k, model.calibration.alpha)) +
-        model.derived.one_minus_delta * k - k_next;
-    if (!model.derived.tau_is_two)
-        return CandidatePayoff{l, c, model.derived.one_minus_beta * utility_labor_general(model, c, l)};
-    const double kernel = real_power(c, model.calibration.theta) * real_power(1.0 - l, model.derived.one_minus_theta);
-    const double payoff = (1.0 / kernel) * model.derived.one_minus_beta * model.derived.inv_one_minus_tau;
-    return CandidatePayoff{l, c, payoff};
-}
-
 bool labor_is_interior(double labor) {
     return labor > labor_low && labor < labor_stop_high;
 }
 
-StateCandidates::StateCandidates(const Model& model, const double* points, std::int32_t nk, double k, double z)
-    : model_(model), points_(points), nk_(nk), condition_(labor_condition(model, k, z)) {}
+StateCandidates::StateCandidates(const Model& model, double k, double z)
+    : model_(model), points_(model.grid.points.data()), nk_(model.nk()), condition_(labor_condition(model, k, z)) {}
 
 CandidateOutcome StateCandidates::at(std::int32_t m) {
     if (m >= ahead_first_ && m < ahead_first_ + ahead_count_) return ahead_[m - ahead_first_];

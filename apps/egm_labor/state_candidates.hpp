@@ -1,5 +1,7 @@
-// The period payoffs of the grid candidates of one state of the Bellman step
-// with labor, computed as a scan asks for them.
+// The period payoffs (1-beta) u(c, l) (period_payoff_labor,
+// labor/utility_labor.hpp) of the grid candidates of one state of the Bellman
+// step with labor, labor from the intratemporal condition, computed as a scan
+// asks for them.
 #pragma once
 
 #include <cstdint>
@@ -8,15 +10,6 @@
 #include "labor/labor_choice.hpp"
 
 namespace growth::egm_labor {
-
-// What one candidate gives: labor from the intratemporal condition, consumption
-// and the scaled utility (1-beta)*u(c, l), the power 1-tau = -1 as a reciprocal.
-struct CandidatePayoff {
-    double labor;
-    double consumption;
-    double payoff;  // only meaningful when consumption > 0
-};
-CandidatePayoff candidate_payoff(const Model& model, double k_next, double k, double z);
 
 // Whether the labor solver ended on its convergence test, not on its bounds.
 bool labor_is_interior(double labor);
@@ -27,11 +20,12 @@ struct CandidateOutcome {
     bool interior;  // feasible, with interior labor
 };
 
-// The candidates of state (i, j): what they all share (the labor condition's
-// terms of k and z) is formed once.
+// The candidates (the model's grid points) of the state of capital k and log
+// productivity z: what they all share (the labor condition's terms of k and z)
+// is formed once.
 class StateCandidates {
 public:
-    StateCandidates(const Model& model, const double* points, std::int32_t nk, double k, double z);
+    StateCandidates(const Model& model, double k, double z);
 
     // Candidate m.
     CandidateOutcome at(std::int32_t m);
@@ -43,7 +37,7 @@ public:
 
 private:
     const Model& model_;
-    const double* points_;
+    const double* points_;  // the model's grid
     std::int32_t nk_;
     LaborCondition condition_;
     static constexpr int lanes = labor_lanes;

@@ -10,9 +10,10 @@
 
 #include "apps/egm_nolabor/interp_linear_sorted.hpp"
 #include "apps/egm_nolabor/solve_capital_nolabor.hpp"
-#include "apps/egm_nolabor/utility_nolabor.hpp"
+#include "nolabor/utility_nolabor.hpp"
 #include "common/free_form.hpp"
 #include "common/interpolation.hpp"
+#include "common/largest_change.hpp"
 #include "common/loop_guard.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
@@ -38,7 +39,10 @@ EndogenousPoints make_endogenous_points(std::int32_t nk, std::int32_t nz) {
 
 // The resources of every grid point in every state, pieces of a column's rows
 // on any threads.
-Table resources_on_grid(const Model& model, const double* points, std::int32_t nk, const std::vector<double>& z) {
+Table resources_on_grid(const Model& model) {
+    const double* points = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const std::vector<double>& z = model.chain.z;
     const std::int32_t nz = model.calibration.nz;
     Table y = make_table(nk, nz);
     const std::size_t per_column = pieces_per_column(nk);
@@ -54,33 +58,16 @@ void report_progress(TextSink& console, std::int32_t counter, double distance) {
     if (counter % 50 == 0) write_free_form(console, {"Iteration: ", counter, "Tolerance ", distance});
 }
 
-// The largest |a - b| of one column and of `distance`, not a number if any
-// of them is. Kept free of branches so that it vectorizes.
-double column_distance(const double* a, const double* b, std::int32_t n, double distance) {
-    double largest = distance;
-    bool not_a_number = std::isnan(distance);
-    for (std::int32_t i = 0; i < n; ++i) {
-        const double d = std::fabs(a[i] - b[i]);
-        largest = (d > largest) ? d : largest;
-        not_a_number |= (d != d);
-    }
-    return not_a_number ? std::numeric_limits<double>::quiet_NaN() : largest;
-}
-
-// The distance of two consecutive pieces from theirs: not a number if either
-// is, as column_distance gives for the whole range.
-double combine_distance(double before, double part) {
-    if (std::isnan(before) || std::isnan(part)) return std::numeric_limits<double>::quiet_NaN();
-    return (part > before) ? part : before;
-}
-
 // What the run summary calls the capital recovery's steps kept in their bracket.
 constexpr const char* capital_recovery_halvings = "capital recovery: Newton steps kept inside the bracket";
 
 // Current capital of every endogenous point, then value, capital and
 // consumption carried back onto the grid.
-void recover_policies(const Model& model, const EndogenousPoints& endo, Table& value, Table& g_k, Table& g_c,
-                      const double* points, std::int32_t nk, const std::vector<double>& z) {
+void recover_policies(const Model& model, const SolverSettings& settings, const EndogenousPoints& endo, Table& value,
+                      Table& g_k, Table& g_c) {
+    const double* points = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const std::vector<double>& z = model.chain.z;
     const std::int32_t nz = model.calibration.nz;
     Table endo_capital = make_table(nk, nz);
     std::int64_t halvings = 0;
@@ -88,7 +75,7 @@ void recover_policies(const Model& model, const EndogenousPoints& endo, Table& v
         for (std::int32_t j = 1; j <= nz; ++j)
             halvings +=
                 solve_capital_nolabor(model, endo_capital(i, j), endo.resources(i, j), z[j - 1], points[i - 1]);
-    record_safeguard(model, capital_recovery_halvings, halvings);
+    record_safeguard(settings, capital_recovery_halvings, halvings);
     for (std::int32_t j = 1; j <= nz; ++j) {
         const double* nodes = endo_capital.column(j).data();
         interp_linear_many(nodes, endo.value.column(j).data(), points, nk, value.column(j).data());
@@ -103,28 +90,20 @@ void recover_policies(const Model& model, const EndogenousPoints& endo, Table& v
 constexpr std::int32_t point_rows_per_piece = 256;
 constexpr std::int32_t interpolation_rows_per_piece = 512;
 
-// Whether none of the n slopes is 0, infinite, negative or not a number: then
-// utility_at_slope is its product at every point. Kept free of branches so
-// that it vectorizes.
-bool slopes_positive_finite(const double* slope, std::int32_t n) {
-    bool other = false;
-    for (std::int32_t q = 0; q < n; ++q)
-        other |= !(slope[q] > 0.0) | !(slope[q] < std::numeric_limits<double>::infinity());
-    return !other;
-}
-
 // The endogenous points of rows [first, last) of a column whose continuation
 // value is w: the consumption from the derivative of w into c[0, last -
 // first), the value and the resources into v[first, last) and res[first,
 // last).
-void endogenous_points_rows(const Model& model, const double* w, const double* points, std::int32_t nk, double h,
-                            std::int32_t first, std::int32_t last, double* c, double* v, double* res) {
-    const double two_h = 2.0 * h;
+void endogenous_points_rows(const Model& model, const double* w, std::int32_t first, std::int32_t last, double* c,
+                            double* v, double* res) {
     // Locals, so that the stores below cannot be taken to change them.
+    const double* points = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const double h = model.grid.step;
+    const double two_h = 2.0 * h;
     const double minus_inv_tau = model.derived.minus_inv_tau;
     const double inv_one_minus_tau = model.derived.inv_one_minus_tau;
-    const bool tau_is_two = model.derived.tau_is_two;
-    const bool log_utility = model.derived.log_utility;
+    const UtilityForm form = model.derived.utility;
     const std::int32_t n = last - first;
     // The differences first (into v, which keeps them until the utility
     // has used them) and the rest after the powers, so that the loops without
@@ -134,21 +113,21 @@ void endogenous_points_rows(const Model& model, const double* w, const double* p
     for (std::int32_t i = inner_first; i < inner_last; ++i) v[i] = (w[i + 1] - w[i - 1]) / two_h;
     if (first == 0) v[0] = (w[1] - w[0]) / h;
     if (last == nk) v[nk - 1] = (w[nk - 1] - w[nk - 2]) / h;
-    for (std::int32_t q = 0; q < n; ++q) c[q] = real_power(v[first + q], minus_inv_tau);
-    if (tau_is_two) {
+    for (std::int32_t q = 0; q < n; ++q) c[q] = consumption_at_marginal_utility(minus_inv_tau, v[first + q]);
+    if (form == UtilityForm::TauTwo) {
         for (std::int32_t i = first; i < last; ++i) {
             const double ci = c[i - first];
-            v[i] = 1.0 / ci * inv_one_minus_tau + w[i];
+            v[i] = utility_tau_two(inv_one_minus_tau, ci) + w[i];
             res[i] = ci + points[i];
         }
         return;
     }
     // utility_at_slope's product where every slope takes it, in a loop
     // without calls.
-    if (!log_utility && slopes_positive_finite(v + first, n)) {
+    if (form == UtilityForm::General && slopes_positive_finite(v + first, n)) {
         for (std::int32_t i = first; i < last; ++i) {
             const double ci = c[i - first];
-            v[i] = ci * v[i] * inv_one_minus_tau + w[i];
+            v[i] = utility_product_at_slope(inv_one_minus_tau, ci, v[i]) + w[i];
             res[i] = ci + points[i];
         }
         return;
@@ -184,10 +163,10 @@ ColumnScratch& column_scratch(std::int32_t nk) {
 // y of the grid points into out. One column a piece, so that the
 // interpolation reads the points while they are in the cache of the thread
 // that computed them.
-void value_on_grid_column(const Model& model, const double* w, const double* points, std::int32_t nk, double h,
-                          const double* y, bool y_ascending, double* out) {
+void value_on_grid_column(const Model& model, const double* w, const double* y, bool y_ascending, double* out) {
+    const std::int32_t nk = model.nk();
     ColumnScratch& s = column_scratch(nk);
-    endogenous_points_rows(model, w, points, nk, h, 0, nk, s.consumption.data(), s.value.data(), s.resources.data());
+    endogenous_points_rows(model, w, 0, nk, s.consumption.data(), s.value.data(), s.resources.data());
     const bool increasing = nodes_increasing(s.resources.data(), nk);
     interp_linear_rows(s.resources.data(), s.value.data(), y, nk, increasing, y_ascending, 0, nk, out);
 }
@@ -222,10 +201,9 @@ std::int32_t split_pieces_per_column(std::int32_t nk, int threads) {
 
 // The resources of endogenous point i alone, into res[i] (and its value into
 // v[i]): the bits of the whole column's computation.
-void endogenous_point(const Model& model, const double* w, const double* points, std::int32_t nk, double h,
-                      std::int32_t i, double* v, double* res) {
+void endogenous_point(const Model& model, const double* w, std::int32_t i, double* v, double* res) {
     double c = 0.0;
-    endogenous_points_rows(model, w, points, nk, h, i, i + 1, &c, v, res);
+    endogenous_points_rows(model, w, i, i + 1, &c, v, res);
 }
 
 // The walk of interp_linear_rows over the queries [first, last), for queries
@@ -256,8 +234,9 @@ bool walk_known_nodes(const double* x, const double* y, const double* t, std::in
 // not increasing, or the scan needs nodes the piece does not have); then it
 // has written nothing outside its own queries and the column must be done
 // whole.
-bool value_on_grid_piece(const Model& model, const double* w, const double* points, std::int32_t nk, double h,
-                         const double* y, const SplitColumn& split, std::int32_t q, double* out) {
+bool value_on_grid_piece(const Model& model, const double* w, const double* y, const SplitColumn& split, std::int32_t q,
+                         double* out) {
+    const std::int32_t nk = model.nk();
     ColumnScratch& s = column_scratch(nk);
     double* v = s.value.data();
     double* x = s.resources.data();
@@ -272,7 +251,7 @@ bool value_on_grid_piece(const Model& model, const double* w, const double* poin
     for (std::int32_t r = 1; r < split.pieces; ++r) {
         const std::int32_t node = split.first(r) - 1;
         if (node < 0 || node >= nk - 1) return false;
-        endogenous_point(model, w, points, nk, h, node, v, x);
+        endogenous_point(model, w, node, v, x);
         const double threshold = x[node];
         if (!(threshold > previous) || !std::isfinite(threshold)) return false;
         previous = threshold;
@@ -281,7 +260,7 @@ bool value_on_grid_piece(const Model& model, const double* w, const double* poin
     }
     const std::int32_t lo = std::max(first - 2, std::int32_t{0});
     const std::int32_t hi = std::min(last + 1, nk);
-    endogenous_points_rows(model, w, points, nk, h, lo, hi, s.consumption.data(), v, x);
+    endogenous_points_rows(model, w, lo, hi, s.consumption.data(), v, x);
     if (!nodes_increasing_rows(x, lo, hi)) return false;
     const auto query_first =
         q == 0 ? std::int32_t{0} : static_cast<std::int32_t>(std::upper_bound(y, y + nk, below) - y);
@@ -345,8 +324,11 @@ struct ColumnPieces {
 
 // recover_policies with the Newton solves and the interpolations split over
 // threads in pieces of a column's rows.
-void recover_policies_parallel(const Model& model, const EndogenousPoints& endo, Table& value, Table& g_k, Table& g_c,
-                               const double* points, std::int32_t nk, const std::vector<double>& z) {
+void recover_policies_parallel(const Model& model, const SolverSettings& settings, const EndogenousPoints& endo,
+                               Table& value, Table& g_k, Table& g_c) {
+    const double* points = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const std::vector<double>& z = model.chain.z;
     const std::int32_t nz = model.calibration.nz;
     Table endo_capital = make_table(nk, nz);
     const ColumnPieces solves(nk, point_rows_per_piece);
@@ -359,7 +341,7 @@ void recover_policies_parallel(const Model& model, const EndogenousPoints& endo,
                 solve_capital_nolabor(model, endo_capital(i + 1, j), endo.resources(i + 1, j), z[j - 1], points[i]);
         piece_increasing[p] = nodes_increasing_rows(endo_capital.column(j).data(), first, last);
     });
-    record_safeguard(model, capital_recovery_halvings,
+    record_safeguard(settings, capital_recovery_halvings,
                      std::accumulate(piece_halvings.begin(), piece_halvings.end(), std::int64_t{0}));
     const bool points_ascending = queries_ascending(points, nk);
     const ColumnPieces queries(nk, interpolation_rows_per_piece);
@@ -384,15 +366,16 @@ bool egm_iteration_continues(const Model& model, double distance, std::int32_t c
     return !(distance <= model.calibration.tolerance);
 }
 
-void iterate_egm_nolabor_literal(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c,
-                                 const CapitalGrid& grid, std::int32_t nk, const std::vector<double>& z,
-                                 const Matrix& transition) {
+void iterate_egm_nolabor_literal(const Model& model, const SolverSettings& settings, TextSink& console, Table& value,
+                                 Table& g_k, Table& g_c) {
+    const std::int32_t nk = model.nk();
     const std::int32_t nz = model.calibration.nz;
+    const Matrix& transition = model.chain.transition;
     const double beta = model.calibration.beta;
-    const double h = grid.step;
-    const double* points = grid.points.data();
+    const double h = model.grid.step;
+    const double* points = model.grid.points.data();
 
-    const Table y = resources_on_grid(model, points, nk, z);
+    const Table y = resources_on_grid(model);
     Table derivative = make_table(nk, nz);
     EndogenousPoints endo = make_endogenous_points(nk, nz);
     Table value_on_grid = make_table(nk, nz);
@@ -400,7 +383,7 @@ void iterate_egm_nolabor_literal(const Model& model, TextSink& console, Table& v
     std::vector<bool> y_ascending(static_cast<std::size_t>(nz));
     for (std::int32_t j = 1; j <= nz; ++j) y_ascending[j - 1] = queries_ascending(y.column(j).data(), nk);
 
-    LoopGuard guard("endogenous-grid iteration", model.max_iterations, model.calibration.tolerance, model.loop_record);
+    LoopGuard guard("endogenous-grid iteration", settings, model.calibration.tolerance);
     double distance = 1.0;
     std::int32_t counter = 0;
     while (egm_iteration_continues(model, distance, counter)) {
@@ -414,7 +397,7 @@ void iterate_egm_nolabor_literal(const Model& model, TextSink& console, Table& v
         }
         for (std::int32_t i = 1; i <= nk; ++i)
             for (std::int32_t j = 1; j <= nz; ++j) {
-                endo.consumption(i, j) = std::pow(derivative(i, j), model.derived.minus_inv_tau);
+                endo.consumption(i, j) = consumption_at_marginal_utility_nolabor(model, derivative(i, j));
                 // u(c): with tau = 2 the integer power c^(1-tau) = c^-1 times
                 // 1/(1-tau); with other tau but 1, c times the slope it inverts
                 // (c^-tau), one power a point.
@@ -432,24 +415,23 @@ void iterate_egm_nolabor_literal(const Model& model, TextSink& console, Table& v
             }
         distance = 0.0;
         for (std::int32_t j = 1; j <= nz; ++j)
-            distance = column_distance(new_w.column(j).data(), w.column(j).data(), nk, distance);
+            distance = largest_change_any_nan(new_w.column(j).data(), w.column(j).data(), nk, distance);
         std::copy(new_w.data.begin(), new_w.data.end(), w.data.begin());
         report_progress(console, counter, distance);
     }
     guard.converged(counter, distance);
 
-    recover_policies(model, endo, value, g_k, g_c, points, nk, z);
+    recover_policies(model, settings, endo, value, g_k, g_c);
 }
 
-void iterate_egm_nolabor(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c,
-                         const CapitalGrid& grid, std::int32_t nk, const std::vector<double>& z,
-                         const Matrix& transition) {
+void iterate_egm_nolabor(const Model& model, const SolverSettings& settings, TextSink& console, Table& value,
+                         Table& g_k, Table& g_c) {
+    const std::int32_t nk = model.nk();
     const std::int32_t nz = model.calibration.nz;
+    const Matrix& transition = model.chain.transition;
     const double beta = model.calibration.beta;
-    const double h = grid.step;
-    const double* points = grid.points.data();
 
-    const Table y = resources_on_grid(model, points, nk, z);
+    const Table y = resources_on_grid(model);
     EndogenousPoints endo = make_endogenous_points(nk, nz);
     Table value_on_grid = make_table(nk, nz);
     Table new_w = make_table(nk, nz);
@@ -476,7 +458,7 @@ void iterate_egm_nolabor(const Model& model, TextSink& console, Table& value, Ta
     std::vector<std::int32_t> redo_columns;
     redo_columns.reserve(static_cast<std::size_t>(nz));
 
-    LoopGuard guard("endogenous-grid iteration", model.max_iterations, model.calibration.tolerance, model.loop_record);
+    LoopGuard guard("endogenous-grid iteration", settings, model.calibration.tolerance);
     double distance = 1.0;
     std::int32_t counter = 0;
     while (egm_iteration_continues(model, distance, counter)) {
@@ -484,15 +466,15 @@ void iterate_egm_nolabor(const Model& model, TextSink& console, Table& value, Ta
         if (split.pieces == 1) {
             for_each_piece(static_cast<std::size_t>(nz), [&](std::size_t p) {
                 const auto j = static_cast<std::int32_t>(p) + 1;
-                value_on_grid_column(model, value.column(j).data(), points, nk, h, y.column(j).data(),
-                                     y_ascending[j - 1], value_on_grid.column(j).data());
+                value_on_grid_column(model, value.column(j).data(), y.column(j).data(), y_ascending[j - 1],
+                                     value_on_grid.column(j).data());
             });
         } else {
             for_each_piece(split_done.size(), [&](std::size_t p) {
                 const auto j = static_cast<std::int32_t>(p / static_cast<std::size_t>(split.pieces)) + 1;
                 const auto q = static_cast<std::int32_t>(p % static_cast<std::size_t>(split.pieces));
-                split_done[p] = value_on_grid_piece(model, value.column(j).data(), points, nk, h, y.column(j).data(),
-                                                    split, q, value_on_grid.column(j).data());
+                split_done[p] = value_on_grid_piece(model, value.column(j).data(), y.column(j).data(), split, q,
+                                                    value_on_grid.column(j).data());
             });
             // The columns that a piece could not do: whole, as one thread
             // would, one a piece (early iterations may have many).
@@ -504,8 +486,8 @@ void iterate_egm_nolabor(const Model& model, TextSink& console, Table& value, Ta
             }
             for_each_piece(redo_columns.size(), [&](std::size_t p) {
                 const std::int32_t j = redo_columns[p];
-                value_on_grid_column(model, value.column(j).data(), points, nk, h, y.column(j).data(),
-                                     y_ascending[j - 1], value_on_grid.column(j).data());
+                value_on_grid_column(model, value.column(j).data(), y.column(j).data(), y_ascending[j - 1],
+                                     value_on_grid.column(j).data());
             });
         }
         // The new continuation value and its distance, rows at a time.
@@ -518,7 +500,7 @@ void iterate_egm_nolabor(const Model& model, TextSink& console, Table& value, Ta
         });
         counter = counter + 1;
         distance = 0.0;
-        for (const double part : distance_parts) distance = combine_distance(distance, part);
+        for (const double part : distance_parts) distance = combine_largest_changes_any_nan(distance, part);
         std::swap(value.data, new_w.data);
         report_progress(console, counter, distance);
     }
@@ -528,11 +510,11 @@ void iterate_egm_nolabor(const Model& model, TextSink& console, Table& value, Ta
     if (counter > 0)
         for_each_piece(point_pieces.count(nz), [&](std::size_t p) {
             const auto [j, first, last] = point_pieces[p];
-            endogenous_points_rows(model, new_w.column(j).data(), points, nk, h, first, last,
+            endogenous_points_rows(model, new_w.column(j).data(), first, last,
                                    endo.consumption.column(j).data() + first, endo.value.column(j).data(),
                                    endo.resources.column(j).data());
         });
-    recover_policies_parallel(model, endo, value, g_k, g_c, points, nk, z);
+    recover_policies_parallel(model, settings, endo, value, g_k, g_c);
 }
 
 }  // namespace growth::egm_nolabor

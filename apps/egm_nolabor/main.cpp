@@ -10,6 +10,7 @@
 #include "common/run_solution_hdf5.hpp"
 #include "common/solution_analyses.hpp"
 #include "nolabor/run_results_nolabor.hpp"
+#include "nolabor/starting_values_nolabor.hpp"
 
 namespace {
 
@@ -27,9 +28,8 @@ void run(growth::TextSink& console, const growth::RunContext& run) {
     // The steady-state value -u(c_ss)/(1-beta), rising by 1/1000 per grid index.
     for (std::int32_t i = 1; i <= nk; ++i)
         for (std::int32_t j = 1; j <= nz; ++j)
-            policies.value(i, j) = static_cast<double>(i) / 1000.0 - model.start.egm_nolabor_offset;
-    iterate_egm_nolabor(model, console, policies.value, policies.g_k, policies.g_c, model.grid, nk, model.chain.z,
-                        model.chain.transition);
+            policies.value(i, j) = static_cast<double>(i) / 1000.0 - egm_nolabor_start_offset(model);
+    iterate_egm_nolabor(model, run.settings, console, policies.value, policies.g_k, policies.g_c);
 
     run.figures.elapsed_seconds = run_elapsed(clock);
     report_elapsed(console, run.figures.elapsed_seconds);

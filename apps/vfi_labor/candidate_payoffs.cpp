@@ -4,7 +4,7 @@
 
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
-#include "labor/period_payoff.hpp"
+#include "labor/utility_labor.hpp"
 
 namespace growth::vfi_labor {
 
@@ -24,8 +24,9 @@ constexpr std::int32_t short_band = 16;
 // literal search solves it, into out[0..) until the first candidate without
 // positive consumption; returns that candidate, or 0 if none of them. Labor is
 // solved for groups of candidates side by side.
-std::int32_t solve_payoffs(const Model& model, const LaborCondition& q, const double* grid, std::int32_t from,
-                           std::int32_t count, double* out) {
+std::int32_t solve_payoffs(const Model& model, const LaborCondition& q, std::int32_t from, std::int32_t count,
+                           double* out) {
+    const double* grid = model.grid.points.data();
     const LaborCondition* conditions[labor_lanes];
     for (const LaborCondition*& c : conditions) c = &q;
     for (std::int32_t l = from; l < from + count; l += labor_lanes) {
@@ -90,7 +91,7 @@ void CandidatePayoffs::focus(std::int32_t p, std::int32_t start) {
         }
         double front[prepend_limit];
         const std::int32_t old_lo = b.lo;
-        const std::int32_t stop = solve_payoffs(*model, condition[static_cast<std::size_t>(p)], grid, start,
+        const std::int32_t stop = solve_payoffs(*model, condition[static_cast<std::size_t>(p)], start,
                                                 old_lo - start, front);
         if (stop != 0) restart(p, start);
         while (start < b.base) {
@@ -156,7 +157,7 @@ bool CandidatePayoffs::overflow_payoff(std::int32_t p, std::int32_t l, double& o
         }
         const std::int32_t n = std::min(labor_lanes, nk - from + 1);
         double payoffs[labor_lanes];
-        const std::int32_t stop = solve_payoffs(*model, q, grid, from, n, payoffs);
+        const std::int32_t stop = solve_payoffs(*model, q, from, n, payoffs);
         const std::int32_t last = stop != 0 ? stop : from + n;
         overflow.payoff.insert(overflow.payoff.end(), payoffs, payoffs + (last - from));
         if (stop != 0) overflow.infeasible = stop;
@@ -175,7 +176,7 @@ void CandidatePayoffs::extend(std::int32_t p, std::int32_t l) {
     for (std::int32_t from = b.end; from < b.end + count && b.infeasible == 0; from += labor_lanes) {
         double payoffs[labor_lanes];
         const std::int32_t n = std::min(labor_lanes, b.end + count - from);
-        const std::int32_t stop = solve_payoffs(*model, q, grid, from, n, payoffs);
+        const std::int32_t stop = solve_payoffs(*model, q, from, n, payoffs);
         const std::int32_t last = stop != 0 ? stop : from + n;
         for (std::int32_t m = from; m < last; ++m) slot(p, m) = payoffs[m - from];
         if (stop != 0) b.infeasible = stop;
@@ -196,8 +197,10 @@ std::size_t CandidatePayoffs::room() const {
     return n * chunk_candidates;
 }
 
-CandidatePayoffs make_candidate_payoffs(const Model& model, const double* grid, std::int32_t nk,
-                                        const std::vector<double>& z) {
+CandidatePayoffs make_candidate_payoffs(const Model& model) {
+    const double* grid = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const std::vector<double>& z = model.chain.z;
     const std::int32_t nz = model.calibration.nz;
     CandidatePayoffs t;
     t.model = &model;

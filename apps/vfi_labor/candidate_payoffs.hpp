@@ -66,7 +66,7 @@ struct BandOverflow {
 
 struct CandidatePayoffs {
     const Model* model = nullptr;
-    const double* grid = nullptr;
+    const double* grid = nullptr;  // the model's
     std::int32_t nk = 0;
     std::int32_t nz = 0;
     std::vector<LaborCondition> condition;  // labor condition of each point
@@ -129,7 +129,7 @@ struct CandidatePayoffs {
     ChunkPool& pool_of(std::int32_t p) { return pool[static_cast<std::size_t>(p / nz)]; }
 };
 
-CandidatePayoffs make_candidate_payoffs(const Model& model, const double* grid, std::int32_t nk,
-                                        const std::vector<double>& z);
+// For the points of the model's grid and shocks.
+CandidatePayoffs make_candidate_payoffs(const Model& model);
 
 }  // namespace growth::vfi_labor

@@ -6,7 +6,6 @@
 
 #include "apps/vfi_labor/candidate_payoffs.hpp"
 #include "apps/vfi_labor/refine_batch.hpp"
-#include "apps/vfi_labor/search_point_literal.hpp"
 #include "apps/vfi_labor/tail_bound.hpp"
 #include "apps/vfi_labor/sweep_end.hpp"
 #include "apps/vfi_labor/sweep_expectations.hpp"
@@ -62,7 +61,7 @@ bool anchor_at(const Context& ctx, std::int32_t p, std::int32_t a, TailAnchor& a
     TailAnchor& kept = ctx.candidates.band[static_cast<std::size_t>(p)].anchor;
     if (kept.index != a) {
         TailAnchor fresh;
-        if (!make_tail_anchor(ctx.model, ctx.candidates.condition[static_cast<std::size_t>(p)], ctx.grid, a, fresh))
+        if (!make_tail_anchor(ctx.model, ctx.candidates.condition[static_cast<std::size_t>(p)], a, fresh))
             return false;
         kept = fresh;
     }
@@ -110,7 +109,7 @@ std::int32_t running_max(const Context& ctx, std::int32_t p, std::int32_t j, std
 
 RefinedChoiceLabor refine_now(const Context& ctx, const RefineRequest& request) {
     RefinedChoiceLabor r;
-    refine_batch(ctx.model, &request, 1, &r, ctx.grid, ctx.nk, ctx.candidates, ctx.expectations, ctx.memory);
+    refine_batch(ctx.model, &request, 1, &r, ctx.candidates, ctx.expectations, ctx.memory);
     return r;
 }
 
@@ -197,10 +196,10 @@ struct GridLaborMemory {
 };
 
 double grid_labor(const Model& model, GridLaborMemory& memory, const CandidatePayoffs& t, std::int32_t p,
-                  std::int32_t l, const double* grid) {
+                  std::int32_t l) {
     if (memory.index[p] != l) {
         memory.index[p] = l;
-        memory.labor[p] = solve_labor(model, grid[l - 1], t.condition[p]);
+        memory.labor[p] = solve_labor(model, model.grid.points[static_cast<std::size_t>(l - 1)], t.condition[p]);
     }
     return memory.labor[p];
 }
@@ -293,8 +292,8 @@ void sweep_capital_points(const Context& ctx, std::int32_t first, std::int32_t l
     }
 
     refined.resize(pending.size());
-    refine_batch(ctx.model, pending.data(), static_cast<std::int32_t>(pending.size()), refined.data(), ctx.grid, ctx.nk,
-                 ctx.candidates, ctx.expectations, ctx.memory);
+    refine_batch(ctx.model, pending.data(), static_cast<std::int32_t>(pending.size()), refined.data(), ctx.candidates,
+                 ctx.expectations, ctx.memory);
     std::size_t next = 0;
     for (std::int32_t i = first; i <= last; ++i) {
         for (std::int32_t j = 1; j <= nz; ++j) {
@@ -311,7 +310,7 @@ void sweep_capital_points(const Context& ctx, std::int32_t first, std::int32_t l
             new_value(i, j) = r.best;
             if (r.choice == Choice::Grid) {
                 new_capital(i, j) = ctx.grid[r.best_l - 1];
-                new_labor(i, j) = grid_labor(ctx.model, labor_memory, t, p, r.best_l, ctx.grid);
+                new_labor(i, j) = grid_labor(ctx.model, labor_memory, t, p, r.best_l);
             } else if (r.choice == Choice::Refined) {
                 new_capital(i, j) = r.refined.k_next;
                 new_labor(i, j) = r.refined.labor;
@@ -322,15 +321,17 @@ void sweep_capital_points(const Context& ctx, std::int32_t first, std::int32_t l
 
 }  // namespace
 
-void iterate_value_labor(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c, Table& g_l,
-                         const double* grid, std::int32_t nk, const std::vector<double>& z, const Matrix& transition) {
+void iterate_value_labor(const Model& model, const SolverSettings& settings, TextSink& console, Table& value,
+                         Table& g_k, Table& g_c, Table& g_l) {
+    const double* grid = model.grid.points.data();
+    const std::int32_t nk = model.nk();
     const std::int32_t nz = model.calibration.nz;
     Table new_value = make_table(nk, nz);
     Table new_capital = make_table(nk, nz);
     Table new_labor = make_table(nk, nz);
 
-    CandidatePayoffs candidates = make_candidate_payoffs(model, grid, nk, z);
-    SweepExpectations expectations = make_sweep_expectations(nk, transition);
+    CandidatePayoffs candidates = make_candidate_payoffs(model);
+    SweepExpectations expectations = make_sweep_expectations(model);
     TrialMemory trial_memory = make_trial_memory(nk * nz);
     GridLaborMemory labor_memory{std::vector<std::int32_t>(static_cast<std::size_t>(nk) * nz, 0),
                                  std::vector<double>(static_cast<std::size_t>(nk) * nz, 0.0)};
@@ -349,11 +350,11 @@ void iterate_value_labor(const Model& model, TextSink& console, Table& value, Ta
     // (or a stretch of the grid whose refinements cost more) does not hold back
     // the others. A piece that fails ends its call, whose failure leaves the
     // iteration.
-    LoopGuard guard("value iteration", model.max_iterations, model.calibration.tolerance, model.loop_record);
+    LoopGuard guard("value iteration", settings, model.calibration.tolerance);
     ScratchPool scratches(nz);
     const std::size_t change_pieces = change_parts.value.size();
     const std::size_t expectation_count = expectation_pieces(expectations);
-    fill_sweep_expectations(model, expectations, value, grid, transition);
+    fill_sweep_expectations(model, expectations, value);
     for (std::int32_t sweep = 1;; ++sweep) {
         const Context ctx{model,        grid,         nk, grid[nk - 1] - grid[0], candidates, expectations,
                           trial_memory, sweep >= 2 && nk > refine_min_points};
@@ -366,7 +367,7 @@ void iterate_value_labor(const Model& model, TextSink& console, Table& value, Ta
         // The expectations' pieces first: they are the longest.
         for_each_piece(expectation_count + change_pieces, [&](std::size_t p) {
             if (p < expectation_count)
-                fill_expectation_piece(model, expectations, new_value, grid, transition, p);
+                fill_expectation_piece(model, expectations, new_value, p);
             else
                 take_sweep_piece(change_parts, new_value, value, new_labor, g_l, new_capital, g_k,
                                  p - expectation_count);
@@ -378,7 +379,7 @@ void iterate_value_labor(const Model& model, TextSink& console, Table& value, Ta
         }
         guard.after_iteration(sweep, last_change.sup_norm, {&value, &g_l, &g_k});
     }
-    finish_value_labor(model, console, last_change.sup_norm, g_c, g_k, g_l, grid, nk, z);
+    finish_value_labor(model, console, last_change.sup_norm, g_c, g_k, g_l);
 }
 
 }  // namespace growth::vfi_labor

@@ -11,6 +11,7 @@
 #include "common/run_solution_hdf5.hpp"
 #include "common/solution_analyses.hpp"
 #include "labor/run_results_labor.hpp"
+#include "labor/starting_values_labor.hpp"
 
 namespace {
 
@@ -25,9 +26,8 @@ void run(TextSink& console, const RunContext& run) {
     // g_l starts at zero: the labor change printed after the first sweep is
     // measured against it. Nothing else reads it before the solve fills it.
     Policies policies = make_policies(model);
-    policies.value.data.assign(policies.value.data.size(), model.start.vfi_labor);
-    iterate_value_labor(model, console, policies.value, policies.g_k, policies.g_c, policies.g_l,
-                        model.grid.points.data(), model.nk(), model.chain.z, model.chain.transition);
+    policies.value.data.assign(policies.value.data.size(), vfi_labor_start(model));
+    iterate_value_labor(model, run.settings, console, policies.value, policies.g_k, policies.g_c, policies.g_l);
 
     run.figures.elapsed_seconds = run_elapsed(clock);
     report_elapsed(console, run.figures.elapsed_seconds);

@@ -8,7 +8,7 @@
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/refinement_bracket.hpp"
-#include "labor/period_payoff.hpp"
+#include "labor/utility_labor.hpp"
 
 namespace growth::vfi_labor {
 
@@ -167,8 +167,9 @@ TrialMemory make_trial_memory(std::int32_t points) {
 }
 
 void refine_batch(const Model& model, const RefineRequest* requests, std::int32_t count, RefinedChoiceLabor* out,
-                  const double* grid, std::int32_t nk, const CandidatePayoffs& candidates, const SweepExpectations& e,
-                  TrialMemory& memory) {
+                  const CandidatePayoffs& candidates, const SweepExpectations& e, TrialMemory& memory) {
+    const double* grid = model.grid.points.data();
+    const std::int32_t nk = model.nk();
     Lane lane[lanes];
     std::int32_t next = 0;
     std::int32_t active = 0;

@@ -43,9 +43,9 @@ struct RefineRequest {
     double start_value;  // the search's value at grid index max(l-1, 1)
 };
 
-// out[r] receives what refine_choice_labor returns for requests[r].
+// out[r] receives what refine_choice_labor returns for requests[r] (the
+// candidates and expectations those of the model's grid).
 void refine_batch(const Model& model, const RefineRequest* requests, std::int32_t count, RefinedChoiceLabor* out,
-                  const double* grid, std::int32_t nk, const CandidatePayoffs& candidates,
-                  const SweepExpectations& expectations, TrialMemory& memory);
+                  const CandidatePayoffs& candidates, const SweepExpectations& expectations, TrialMemory& memory);
 
 }  // namespace growth::vfi_labor

@@ -2,16 +2,18 @@
 
 #include "common/model.hpp"
 #include "labor/labor_choice.hpp"
-#include "labor/period_payoff.hpp"
+#include "labor/utility_labor.hpp"
 #include "labor/refine_choice_labor.hpp"
 
 namespace growth::vfi_labor {
 
 LiteralPointResult search_point_literal(const Model& model, std::int32_t i, std::int32_t j, std::int32_t start,
-                                        bool may_refine, const double* grid, std::int32_t nk,
-                                        const std::vector<double>& z, const Matrix& transition, const Table& value) {
+                                        bool may_refine, const Table& value) {
+    const double* grid = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const Matrix& transition = model.chain.transition;
     const double k = grid[i - 1];
-    const double z_j = z[j - 1];
+    const double z_j = model.chain.z[j - 1];
     LiteralPointResult r{search_floor, 0, false, 0.0, 0.0};
     bool refined = false;
     for (std::int32_t l = start; l <= nk; ++l) {
@@ -27,7 +29,7 @@ LiteralPointResult search_point_literal(const Model& model, std::int32_t i, std:
             // At the first candidate that does not improve; a fall in value
             // does not end the search.
             refined = true;
-            const RefinedChoiceLabor q = refine_choice_labor(model, l, j, k, z_j, grid, nk, transition, value);
+            const RefinedChoiceLabor q = refine_choice_labor(model, l, j, k, value);
             if (q.value > r.best) r = LiteralPointResult{q.value, r.last_l, true, q.k_next, q.labor};
         }
     }

@@ -1,19 +1,15 @@
 // The grid search with refinement at one (capital, shock) point, candidate by
 // candidate as the method states it: labor, consumption and expectation of
-// every candidate solved afresh. The literal iteration runs it at every point;
-// the fast one where its tables do not cover the search.
+// every candidate solved afresh. The literal iteration runs it at every point.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "common/model.hpp"
 #include "common/table.hpp"
+#include "labor/refine_choice_labor.hpp"
 
 namespace growth::vfi_labor {
-
-// Grid points a grid must exceed for the search to refine between them.
-inline constexpr std::int32_t refine_min_points = 20;
 
 struct LiteralPointResult {
     double best;           // value of the choice (the starting best if none)
@@ -22,10 +18,9 @@ struct LiteralPointResult {
     double k_next, labor;  // the choice, if chosen
 };
 
-// Capital point i, shock state j (1-based), candidates from `start`; V is the
-// previous sweep's value table.
+// Capital point i, shock state j (1-based) of the model, candidates from
+// `start`; value is the previous sweep's table.
 LiteralPointResult search_point_literal(const Model& model, std::int32_t i, std::int32_t j, std::int32_t start,
-                                        bool may_refine, const double* grid, std::int32_t nk,
-                                        const std::vector<double>& z, const Matrix& transition, const Table& value);
+                                        bool may_refine, const Table& value);
 
 }  // namespace growth::vfi_labor

@@ -5,35 +5,17 @@
 #include <string>
 
 #include "common/free_form.hpp"
+#include "common/largest_change.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/solver_error.hpp"
-#include "labor/period_payoff.hpp"
+#include "labor/utility_labor.hpp"
 
 namespace growth::vfi_labor {
 
-double largest_difference(const Table& a, const Table& b, std::size_t begin, std::size_t end) {
-    double largest = 0.0;
-    for (std::size_t q = begin; q < end; ++q) {
-        const double d = std::fabs(a.data[q] - b.data[q]);
-        if (std::isnan(d)) return d;
-        if (d > largest) largest = d;
-    }
-    return largest;
-}
-
-double combine_largest_differences(const std::vector<double>& parts) {
-    double largest = 0.0;
-    for (const double d : parts) {
-        if (std::isnan(d)) return d;
-        if (d > largest) largest = d;
-    }
-    return largest;
-}
-
 SweepChange sweep_change(const Table& new_value, const Table& value, const Table& new_labor, const Table& g_l) {
-    return SweepChange{largest_difference(new_value, value, 0, value.data.size()),
-                       largest_difference(new_labor, g_l, 0, g_l.data.size())};
+    return SweepChange{largest_change(new_value, value, 0, value.data.size()),
+                       largest_change(new_labor, g_l, 0, g_l.data.size())};
 }
 
 ChangeParts make_change_parts(std::size_t entries) {
@@ -44,8 +26,8 @@ ChangeParts make_change_parts(std::size_t entries) {
 void take_sweep_piece(ChangeParts& parts, const Table& new_value, Table& value, const Table& new_labor, Table& g_l,
                       const Table& new_capital, Table& g_k, std::size_t p) {
     const PieceRange r = piece_range(value.data.size(), cells_per_piece, p);
-    parts.value[p] = largest_difference(new_value, value, r.begin, r.end);
-    parts.labor[p] = largest_difference(new_labor, g_l, r.begin, r.end);
+    parts.value[p] = largest_change(new_value, value, r.begin, r.end);
+    parts.labor[p] = largest_change(new_labor, g_l, r.begin, r.end);
     std::copy(new_value.data.begin() + r.begin, new_value.data.begin() + r.end, value.data.begin() + r.begin);
     std::copy(new_labor.data.begin() + r.begin, new_labor.data.begin() + r.end, g_l.data.begin() + r.begin);
     std::copy(new_capital.data.begin() + r.begin, new_capital.data.begin() + r.end, g_k.data.begin() + r.begin);
@@ -59,7 +41,7 @@ void take_sweep_pieces(ChangeParts& parts, const Table& new_value, Table& value,
 }
 
 SweepChange combine_change(const ChangeParts& parts) {
-    return SweepChange{combine_largest_differences(parts.value), combine_largest_differences(parts.labor)};
+    return SweepChange{combine_largest_changes(parts.value), combine_largest_changes(parts.labor)};
 }
 
 bool report_sweep(const Model& model, TextSink& console, std::int32_t sweep, const SweepChange& change) {
@@ -72,7 +54,10 @@ bool report_sweep(const Model& model, TextSink& console, std::int32_t sweep, con
 }
 
 void finish_value_labor(const Model& model, TextSink& console, double sup_norm, Table& g_c, const Table& g_k,
-                        const Table& g_l, const double* grid, std::int32_t nk, const std::vector<double>& z) {
+                        const Table& g_l) {
+    const double* grid = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const std::vector<double>& z = model.chain.z;
     blank_record(console);
     write_free_form(console, {"Successfully converged with sup_norm ", sup_norm});
     for (std::int32_t i = 1; i <= nk; ++i)

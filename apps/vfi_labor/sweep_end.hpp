@@ -18,20 +18,10 @@ struct SweepChange {
     double labor_change;  // largest |new labor - g_l|
 };
 
-// Largest absolute differences; a not-a-number difference makes the result
-// not a number, so a table that went bad cannot look converged.
+// Largest absolute differences (largest_change, common/largest_change.hpp): a
+// not-a-number difference makes the result not a number, so a table that went
+// bad cannot look converged.
 SweepChange sweep_change(const Table& new_value, const Table& value, const Table& new_labor, const Table& g_l);
-
-// The scan of sweep_change over the entries [begin, end) in storage order: the
-// first difference that is not a number, else the largest one (0 if none is
-// above 0).
-double largest_difference(const Table& a, const Table& b, std::size_t begin, std::size_t end);
-
-// The scan of the whole table from the scans of consecutive pieces that cover
-// it, taken in piece order by the same step: the first piece that met a
-// difference that is not a number holds the first such difference, and
-// otherwise the largest of the pieces' largest is the same double.
-double combine_largest_differences(const std::vector<double>& parts);
 
 // A sweep's change measured in pieces of entries, so that the threads of the
 // OpenMP build share the measuring and the taking over of the new tables.
@@ -57,8 +47,8 @@ SweepChange combine_change(const ChangeParts& parts);
 // the sup norm is not a number. Returns whether the iteration has converged.
 bool report_sweep(const Model& model, TextSink& console, std::int32_t sweep, const SweepChange& change);
 
-// Closing records and the consumption policy implied by g_k and g_l.
+// Closing records and the consumption policy implied by g_k and g_l on the model's grid.
 void finish_value_labor(const Model& model, TextSink& console, double sup_norm, Table& g_c, const Table& g_k,
-                        const Table& g_l, const double* grid, std::int32_t nk, const std::vector<double>& z);
+                        const Table& g_l);
 
 }  // namespace growth::vfi_labor

@@ -40,7 +40,9 @@ void fill_slopes(SweepExpectations& e, std::int32_t j, const double* grid) {
 
 }  // namespace
 
-SweepExpectations make_sweep_expectations(std::int32_t nk, const Matrix& transition) {
+SweepExpectations make_sweep_expectations(const Model& model) {
+    const std::int32_t nk = model.nk();
+    const Matrix& transition = model.chain.transition;
     SweepExpectations e;
     e.nk = nk;
     e.nz = transition.nz;
@@ -59,8 +61,8 @@ SweepExpectations make_sweep_expectations(std::int32_t nk, const Matrix& transit
 namespace {
 
 // Shock state j's discounted expectations and their slopes.
-void fill_state(const Model& model, SweepExpectations& e, const Table& value, const double* grid,
-                const Matrix& transition, std::int32_t j) {
+void fill_state(const Model& model, SweepExpectations& e, const Table& value, std::int32_t j) {
+    const Matrix& transition = model.chain.transition;
     const std::int32_t nk = e.nk;
     const std::int32_t nz = e.nz;
     double* d = e.discounted.data() + static_cast<std::size_t>(j - 1) * nk;
@@ -74,7 +76,7 @@ void fill_state(const Model& model, SweepExpectations& e, const Table& value, co
     }
     const double beta = model.calibration.beta;
     for (std::int32_t l = 0; l < nk; ++l) d[l] = beta * d[l];
-    fill_slopes(e, j, grid);
+    fill_slopes(e, j, model.grid.points.data());
 }
 
 // Grid rows first..last (1-based) of the interpolation table.
@@ -100,22 +102,20 @@ std::size_t expectation_pieces(const SweepExpectations& e) {
            piece_count(static_cast<std::size_t>(e.nk), static_cast<std::size_t>(rows_per_piece));
 }
 
-void fill_expectation_piece(const Model& model, SweepExpectations& e, const Table& value, const double* grid,
-                            const Matrix& transition, std::size_t p) {
+void fill_expectation_piece(const Model& model, SweepExpectations& e, const Table& value, std::size_t p) {
     const auto states = static_cast<std::size_t>(e.nz);
     if (p < states) {
-        fill_state(model, e, value, grid, transition, static_cast<std::int32_t>(p) + 1);
+        fill_state(model, e, value, static_cast<std::int32_t>(p) + 1);
         return;
     }
     const PieceRange r =
         piece_range(static_cast<std::size_t>(e.nk), static_cast<std::size_t>(rows_per_piece), p - states);
-    fill_rows(e, value, grid, static_cast<std::int32_t>(r.begin) + 1, static_cast<std::int32_t>(r.end));
+    fill_rows(e, value, model.grid.points.data(), static_cast<std::int32_t>(r.begin) + 1,
+              static_cast<std::int32_t>(r.end));
 }
 
-void fill_sweep_expectations(const Model& model, SweepExpectations& e, const Table& value, const double* grid,
-                             const Matrix& transition) {
-    for_each_piece(expectation_pieces(e),
-                   [&](std::size_t p) { fill_expectation_piece(model, e, value, grid, transition, p); });
+void fill_sweep_expectations(const Model& model, SweepExpectations& e, const Table& value) {
+    for_each_piece(expectation_pieces(e), [&](std::size_t p) { fill_expectation_piece(model, e, value, p); });
 }
 
 }  // namespace growth::vfi_labor

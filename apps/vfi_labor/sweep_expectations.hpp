@@ -37,18 +37,17 @@ struct SweepExpectations {
     std::vector<double> transition_rows;
 };
 
-SweepExpectations make_sweep_expectations(std::int32_t nk, const Matrix& transition);
+// For the model's grid and shocks.
+SweepExpectations make_sweep_expectations(const Model& model);
 
 // The filling from a value table in pieces that do not depend on one another:
 // one per shock state (its slopes need all of its expectations), then one per
 // rows_per_piece grid rows. The iteration runs them with other pieces of the
 // same sweep in one for_each_piece call.
 std::size_t expectation_pieces(const SweepExpectations& e);
-void fill_expectation_piece(const Model& model, SweepExpectations& e, const Table& value, const double* grid,
-                            const Matrix& transition, std::size_t p);
+void fill_expectation_piece(const Model& model, SweepExpectations& e, const Table& value, std::size_t p);
 
 // Every piece, shared among the threads by for_each_piece.
-void fill_sweep_expectations(const Model& model, SweepExpectations& e, const Table& value, const double* grid,
-                             const Matrix& transition);
+void fill_sweep_expectations(const Model& model, SweepExpectations& e, const Table& value);
 
 }  // namespace growth::vfi_labor

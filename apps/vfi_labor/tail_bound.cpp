@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "common/real_power.hpp"
-#include "labor/period_payoff.hpp"
+#include "labor/utility_labor.hpp"
 
 namespace growth::vfi_labor {
 
@@ -93,9 +93,9 @@ bool near_enough(const NearBest& near) {
 
 }  // namespace
 
-bool make_tail_anchor(const Model& model, const LaborCondition& q, const double* grid, std::int32_t a,
+bool make_tail_anchor(const Model& model, const LaborCondition& q, std::int32_t a,
                       TailAnchor& anchor) {
-    const double k_next = grid[a - 1];
+    const double k_next = model.grid.points[static_cast<std::size_t>(a - 1)];
     const double program_labor = solve_labor(model, k_next, q);
     const double c_program = consumption_from_scale(model, q.output_scale, q.undepreciated, program_labor, k_next);
     if (!(c_program > 0.0)) return false;
@@ -124,7 +124,7 @@ bool make_tail_anchor(const Model& model, const LaborCondition& q, const double*
     // dP/d(log kernel): (1-beta) kernel^(1-tau), that is (1-tau) P, or 1-beta
     // for log utility.
     const double scale =
-        model.derived.log_utility ? model.derived.one_minus_beta : model.derived.one_minus_tau * payoff;
+        model.derived.utility == UtilityForm::Log ? model.derived.one_minus_beta : model.derived.one_minus_tau * payoff;
     // The log of the slope -scale theta / c moves with n at the rate
     // (1-tau) derivative - c'(n)/c; near_best allows twice that for the way to
     // the best labor.

@@ -30,10 +30,10 @@ struct TailAnchor {
     double slope = 0.0;      // at least P*'(k_a); not a number when the anchor bounds nothing
 };
 
-// The anchor at candidate a of the point with labor condition q; false when
-// candidate a leaves no positive consumption (the search ends there).
-bool make_tail_anchor(const Model& model, const LaborCondition& q, const double* grid, std::int32_t a,
-                      TailAnchor& anchor);
+// The anchor at candidate a (of the model's grid) of the point with labor
+// condition q; false when candidate a leaves no positive consumption (the
+// search ends there).
+bool make_tail_anchor(const Model& model, const LaborCondition& q, std::int32_t a, TailAnchor& anchor);
 
 // Whether no candidate l in [u, v] (anchor.index <= u <= v) with positive
 // consumption has a value above best, given the discounted expectation e_u of

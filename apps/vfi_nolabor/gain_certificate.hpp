@@ -30,7 +30,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "apps/vfi_nolabor/scaled_payoff.hpp"
+#include "nolabor/utility_nolabor.hpp"
 #include "common/real_power.hpp"
 
 namespace growth::vfi_nolabor {
@@ -47,9 +47,9 @@ inline GainPayoff gain_payoff(const PayoffConstants& p) {
     GainPayoff g;
     g.pay = p;
     if (!(p.one_minus_beta > 0.0 && p.one_minus_beta < 1e300)) return g;
-    if (p.tau_is_two || p.log_utility) {
+    if (p.form != UtilityForm::General) {
         g.applies = true;
-        g.power_weight = p.tau_is_two ? 2.0 : 1.0;
+        g.power_weight = p.form == UtilityForm::TauTwo ? 2.0 : 1.0;
         return g;
     }
     // c -> (1-beta) (c^(1-tau) / (1-tau)) with the constants as held: concave
@@ -98,11 +98,11 @@ inline double allowance(const GainBounds& b, double magnitude) {
 inline double tangent_threshold(const GainBounds& b, double c_l, double c_s) {
     const GainPayoff& g = b.payoff;
     double derivative, magnitude;
-    if (g.pay.tau_is_two) {
+    if (g.pay.form == UtilityForm::TauTwo) {
         const double q = g.pay.one_minus_beta / c_l;
         derivative = q / c_l * (1.0 + 0x1p-50);
         magnitude = q * (1.0 + 0x1p-50);
-    } else if (g.pay.log_utility) {
+    } else if (g.pay.form == UtilityForm::Log) {
         derivative = g.pay.one_minus_beta / c_l * (1.0 + 0x1p-50);
         // |log c| <= 1/c - 1 below 1; above, it is at most that at c_top.
         magnitude = c_l < 1.0 ? g.pay.one_minus_beta * (1.0 / c_l - 1.0) * (1.0 + 0x1p-50) : 0.0;

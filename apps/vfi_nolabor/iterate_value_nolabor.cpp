@@ -8,6 +8,7 @@
 #include "apps/vfi_nolabor/value_sweep_literal.hpp"
 #include "common/formatted.hpp"
 #include "common/free_form.hpp"
+#include "common/largest_change.hpp"
 #include "common/loop_guard.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
@@ -19,17 +20,10 @@ namespace growth::vfi_nolabor {
 
 namespace {
 
-// One step of the sup norm: the first difference that is not a number ends
-// it, a strictly greater difference replaces it.
-inline bool sup_norm_step(double& norm, double d) {
-    if (d > norm || std::isnan(d)) norm = d;
-    return !std::isnan(norm);
-}
-
 // The end of a sweep: the sup norm of the change, then the new values and the
 // new policy taken over, entry by entry.
 double take_sweep(const Table& new_value, Table& value, const Table& new_policy, Table& g_k) {
-    const double norm = sup_norm(new_value, value);
+    const double norm = largest_change(new_value, value);
     std::copy(new_value.data.begin(), new_value.data.end(), value.data.begin());
     std::copy(new_policy.data.begin(), new_policy.data.end(), g_k.data.begin());
     return norm;
@@ -52,18 +46,20 @@ bool sweep_ends_iteration(const Model& model, TextSink& console, const RecordLay
 }
 
 // The closing records and the consumption policy.
-void finish_iteration(const Model& model, TextSink& console, double norm, const Table& g_k, Table& g_c,
-                      const double* grid, std::int32_t nk, const std::vector<double>& z) {
+void finish_iteration(const Model& model, TextSink& console, double norm, const Table& g_k, Table& g_c) {
+    const double* grid = model.grid.points.data();
+    const std::vector<double>& z = model.chain.z;
     blank_record(console);
     write_free_form(console, {"Successfully converged with sup_norm ", norm});
-    for (std::int32_t i = 1; i <= nk; ++i)
+    for (std::int32_t i = 1; i <= model.nk(); ++i)
         for (std::int32_t j = 1; j <= model.calibration.nz; ++j)
             g_c(i, j) = resources_nolabor(model, grid[i - 1], z[j - 1]) - g_k(i, j);
 }
 
 template <class Sweep>
-void iterate(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c, const double* grid,
-             std::int32_t nk, const std::vector<double>& z, Sweep sweep_once) {
+void iterate(const Model& model, const SolverSettings& settings, TextSink& console, Table& value, Table& g_k,
+             Table& g_c, Sweep sweep_once) {
+    const std::int32_t nk = model.nk();
     const std::int32_t nz = model.calibration.nz;
     const RecordLayout progress = parse_layout("A11,I4,A18,F16.13");
     // Created once for all sweeps; a policy entry no search writes keeps what
@@ -71,84 +67,67 @@ void iterate(const Model& model, TextSink& console, Table& value, Table& g_k, Ta
     Table new_value = make_table(nk, nz);
     Table new_policy = make_table(nk, nz);
 
-    LoopGuard guard("value iteration", model.max_iterations, model.calibration.tolerance, model.loop_record);
+    LoopGuard guard("value iteration", settings, model.calibration.tolerance);
     double norm = 0.0;
     for (std::int32_t sweep = 1;; ++sweep) {
         sweep_once(sweep, value, new_value, new_policy);
         norm = take_sweep(new_value, value, new_policy, g_k);
         if (sweep_ends_iteration(model, console, progress, sweep, norm, guard, value, g_k)) break;
     }
-    finish_iteration(model, console, norm, g_k, g_c, grid, nk, z);
+    finish_iteration(model, console, norm, g_k, g_c);
 }
 
 // iterate with the fast sweep in for_each_piece calls; the end of a sweep in
 // pieces of entries, whose sup norms, taken piece after piece in order with
 // the same step, give the whole table's.
-void iterate_in_pieces(const Model& model, TextSink& console, ValueSweepWork& work, Table& value, Table& g_k,
-                       Table& g_c, const double* grid, std::int32_t nk, const std::vector<double>& z,
-                       const Matrix& transition) {
+void iterate_in_pieces(const Model& model, const SolverSettings& settings, TextSink& console, ValueSweepWork& work,
+                       Table& value, Table& g_k, Table& g_c) {
+    const std::int32_t nk = model.nk();
     const std::int32_t nz = model.calibration.nz;
     const RecordLayout progress = parse_layout("A11,I4,A18,F16.13");
     Table new_value = make_table(nk, nz);
     Table new_policy = make_table(nk, nz);
-    const ShockTerms terms = make_shock_terms(transition);
+    const ShockTerms terms = make_shock_terms(model.chain.transition);
     const std::size_t n = value.data.size();
     constexpr std::size_t entries_per_piece = 8192;
     std::vector<double> parts(piece_count(n, entries_per_piece));
 
-    LoopGuard guard("value iteration", model.max_iterations, model.calibration.tolerance, model.loop_record);
+    LoopGuard guard("value iteration", settings, model.calibration.tolerance);
     double norm = 0.0;
     for (std::int32_t sweep = 1;; ++sweep) {
-        value_sweep_pieces(work, terms, sweep, value, new_value, new_policy, grid, transition);
+        value_sweep_pieces(work, terms, sweep, value, new_value, new_policy);
         for_each_piece(parts.size(), [&](std::size_t p) {
             const PieceRange r = piece_range(n, entries_per_piece, p);
-            double part = 0.0;
-            for (std::size_t e = r.begin; e < r.end; ++e)
-                if (!sup_norm_step(part, std::fabs(new_value.data[e] - value.data[e]))) break;
-            parts[p] = part;
+            parts[p] = largest_change(new_value, value, r.begin, r.end);
             std::copy(new_value.data.begin() + r.begin, new_value.data.begin() + r.end, value.data.begin() + r.begin);
             std::copy(new_policy.data.begin() + r.begin, new_policy.data.begin() + r.end, g_k.data.begin() + r.begin);
         });
-        norm = 0.0;
-        for (const double part : parts)
-            if (!sup_norm_step(norm, part)) break;
+        norm = combine_largest_changes(parts);
         if (sweep_ends_iteration(model, console, progress, sweep, norm, guard, value, g_k)) break;
     }
-    finish_iteration(model, console, norm, g_k, g_c, grid, nk, z);
+    finish_iteration(model, console, norm, g_k, g_c);
 }
 
 }  // namespace
 
-double sup_norm(const Table& a, const Table& b) {
-    double norm = 0.0;
-    for (std::size_t e = 0; e < a.data.size(); ++e) {
-        const double d = std::fabs(a.data[e] - b.data[e]);
-        if (d > norm || std::isnan(d)) norm = d;
-        if (std::isnan(norm)) break;
-    }
-    return norm;
-}
-
-void iterate_value_nolabor(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c,
-                           const double* grid, std::int32_t nk, const std::vector<double>& z,
-                           const Matrix& transition) {
-    ValueSweepWork work = make_value_sweep_work(model, grid, nk, z);
-    if (work.grid_increasing && nk >= 2) {
-        iterate_in_pieces(model, console, work, value, g_k, g_c, grid, nk, z, transition);
+void iterate_value_nolabor(const Model& model, const SolverSettings& settings, TextSink& console, Table& value,
+                           Table& g_k, Table& g_c) {
+    ValueSweepWork work = make_value_sweep_work(model, settings);
+    if (work.grid_increasing && model.nk() >= 2) {
+        iterate_in_pieces(model, settings, console, work, value, g_k, g_c);
         return;
     }
-    iterate(model, console, value, g_k, g_c, grid, nk, z,
+    iterate(model, settings, console, value, g_k, g_c,
             [&](std::int32_t sweep, const Table& v, Table& new_value, Table& new_policy) {
-                value_sweep_nolabor(work, sweep, v, new_value, new_policy, grid, nk, z, transition);
+                value_sweep_nolabor(work, sweep, v, new_value, new_policy);
             });
 }
 
-void iterate_value_nolabor_literal(const Model& model, TextSink& console, Table& value, Table& g_k, Table& g_c,
-                                   const double* grid, std::int32_t nk, const std::vector<double>& z,
-                                   const Matrix& transition) {
-    iterate(model, console, value, g_k, g_c, grid, nk, z,
+void iterate_value_nolabor_literal(const Model& model, const SolverSettings& settings, TextSink& console,
+                                   Table& value, Table& g_k, Table& g_c) {
+    iterate(model, settings, console, value, g_k, g_c,
             [&](std::int32_t sweep, const Table& v, Table& new_value, Table& new_policy) {
-                value_sweep_nolabor_literal(model, sweep, v, new_value, new_policy, grid, nk, z, transition);
+                value_sweep_nolabor_literal(model, sweep, v, new_value, new_policy);
             });
 }
 

@@ -10,6 +10,7 @@
 #include "common/run_solution_hdf5.hpp"
 #include "common/solution_analyses.hpp"
 #include "nolabor/run_results_nolabor.hpp"
+#include "nolabor/starting_values_nolabor.hpp"
 
 namespace {
 
@@ -23,9 +24,8 @@ void run(growth::TextSink& console, const growth::RunContext& run) {
 
     Policies policies = make_policies(model);
     // (1-beta)*u(c_ss) everywhere.
-    for (double& v : policies.value.data) v = model.start.vfi_nolabor;
-    iterate_value_nolabor(model, console, policies.value, policies.g_k, policies.g_c, model.grid.points.data(),
-                          model.nk(), model.chain.z, model.chain.transition);
+    for (double& v : policies.value.data) v = vfi_nolabor_start(model);
+    iterate_value_nolabor(model, run.settings, console, policies.value, policies.g_k, policies.g_c);
 
     run.figures.elapsed_seconds = run_elapsed(clock);
     report_elapsed(console, run.figures.elapsed_seconds);

@@ -54,7 +54,7 @@ PayoffSeries make_payoff_series(const PayoffConstants& pay, double tau) {
     PayoffSeries s;
     // A logarithm costs about what bounds would save: log utility takes the
     // exact payoffs.
-    if (pay.tau_is_two || pay.log_utility || !(tau > 0.0)) return s;
+    if (pay.form != UtilityForm::General || !(tau > 0.0)) return s;
     s.usable = fill_power_series(s, pay.one_minus_tau);
     return s;
 }

@@ -16,7 +16,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "apps/vfi_nolabor/scaled_payoff.hpp"
+#include "nolabor/utility_nolabor.hpp"
 
 namespace growth::vfi_nolabor {
 

@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-#include "apps/vfi_nolabor/scaled_payoff.hpp"
+#include "nolabor/utility_nolabor.hpp"
 
 namespace growth::vfi_nolabor {
 
@@ -33,7 +33,7 @@ struct PayoffTangent {
 // u'(c) is (1-beta) c^-tau: payoff * (1-tau) / c from the power's payoff, or
 // (1-beta) / c for log utility.
 inline PayoffTangent payoff_tangent(const PayoffConstants& p, double c, double payoff) {
-    const double derivative = p.log_utility ? p.one_minus_beta / c : payoff * p.one_minus_tau / c;
+    const double derivative = p.form == UtilityForm::Log ? p.one_minus_beta / c : payoff * p.one_minus_tau / c;
     return {c, payoff, derivative * (1.0 - 0x1p-36)};
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "apps/vfi_nolabor/scaled_payoff.hpp"
+#include "nolabor/utility_nolabor.hpp"
 #include "common/bracket_interpolation.hpp"
 #include "common/model.hpp"
 #include "common/refinement_bracket.hpp"
@@ -11,11 +11,13 @@
 
 namespace growth::vfi_nolabor {
 
-RefinedChoice refine_choice_nolabor(const Model& model, std::int32_t l, std::int32_t j, double k, double z,
-                                    const double* grid, std::int32_t nk, const Matrix& transition, const Table& value) {
+RefinedChoice refine_choice_nolabor(const Model& model, std::int32_t l, std::int32_t j, double k, const Table& value) {
+    const double* grid = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const Matrix& transition = model.chain.transition;
     const std::int32_t nz = model.calibration.nz;
     const double beta = model.calibration.beta;
-    const double resources = resources_nolabor(model, k, z);
+    const double resources = resources_nolabor(model, k, model.chain.z[j - 1]);
 
     // The best grid point so far; its consumption is positive, so no floor.
     const std::int32_t m = std::max(l - 1, 1);

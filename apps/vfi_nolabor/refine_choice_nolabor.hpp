@@ -15,15 +15,14 @@ struct RefinedChoice {
 };
 
 // l: grid index (1-based) at which the grid search stopped improving, 2 <= l <= nk.
-// j: shock index (1-based). k: current capital. z: log productivity of state j.
-// value: the table of the previous sweep.
+// j: shock index (1-based). k: current capital. value: the table of the
+// previous sweep. The grid, the shocks and the transition are the model's.
 //
 // The bracket search ends when the bracket is narrower than 1e-6, and also when
 // the next trial point is not finite or falls on an end of the bracket (which
 // happens only with non-finite inputs or at the resolution limit of doubles,
 // where the bracket could never shrink further): then the returned capital is
 // that last trial point and the value that of the best point evaluated.
-RefinedChoice refine_choice_nolabor(const Model& model, std::int32_t l, std::int32_t j, double k, double z,
-                                    const double* grid, std::int32_t nk, const Matrix& transition, const Table& value);
+RefinedChoice refine_choice_nolabor(const Model& model, std::int32_t l, std::int32_t j, double k, const Table& value);
 
 }  // namespace growth::vfi_nolabor

@@ -1,6 +1,7 @@
 #include "apps/vfi_nolabor/refine_choices_lanes.hpp"
 
 #include "common/avx2_clones.hpp"
+#include "common/double_lanes.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "apps/vfi_nolabor/payoff_series.hpp"
-#include "apps/vfi_nolabor/scaled_payoff.hpp"
+#include "nolabor/utility_nolabor.hpp"
 #include "common/model.hpp"
 
 namespace growth::vfi_nolabor {
@@ -25,40 +26,6 @@ constexpr std::int32_t groups = lanes / 4;
 constexpr std::int32_t exact_lanes_at_most = 3;
 // States up to which a lane's two segments are loaded at once (LaneState).
 constexpr std::int32_t both_segments_states = 8;
-
-// Four doubles, added and multiplied element by element (two halves where the
-// processor has no four-wide registers: the same operations either way).
-typedef double Vec4 __attribute__((vector_size(32)));
-
-typedef std::int64_t Mask4 __attribute__((vector_size(32)));
-
-// Vectors live in registers inside the one function that uses them; no vector
-// crosses a call boundary, so the ABI note about passing them does not apply.
-// The helpers below are always inlined to keep it so: called out of line (an
-// unoptimized build), the function's four-wide clone would pass vectors in
-// registers to a helper built for the default target that expects them in
-// memory.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-__attribute__((always_inline)) inline Vec4 load4(const double* p) {
-    Vec4 v;
-    std::memcpy(&v, p, sizeof(Vec4));
-    return v;
-}
-__attribute__((always_inline)) inline void store4(double* p, Vec4 v) {
-    std::memcpy(p, &v, sizeof(Vec4));
-}
-__attribute__((always_inline)) inline Vec4 abs4(Vec4 v) {
-    return (v < Vec4{}) ? -v : v;
-}
-__attribute__((always_inline)) inline Mask4 load_mask4(const std::int64_t* p) {
-    Mask4 m;
-    std::memcpy(&m, p, sizeof(Mask4));
-    return m;
-}
-__attribute__((always_inline)) inline void store_mask4(std::int64_t* p, Mask4 m) {
-    std::memcpy(p, &m, sizeof(Mask4));
-}
 
 // The state of all lanes, one array per quantity, so that every step of the
 // search is a loop over lanes without branches.
@@ -160,18 +127,18 @@ void load_both_segments(LaneState& st, const SweepTables& tables, const Terms& t
 // with the best (better: the trial point is the new best), their next trial
 // points taken (lanes still searching only); whether each search goes on.
 __attribute__((always_inline)) inline Mask4 narrow_brackets(LaneState& st, std::int32_t o, Mask4 better) {
-    const Vec4 weight = Vec4{} + section_weight_high;
-    const Vec4 tolerance = Vec4{} + bracket_tolerance;
-    const Vec4 zero = Vec4{};
-    const Vec4 x = load4(st.x + o), a = load4(st.a + o), b = load4(st.b + o), p = load4(st.p + o);
+    const Double4 weight = Double4{} + section_weight_high;
+    const Double4 tolerance = Double4{} + bracket_tolerance;
+    const Double4 zero = Double4{};
+    const Double4 x = load4(st.x + o), a = load4(st.a + o), b = load4(st.b + o), p = load4(st.p + o);
     const Mask4 below = x < p;
-    const Vec4 a_new = better ? (below ? a : p) : (below ? x : a);
-    const Vec4 b_new = better ? (below ? p : b) : (below ? b : x);
-    const Vec4 p_new = better ? x : p;
-    const Vec4 x_new = a_new + weight * (b_new - a_new);
+    const Double4 a_new = better ? (below ? a : p) : (below ? x : a);
+    const Double4 b_new = better ? (below ? p : b) : (below ? b : x);
+    const Double4 p_new = better ? x : p;
+    const Double4 x_new = a_new + weight * (b_new - a_new);
     // bracket_search_continues, lane by lane.
-    const Vec4 diff = b_new - a_new;
-    const Vec4 width = (diff < zero) ? a_new - b_new : diff;
+    const Double4 diff = b_new - a_new;
+    const Double4 width = (diff < zero) ? a_new - b_new : diff;
     const Mask4 goes_on =
         (width >= tolerance) & (width - width == zero) & (x_new - x_new == zero) & (x_new != a_new) & (x_new != b_new);
     const Mask4 on = load_mask4(st.active + o);
@@ -209,14 +176,14 @@ __attribute__((always_inline)) inline std::int32_t series_level(double needed) {
 
 // Lanes whose trial value is exact already keep it.
 __attribute__((always_inline)) inline void bound_trial_values(LaneState& st, const PayoffSeries& series, double beta) {
-    const Vec4 zero = Vec4{};
-    Vec4 t[groups], s[groups];
-    Vec4 farthest = zero;
+    const Double4 zero = Double4{};
+    Double4 t[groups], s[groups];
+    Double4 farthest = zero;
     for (std::int32_t g = 0; g < groups; ++g) {
         const std::int32_t o = 4 * g;
-        const Vec4 anchor = load4(st.anchor_c + o);
+        const Double4 anchor = load4(st.anchor_c + o);
         t[g] = (load4(st.c + o) - anchor) / anchor;
-        const Vec4 size = abs4(t[g]);
+        const Double4 size = abs4(t[g]);
         const Mask4 on = load_mask4(st.active + o) & ~load_mask4(st.trial_exact + o);
         // Not-a-number sizes compare false and leave `farthest` as it is.
         farthest = (on & (size > farthest)) ? size : farthest;
@@ -231,9 +198,9 @@ __attribute__((always_inline)) inline void bound_trial_values(LaneState& st, con
         for (std::int32_t g = 0; g < groups; ++g) s[g] = s[g] * t[g] + series.coefficient[k];
     for (std::int32_t g = 0; g < groups; ++g) {
         const std::int32_t o = 4 * g;
-        const Vec4 approx = load4(st.anchor_payoff + o) * s[g];
-        const Vec4 error = series.relative_error[level] * abs4(approx);
-        const Vec4 discounted = beta * load4(st.sum + o);
+        const Double4 approx = load4(st.anchor_payoff + o) * s[g];
+        const Double4 error = series.relative_error[level] * abs4(approx);
+        const Double4 discounted = beta * load4(st.sum + o);
         const Mask4 exact = load_mask4(st.trial_exact + o);
         store4(st.v_low + o, exact ? load4(st.v_low + o) : (approx - error) + discounted);
         store4(st.v_high + o, exact ? load4(st.v_high + o) : (approx + error) + discounted);
@@ -247,7 +214,7 @@ __attribute__((always_inline)) inline void bound_trial_values(LaneState& st, con
 // exact already are not taken again.
 __attribute__((always_inline)) inline void general_step(LaneState& st, std::int32_t o, const PayoffConstants& pay,
                                                         double beta) {
-    Vec4 v_low = load4(st.v_low + o), v_high = load4(st.v_high + o);
+    Double4 v_low = load4(st.v_low + o), v_high = load4(st.v_high + o);
     const Mask4 in_reach = load_mask4(st.in_reach + o);
     const Mask4 on = load_mask4(st.active + o);
     const Mask4 sure_better = in_reach & (v_low > load4(st.v_p_high + o));
@@ -292,14 +259,14 @@ __attribute__((always_inline)) inline void general_step(LaneState& st, std::int3
 __attribute__((always_inline)) inline std::int32_t recall_trial_values(LaneState& st, const RefinementRecord& record,
                                                                        std::int32_t k, const PayoffConstants& pay,
                                                                        double beta) {
-    const Vec4 zero = Vec4{};
-    const Vec4 unknown = zero + std::numeric_limits<double>::quiet_NaN();
+    const Double4 zero = Double4{};
+    const Double4 unknown = zero + std::numeric_limits<double>::quiet_NaN();
     const bool kept = record && k < record.steps;
     Mask4 open = {}, fill = {};
     // open counts the lanes (each -1), summed over the groups.
     for (std::int32_t g = 0; g < groups; ++g) {
         const std::int32_t o = 4 * g;
-        const Vec4 c_raw = load4(st.resources + o) - load4(st.x + o);
+        const Double4 c_raw = load4(st.resources + o) - load4(st.x + o);
         store4(st.c + o, (c_raw < zero) ? (zero + consumption_floor) : c_raw);
         const Mask4 on = load_mask4(st.active + o);
         if (!kept) {
@@ -309,9 +276,9 @@ __attribute__((always_inline)) inline std::int32_t recall_trial_values(LaneState
             continue;
         }
         const Mask4 hit = on & load_mask4(st.on_path + o);
-        const Vec4 payoff = load4(record.payoffs + k * lanes + o);
-        const Vec4 discounted = beta * load4(st.sum + o);
-        const Vec4 v = payoff + discounted;
+        const Double4 payoff = load4(record.payoffs + k * lanes + o);
+        const Double4 discounted = beta * load4(st.sum + o);
+        const Double4 v = payoff + discounted;
         store4(st.v_low + o, hit ? v : load4(st.v_low + o));
         store4(st.v_high + o, hit ? v : load4(st.v_high + o));
         store4(st.trial_payoff + o, hit ? payoff : unknown);
@@ -342,7 +309,7 @@ __attribute__((always_inline)) inline bool repeat_step(LaneState& st, const Refi
         const std::int32_t o = 4 * g;
         const Mask4 on = load_mask4(st.active + o);
         other |= on & ~(load_mask4(st.on_path + o) & load_mask4(st.p_exact + o));
-        const Vec4 payoff = load4(kept + o);
+        const Double4 payoff = load4(kept + o);
         missing |= on & (payoff != payoff);
     }
     if (other[0] | other[1] | other[2] | other[3]) return false;
@@ -355,14 +322,14 @@ __attribute__((always_inline)) inline bool repeat_step(LaneState& st, const Refi
     }
     for (std::int32_t g = 0; g < groups; ++g) {
         const std::int32_t o = 4 * g;
-        const Vec4 payoff = load4(kept + o);
-        const Vec4 c_raw = load4(st.resources + o) - load4(st.x + o);
-        const Vec4 c = (c_raw < Vec4{}) ? (Vec4{} + consumption_floor) : c_raw;
-        const Vec4 v = payoff + beta * load4(st.sum + o);
-        const Vec4 v_p = load4(st.v_p + o);
+        const Double4 payoff = load4(kept + o);
+        const Double4 c_raw = load4(st.resources + o) - load4(st.x + o);
+        const Double4 c = (c_raw < Double4{}) ? (Double4{} + consumption_floor) : c_raw;
+        const Double4 v = payoff + beta * load4(st.sum + o);
+        const Double4 v_p = load4(st.v_p + o);
         const Mask4 better = v > v_p;
         const Mask4 on = load_mask4(st.active + o);
-        const Vec4 v_p_new = on ? (better ? v : v_p) : v_p;
+        const Double4 v_p_new = on ? (better ? v : v_p) : v_p;
         store4(st.v_p + o, v_p_new);
         store4(st.v_p_high + o, v_p_new);
         store4(st.trial_payoff + o, payoff);
@@ -395,7 +362,7 @@ __attribute__((always_inline)) inline void record_step(LaneState& st, const Refi
         const Mask4 kept_better = (bits & bit) != zero;
         const Mask4 repeats = on & load_mask4(st.on_path + o) & (kept_better == better);
         const Mask4 departs = on & ~repeats;
-        Vec4 old = load4(record.payoffs + k * lanes + o);
+        Double4 old = load4(record.payoffs + k * lanes + o);
         store4(record.payoffs + k * lanes + o, on ? load4(st.trial_payoff + o) : old);
         store_mask4(st.path_bits + o, departs ? ((bits & ~bit) | (better & bit)) : bits);
         const Mask4 count = load_mask4(st.path_count + o);
@@ -413,14 +380,15 @@ namespace {
 // general one, each compiled on its own so that neither's loop carries the
 // other's state.
 template <bool TauIsTwo, bool BothSegments>
-__attribute__((always_inline)) inline void refine_with_payoff(const SweepTables& tables, const double* grid,
-                                                              const Matrix& transition, std::int32_t j,
+__attribute__((always_inline)) inline void refine_with_payoff(const SweepTables& tables, std::int32_t j,
                                                               const std::int32_t* trigger, const double* resources,
                                                               RefinedChoice* out, const std::int32_t* known_candidate,
                                                               const double* known_payoff,
                                                               const RefinementRecord& record) {
     const std::int32_t nk = tables.nk;
     const Model& model = *tables.model;
+    const double* grid = model.grid.points.data();
+    const Matrix& transition = model.chain.transition;
     const std::int32_t nz = tables.nz;
     const double beta = model.calibration.beta;
     const double one_minus_beta = model.derived.one_minus_beta;
@@ -554,11 +522,11 @@ __attribute__((always_inline)) inline void refine_with_payoff(const SweepTables&
         // term slope * offset + lower value; four lanes to a vector. Terms of
         // probability 0 are left out where they add exact zeros.
         {
-            Vec4 sum[groups] = {};
-            Vec4 offset[groups];
+            Double4 sum[groups] = {};
+            Double4 offset[groups];
             for (std::int32_t g = 0; g < groups; ++g) offset[g] = load4(st.offset + 4 * g);
             for (std::int32_t t = 0; t < terms.count; ++t) {
-                const Vec4 prob = Vec4{} + terms.probability[t];
+                const Double4 prob = Double4{} + terms.probability[t];
                 const double* slope = st.slope + t * lanes;
                 const double* lower = st.lower + t * lanes;
                 if constexpr (BothSegments) {
@@ -566,8 +534,8 @@ __attribute__((always_inline)) inline void refine_with_payoff(const SweepTables&
                     const double* lower_high = st.lower_high + t * lanes;
                     for (std::int32_t g = 0; g < groups; ++g) {
                         const Mask4 upper = load_mask4(st.upper + 4 * g);
-                        const Vec4 s = upper ? load4(slope_high + 4 * g) : load4(slope + 4 * g);
-                        const Vec4 v = upper ? load4(lower_high + 4 * g) : load4(lower + 4 * g);
+                        const Double4 s = upper ? load4(slope_high + 4 * g) : load4(slope + 4 * g);
+                        const Double4 v = upper ? load4(lower_high + 4 * g) : load4(lower + 4 * g);
                         sum[g] = sum[g] + prob * (s * offset[g] + v);
                     }
                 } else {
@@ -575,18 +543,18 @@ __attribute__((always_inline)) inline void refine_with_payoff(const SweepTables&
                         sum[g] = sum[g] + prob * (load4(slope + 4 * g) * offset[g] + load4(lower + 4 * g));
                 }
             }
-            for (std::int32_t g = 0; g < groups; ++g) std::memcpy(st.sum + 4 * g, &sum[g], sizeof(Vec4));
+            for (std::int32_t g = 0; g < groups; ++g) std::memcpy(st.sum + 4 * g, &sum[g], sizeof(Double4));
         }
 
-        const Vec4 floor = Vec4{} + consumption_floor;
-        const Vec4 zero = Vec4{};
+        const Double4 floor = Double4{} + consumption_floor;
+        const Double4 zero = Double4{};
         if constexpr (tau_is_two) {
             for (std::int32_t g = 0; g < groups; ++g) {
                 const std::int32_t o = 4 * g;
-                const Vec4 v_p = load4(st.v_p + o);
-                const Vec4 c_raw = load4(st.resources + o) - load4(st.x + o);
-                const Vec4 c = (c_raw < zero) ? floor : c_raw;
-                const Vec4 v = 1.0 / c * one_minus_beta * -1.0 + beta * load4(st.sum + o);
+                const Double4 v_p = load4(st.v_p + o);
+                const Double4 c_raw = load4(st.resources + o) - load4(st.x + o);
+                const Double4 c = (c_raw < zero) ? floor : c_raw;
+                const Double4 v = scaled_payoff_tau_two(one_minus_beta, c) + beta * load4(st.sum + o);
                 // Equal values never replace the best; an equal trial point is not
                 // below p and so closes the bracket from above.
                 const Mask4 better = v > v_p;
@@ -649,23 +617,24 @@ __attribute__((always_inline)) inline void refine_with_payoff(const SweepTables&
 
 }  // namespace
 
-SOLVER_AVX2_CLONES void refine_choices_lanes(const SweepTables& tables, const double* grid, const Matrix& transition,
-                                             std::int32_t j, const std::int32_t* trigger, const double* resources,
-                                             RefinedChoice* out, const std::int32_t* known_candidate,
-                                             const double* known_payoff, const RefinementRecord& record) {
+SOLVER_AVX2_CLONES void refine_choices_lanes(const SweepTables& tables, std::int32_t j, const std::int32_t* trigger,
+                                             const double* resources, RefinedChoice* out,
+                                             const std::int32_t* known_candidate, const double* known_payoff,
+                                             const RefinementRecord& record) {
     // With few states a lane's two segments are loaded at once (LaneState).
     const bool both = tables.nz <= both_segments_states;
-    if (tables.model->derived.tau_is_two && both)
-        refine_with_payoff<true, true>(tables, grid, transition, j, trigger, resources, out, known_candidate,
+    const bool tau_is_two = tables.model->derived.utility == UtilityForm::TauTwo;
+    if (tau_is_two && both)
+        refine_with_payoff<true, true>(tables, j, trigger, resources, out, known_candidate,
                                        known_payoff, record);
-    else if (tables.model->derived.tau_is_two)
-        refine_with_payoff<true, false>(tables, grid, transition, j, trigger, resources, out, known_candidate,
+    else if (tau_is_two)
+        refine_with_payoff<true, false>(tables, j, trigger, resources, out, known_candidate,
                                         known_payoff, record);
     else if (both)
-        refine_with_payoff<false, true>(tables, grid, transition, j, trigger, resources, out, known_candidate,
+        refine_with_payoff<false, true>(tables, j, trigger, resources, out, known_candidate,
                                         known_payoff, record);
     else
-        refine_with_payoff<false, false>(tables, grid, transition, j, trigger, resources, out, known_candidate,
+        refine_with_payoff<false, false>(tables, j, trigger, resources, out, known_candidate,
                                          known_payoff, record);
 }
 

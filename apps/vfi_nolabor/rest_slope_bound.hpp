@@ -39,7 +39,7 @@
 #include <cstdint>
 
 #include "apps/vfi_nolabor/payoff_tangent.hpp"
-#include "apps/vfi_nolabor/scaled_payoff.hpp"
+#include "nolabor/utility_nolabor.hpp"
 
 namespace growth::vfi_nolabor {
 
@@ -55,7 +55,8 @@ inline bool rest_cannot_improve(double pay, double c, double expectation, double
 // Whether the payoff is concave in consumption as the bound needs (tau = 2
 // keeps its own test, as before).
 inline bool rest_bound_applies(const PayoffConstants& p) {
-    return p.tau_is_two || (p.one_minus_beta > 0.0 && p.one_minus_beta <= 1.0 && p.one_minus_tau <= 1.0);
+    return p.form == UtilityForm::TauTwo ||
+           (p.one_minus_beta > 0.0 && p.one_minus_beta <= 1.0 && p.one_minus_tau <= 1.0);
 }
 
 // Tau other than 2: `upper` an upper bound of candidate l's payoff (its

@@ -4,15 +4,16 @@
 #include <cmath>
 
 #include "apps/vfi_nolabor/rest_slope_bound.hpp"
-#include "apps/vfi_nolabor/scaled_payoff.hpp"
+#include "nolabor/utility_nolabor.hpp"
 #include "common/model.hpp"
 #include "nolabor/expectation_over_shocks.hpp"
 
 namespace growth::vfi_nolabor {
 
-SweepTables make_sweep_tables(const Model& model, std::int32_t nk) {
+SweepTables make_sweep_tables(const Model& model) {
     SweepTables t;
     t.model = &model;
+    const std::int32_t nk = model.nk();
     t.nk = nk;
     t.nz = model.calibration.nz;
     const auto cells = static_cast<std::size_t>(nk) * static_cast<std::size_t>(t.nz);
@@ -30,8 +31,9 @@ SweepTables make_sweep_tables(const Model& model, std::int32_t nk) {
     return t;
 }
 
-SweepRowsScan fill_sweep_rows(SweepTables& t, const Table& value, const double* grid, const ShockTerms& terms,
-                              std::int32_t first, std::int32_t last) {
+SweepRowsScan fill_sweep_rows(SweepTables& t, const Table& value, const ShockTerms& terms, std::int32_t first,
+                              std::int32_t last) {
+    const double* grid = t.model->grid.points.data();
     const std::int32_t nk = t.nk;
     const std::int32_t nz = t.nz;
 
@@ -111,16 +113,16 @@ void fill_sweep_windows(SweepTables& t, std::int32_t j) {
     }
 }
 
-void fill_sweep_rest_slopes(SweepTables& t, const double* grid, std::int32_t j) {
+void fill_sweep_rest_slopes(SweepTables& t, std::int32_t j) {
     fill_rest_slopes(t.rest_slopes.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(t.nk),
-                     t.expectation_column(j), grid, t.nk);
+                     t.expectation_column(j), t.model->grid.points.data(), t.nk);
 }
 
-void fill_sweep_tables(SweepTables& t, const Table& value, const double* grid, const Matrix& transition) {
-    set_zero_terms_vanish(t, {fill_sweep_rows(t, value, grid, make_shock_terms(transition), 0, t.nk)});
+void fill_sweep_tables(SweepTables& t, const Table& value) {
+    set_zero_terms_vanish(t, {fill_sweep_rows(t, value, make_shock_terms(t.model->chain.transition), 0, t.nk)});
     for (std::int32_t j = 1; j <= t.nz; ++j) {
         fill_sweep_windows(t, j);
-        fill_sweep_rest_slopes(t, grid, j);
+        fill_sweep_rest_slopes(t, j);
     }
 }
 

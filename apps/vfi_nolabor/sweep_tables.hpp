@@ -1,5 +1,5 @@
 // What every point of one value sweep shares, computed once per sweep from the
-// previous value table: the discounted expectation of each grid candidate, the
+// previous value table on the model's grid: the discounted expectation of each grid candidate, the
 // table by rows and the interpolation slopes of the refinement, and window
 // maxima of the expectation that bound the value of a run of candidates.
 //
@@ -68,9 +68,10 @@ struct SweepTables {
     }
 };
 
-SweepTables make_sweep_tables(const Model& model, std::int32_t nk);
+// For the model's grid and shocks.
+SweepTables make_sweep_tables(const Model& model);
 
-void fill_sweep_tables(SweepTables& tables, const Table& value, const double* grid, const Matrix& transition);
+void fill_sweep_tables(SweepTables& tables, const Table& value);
 
 // fill_sweep_tables in parts that can run on several threads: the rows of the
 // expectation, the table by rows and the slopes, piece by piece (each returns
@@ -83,12 +84,12 @@ struct SweepRowsScan {
     double largest_slope = 0.0;
     double largest_step = 0.0;
 };
-SweepRowsScan fill_sweep_rows(SweepTables& tables, const Table& value, const double* grid, const ShockTerms& terms,
-                              std::int32_t first, std::int32_t last);
+SweepRowsScan fill_sweep_rows(SweepTables& tables, const Table& value, const ShockTerms& terms, std::int32_t first,
+                              std::int32_t last);
 void set_zero_terms_vanish(SweepTables& tables, const std::vector<SweepRowsScan>& pieces);
 void fill_sweep_windows(SweepTables& tables, std::int32_t j);
 // The bounds of the expectation's slopes of state j (rest_slopes), once its
 // expectation column is complete.
-void fill_sweep_rest_slopes(SweepTables& tables, const double* grid, std::int32_t j);
+void fill_sweep_rest_slopes(SweepTables& tables, std::int32_t j);
 
 }  // namespace growth::vfi_nolabor

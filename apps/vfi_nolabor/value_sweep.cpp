@@ -1,18 +1,16 @@
 #include "apps/vfi_nolabor/value_sweep.hpp"
 
 #include "common/avx2_clones.hpp"
+#include "common/double_lanes.hpp"
 
 #include <algorithm>
-#include <cstring>
 
-#include "apps/vfi_nolabor/first_state_walk.hpp"
 #include "apps/vfi_nolabor/gain_certificate.hpp"
 #include "apps/vfi_nolabor/gain_slopes.hpp"
-#include "apps/vfi_nolabor/kept_walk.hpp"
 #include "apps/vfi_nolabor/payoff_tangent.hpp"
 #include "apps/vfi_nolabor/refine_choices_lanes.hpp"
 #include "apps/vfi_nolabor/rest_slope_bound.hpp"
-#include "apps/vfi_nolabor/scaled_payoff.hpp"
+#include "nolabor/utility_nolabor.hpp"
 #include "apps/vfi_nolabor/value_sweep_literal.hpp"
 #include "apps/vfi_nolabor/walk_chain.hpp"
 #include "common/interpolation.hpp"
@@ -44,38 +42,17 @@ inline void improve(PointSearch& ps, double val, double k_next, std::int32_t l) 
     ps.carry = l;
 }
 
-// The payoffs of one point's grid candidates. General (tau other than 2): the
-// first state's walks take them through the walk's record, and improving
-// candidates record theirs for the refinement.
+// The payoffs of one point's grid candidates. General (tau other than 2):
+// improving candidates record theirs for the refinement, and a run of
+// candidates is bounded by a tangent (PayoffTangent).
 template <bool General>
 struct CandidatePayoffs {
     PayoffConstants pay;
     bool rest_bound = false;  // rest_bound_applies(pay), with General
-    FirstStateWalk* walk = nullptr;  // the first state's, with General
-    std::int32_t i = 0;
-    CandidatePayoffBand* band = nullptr;  // the other states', with General
-    std::int64_t slot = -1;
 
-    double operator()(std::int32_t l, double c) const {
-        if constexpr (General) {
-            double payoff;
-            if (walk && walk->find(i, l, payoff)) return payoff;
-            if (band && band->find(slot, l, payoff)) return payoff;
-            payoff = scaled_payoff(pay, c);
-            if (walk) walk->offer(i, l, payoff);
-            if (band) band->offer(slot, l, payoff);
-            return payoff;
-        } else {
-            return scaled_payoff(pay, c);
-        }
-    }
-    // An upper bound of candidate l's payoff: the kept payoff if there is
-    // one, else the tangent's bound.
-    double upper(std::int32_t l, double c, const PayoffTangent& tangent) const {
-        double payoff;
-        if (band && band->find(slot, l, payoff)) return payoff;
-        return tangent.upper(c);
-    }
+    double operator()(double c) const { return scaled_payoff(pay, c); }
+    // An upper bound of the payoff at consumption c, below the tangent's point.
+    double upper(double c, const PayoffTangent& tangent) const { return tangent.upper(c); }
 };
 
 template <bool General>
@@ -90,24 +67,20 @@ inline void improve_with(PointSearch& ps, double val, double payoff, double k_ne
 // The search from candidate l while the point still awaits its refinement:
 // returns the first candidate that does not improve (the one to refine at), or
 // 0 if the search ended first.
-// Four doubles, operated on element by element; only inside walk_by_fours.
-typedef double Walk4 __attribute__((vector_size(32)));
-typedef std::int64_t WalkMask4 __attribute__((vector_size(32)));
 
 // Candidates l .. l+3 of a walk at tau = 2: their values, those before each
 // (the first's is `last`), and whether all four are feasible and improve.
 // Their payoffs in `pay`.
 __attribute__((always_inline)) inline bool four_improve(double one_minus_beta, const double* grid,
                                                         const double* expectation, double resources, std::int32_t l,
-                                                        double last, Walk4& val, Walk4& before, Walk4& pay) {
-    Walk4 g, e;
-    std::memcpy(&g, grid + (l - 1), sizeof g);
-    std::memcpy(&e, expectation + (l - 1), sizeof e);
-    const Walk4 c = resources - g;
-    pay = 1.0 / c * one_minus_beta * -1.0;
+                                                        double last, Double4& val, Double4& before, Double4& pay) {
+    const Double4 g = load4(grid + (l - 1));
+    const Double4 e = load4(expectation + (l - 1));
+    const Double4 c = resources - g;
+    pay = scaled_payoff_tau_two(one_minus_beta, c);
     val = pay + e;
-    before = Walk4{last, val[0], val[1], val[2]};
-    const WalkMask4 up = (val > before) & (c > Walk4{});
+    before = Double4{last, val[0], val[1], val[2]};
+    const Mask4 up = (val > before) & (c > Double4{});
     return up[0] & up[1] & up[2] & up[3];
 }
 
@@ -133,7 +106,7 @@ SOLVER_AVX2_CLONES std::int32_t walk_by_fours(
     double last = best;
     std::int32_t taken = 0;
     for (; l + 3 <= nk; l += 4) {
-        Walk4 val, before, pay;
+        Double4 val, before, pay;
         if (!four_improve(one_minus_beta, grid, expectation, resources, l, last, val, before, pay)) break;
         last = val[3];
         taken = l + 3;
@@ -149,11 +122,10 @@ SOLVER_AVX2_CLONES std::int32_t walk_by_fours(
 SOLVER_AVX2_CLONES std::int32_t evaluate_four(
     double one_minus_beta, double& best, double& policy, std::int32_t& carry, bool& improved, bool& ended,
     const double* grid, const double* expectation, double resources, std::int32_t l) {
-    Walk4 g, e;
-    std::memcpy(&g, grid + (l - 1), sizeof g);
-    std::memcpy(&e, expectation + (l - 1), sizeof e);
-    const Walk4 c = resources - g;
-    const Walk4 val = 1.0 / c * one_minus_beta * -1.0 + e;
+    const Double4 g = load4(grid + (l - 1));
+    const Double4 e = load4(expectation + (l - 1));
+    const Double4 c = resources - g;
+    const Double4 val = scaled_payoff_tau_two(one_minus_beta, c) + e;
     for (std::int32_t k = 0; k < 4; ++k) {
         if (!(c[k] > 0.0)) {
             ended = true;
@@ -176,24 +148,11 @@ std::int32_t search_until_no_improvement(const CandidatePayoffs<General>& payoff
         const std::int32_t first = l;
         l = walk_by_fours(payoff.pay.one_minus_beta, ps.best, ps.policy, ps.carry, grid, expectation, nk, resources, l);
         if (l > first) ps.has_policy = true;
-    } else if (payoff.walk || payoff.band) {
-        const std::int32_t from = l;
-        if (payoff.walk) {
-            const std::vector<double>& kept = payoff.walk->payoffs[static_cast<std::size_t>(payoff.i - 1)];
-            l = walk_kept_by_fours(kept.data(), 1, static_cast<std::int32_t>(kept.size()), ps.best, ps.policy,
-                                   ps.carry, ps.carry_payoff, grid, expectation, resources, l);
-        } else {
-            const std::int32_t first = payoff.band->first_candidate(payoff.slot);
-            const std::int32_t last = std::min(first + CandidatePayoffBand::width - 1, nk);
-            l = walk_kept_by_fours(payoff.band->payoffs_of(payoff.slot), first, last, ps.best, ps.policy, ps.carry,
-                                   ps.carry_payoff, grid, expectation, resources, l);
-        }
-        if (l > from) ps.has_policy = ps.has_carry_payoff = true;
     }
     for (; l <= nk; ++l) {
         const double c = resources - grid[l - 1];
         if (!(c > 0.0)) return 0;
-        const double pay = payoff(l, c);
+        const double pay = payoff(c);
         const double val = pay + expectation[l - 1];
         if (val > ps.best)
             improve_with<General>(ps, val, pay, grid[l - 1], l);
@@ -282,11 +241,9 @@ std::int32_t certified_walk(const CandidatePayoffs<General>& payoff, PointSearch
     } else if (guess - start > short_walk) {
         landing = tangent_reach(slopes, bounds, j, grid, nk, resources, start, guess);
     }
-    if constexpr (General)
-        if (payoff.band) payoff.band->start_at(payoff.slot, landing);
     // Takes candidate b as the best, the walk having improved up to it.
     auto take = [&](std::int32_t b) {
-        const double pay = payoff(b, resources - grid[b - 1]);
+        const double pay = payoff(resources - grid[b - 1]);
         improve_with<General>(ps, pay + expectation[b - 1], pay, grid[b - 1], b);
     };
     std::int32_t certified = landing;  // candidates low+1 .. certified improve at more resources
@@ -300,7 +257,7 @@ std::int32_t certified_walk(const CandidatePayoffs<General>& payoff, PointSearch
     for (; l <= nk; ++l) {
         const double c = resources - grid[l - 1];
         if (!(c > 0.0)) break;
-        const double pay = payoff(l, c);
+        const double pay = payoff(c);
         const double val = pay + expectation[l - 1];
         if (!(val > ps.best)) {
             trigger = l;
@@ -334,10 +291,11 @@ std::int32_t certified_walk(const CandidatePayoffs<General>& payoff, PointSearch
 // before. Whether any walk stopped at a candidate (not at the end).
 template <bool General>
 __attribute__((noinline)) bool certified_walks_of_block(ValueSweepWork& work, std::int32_t j, std::int32_t count,
-                                                        const CandidatePayoffs<General>* payoffs, PointSearch* ps,
+                                                        const CandidatePayoffs<General>& payoffs, PointSearch* ps,
                                                         std::int32_t* trigger, const double* resources,
-                                                        const double* grid, std::int32_t last_trigger) {
+                                                        std::int32_t last_trigger) {
     const SweepTables& t = work.tables;
+    const double* grid = t.model->grid.points.data();
     const GainBounds bounds{work.gain_payoff, work.payoff_tops[static_cast<std::size_t>(j - 1)],
                             t.largest_expectation[static_cast<std::size_t>(j - 1)],
                             work.gain_slopes.largest_inverse_step};
@@ -347,7 +305,7 @@ __attribute__((noinline)) bool certified_walks_of_block(ValueSweepWork& work, st
     bool any = false;
     for (std::int32_t q = 0; q < count; ++q) {
         const std::int32_t start = (j == 1) ? 1 : ps[q].carry;
-        trigger[q] = certified_walk(payoffs[q], ps[q], grid, expectation, t.nk, resources[q], start, guess,
+        trigger[q] = certified_walk(payoffs, ps[q], grid, expectation, t.nk, resources[q], start, guess,
                                     work.gain_slopes, j, bounds, chain);
         if (trigger[q] > 0) {
             guess = trigger[q] - 1;
@@ -370,8 +328,9 @@ __attribute__((noinline)) bool certified_walks_of_block(ValueSweepWork& work, st
 // (`ps` has its payoff), the tangent there is the first.
 template <bool General>
 void search_without_refinement(const CandidatePayoffs<General>& payoff, PointSearch& ps, const SweepTables& t,
-                               const double* grid, std::int32_t j, double resources, std::int32_t l) {
+                               std::int32_t j, double resources, std::int32_t l) {
     const std::int32_t nk = t.nk;
+    const double* grid = t.model->grid.points.data();
     const double* expectation = t.expectation_column(j);
     [[maybe_unused]] const double* rest_slopes = t.rest_slope_column(j);
     [[maybe_unused]] PayoffTangent tangent;
@@ -390,14 +349,14 @@ void search_without_refinement(const CandidatePayoffs<General>& payoff, PointSea
         double pay;
         if constexpr (General) {
             if (!touching) {
-                tangent = payoff_tangent(payoff.pay, c, payoff(l, c));
+                tangent = payoff_tangent(payoff.pay, c, payoff(c));
                 touching = true;
             }
-            pay = payoff.upper(l, c, tangent);
+            pay = payoff.upper(c, tangent);
             if (rest_bound && rest_cannot_improve(tangent, pay, c, expectation[l - 1], ps.best, rest_slopes[l - 1]))
                 return;
         } else {
-            pay = payoff(l, c);
+            pay = payoff(c);
             if (rest_cannot_improve(pay, c, expectation[l - 1], ps.best, rest_slopes[l - 1])) return;
         }
         while (q > 0 && !(pay + t.window_column(q, j)[l - 1] <= ps.best)) --q;
@@ -407,7 +366,7 @@ void search_without_refinement(const CandidatePayoffs<General>& payoff, PointSea
             continue;
         }
         if constexpr (General) {
-            pay = (tangent.c == c) ? tangent.payoff : payoff(l, c);
+            pay = (tangent.c == c) ? tangent.payoff : payoff(c);
             tangent = payoff_tangent(payoff.pay, c, pay);
         } else if (l + 3 <= nk) {
             // Near the best candidate the windows pass over little: the next
@@ -430,10 +389,12 @@ void search_without_refinement(const CandidatePayoffs<General>& payoff, PointSea
 
 }  // namespace
 
-ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std::int32_t nk,
-                                     const std::vector<double>& z) {
+ValueSweepWork make_value_sweep_work(const Model& model, const SolverSettings& settings) {
+    const double* grid = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const std::vector<double>& z = model.chain.z;
     ValueSweepWork work;
-    work.tables = make_sweep_tables(model, nk);
+    work.tables = make_sweep_tables(model);
     const std::int32_t nz = model.calibration.nz;
     work.resources = make_table(nk, nz);
     for (std::int32_t j = 1; j <= nz; ++j)
@@ -442,7 +403,7 @@ ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std
     // end of the search at the first infeasible candidate to stay an end.
     work.grid_increasing = nodes_increasing(grid, nk);
     work.row_scans.resize(piece_count(static_cast<std::size_t>(nk), sweep_rows_per_piece));
-    work.general_payoff = !model.derived.tau_is_two;
+    work.general_payoff = model.derived.utility != UtilityForm::TauTwo;
     work.rest_bound = rest_bound_applies(payoff_constants(model));
     // Walks that start past certified candidates need a concave payoff and
     // at least two grid points (every sweep of this work has an increasing grid).
@@ -463,17 +424,8 @@ ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std
             work.payoff_tops[static_cast<std::size_t>(j - 1)] = payoff_top(work.gain_payoff, most - grid[0]);
         }
     }
-    // The first state's record serves walks from the first candidate, which
-    // certified walks pass over.
-    work.first_state = make_first_state_walk(nk, work.general_payoff && !work.certified_walks);
-    // Both stores share the budget; the refinements' paths save the most.
-    const std::size_t budget = static_cast<std::size_t>(model.payoff_memory_mb) << 20;
+    const std::size_t budget = static_cast<std::size_t>(settings.payoff_memory_mb) << 20;
     work.refinement_paths = make_refinement_paths(grid, nk, nz, work.general_payoff, budget);
-    const std::size_t paths_bytes = work.refinement_paths.kept * refinement_record_bytes(work.refinement_paths.steps);
-    // Certified walks land near their stop, where a band would have to follow
-    // them; the payoffs there cost less than keeping it.
-    work.candidate_band =
-        make_candidate_payoff_band(nk, nz, work.general_payoff && !work.certified_walks, budget - paths_bytes);
     return work;
 }
 
@@ -502,10 +454,11 @@ void choose_certified_states(ValueSweepWork& work) {
 // carry-over index links the states of one point only, so a block needs
 // nothing from any other.
 template <bool General>
-void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Table& new_policy, const double* grid,
-                 const Matrix& transition, std::int32_t i0, std::int32_t count) {
+void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Table& new_policy, std::int32_t i0,
+                 std::int32_t count) {
     const SweepTables& t = work.tables;
-    const PayoffConstants pay = payoff_constants(*t.model);
+    const double* grid = t.model->grid.points.data();
+    const CandidatePayoffs<General> payoffs{payoff_constants(*t.model), work.rest_bound};
     const std::int32_t nk = t.nk;
     const std::int32_t nz = t.nz;
     // Each point's search, state after state: the carry-over index goes on
@@ -522,7 +475,6 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
         std::int32_t trigger[refine_lanes] = {};
         double resources[refine_lanes] = {};
         bool any_trigger = false;
-        CandidatePayoffs<General> payoffs[refine_lanes];
         const bool certified = work.certified_walks && sweep >= 2 && work.certify_state[static_cast<std::size_t>(j - 1)];
         // The block's first point's trigger, for its guess in the next sweep.
         std::int32_t* last_trigger =
@@ -530,34 +482,19 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
                                        static_cast<std::size_t>((i0 - 1) / refine_lanes)
                                  : nullptr;
         for (std::int32_t q = 0; q < count; ++q) {
-            payoffs[q].pay = pay;
-            payoffs[q].rest_bound = work.rest_bound;
-            if constexpr (General) {
-                payoffs[q].walk = (j == 1 && work.first_state.cap > 0) ? &work.first_state : nullptr;
-                payoffs[q].i = i0 + q;
-                // The next point's kept walk starts from memory too.
-                if (j == 1 && q + 1 < count) prefetch_first_lines(work.first_state, i0 + q + 1);
-            }
             resources[q] = work.resources(i0 + q, j);
             const std::int32_t start = (j == 1) ? 1 : ps[q].carry;
-            if constexpr (General) {
-                if (j >= 2 && (payoffs[q].slot = work.candidate_band.slot(i0 + q, j)) >= 0) {
-                    payoffs[q].band = &work.candidate_band;
-                    // A certified walk moves the band to where it lands.
-                    if (!certified) work.candidate_band.start_at(payoffs[q].slot, start);
-                }
-            }
             if (certified) continue;  // below, all points at once
             if (sweep >= 2) {
-                trigger[q] = search_until_no_improvement(payoffs[q], ps[q], grid, expectation, nk, resources[q], start);
+                trigger[q] = search_until_no_improvement(payoffs, ps[q], grid, expectation, nk, resources[q], start);
                 any_trigger = any_trigger || trigger[q] > 0;
             } else {
-                search_without_refinement(payoffs[q], ps[q], t, grid, j, resources[q], start);
+                search_without_refinement(payoffs, ps[q], t, j, resources[q], start);
             }
         }
         if (certified)
             any_trigger =
-                certified_walks_of_block(work, j, count, payoffs, ps, trigger, resources, grid, *last_trigger);
+                certified_walks_of_block(work, j, count, payoffs, ps, trigger, resources, *last_trigger);
         if (last_trigger && sweep >= 2) *last_trigger = trigger[0];
         if (any_trigger) {
             RefinedChoice refined[refine_lanes];
@@ -573,8 +510,7 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
                     }
             RefinementRecord record;
             if constexpr (General) record = work.refinement_paths.record((i0 - 1) / refine_lanes, j);
-            refine_choices_lanes(t, grid, transition, j, trigger, resources, refined, known_candidate, known_payoff,
-                                 record);
+            refine_choices_lanes(t, j, trigger, resources, refined, known_candidate, known_payoff, record);
             for (std::int32_t q = 0; q < count; ++q) {
                 if (trigger[q] < 1) continue;
                 // The carry-over index stays with the grid search.
@@ -583,7 +519,7 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
                     ps[q].policy = refined[q].k_next;
                     ps[q].has_policy = true;
                 }
-                search_without_refinement(payoffs[q], ps[q], t, grid, j, resources[q], trigger[q] + 1);
+                search_without_refinement(payoffs, ps[q], t, j, resources[q], trigger[q] + 1);
             }
         }
         for (std::int32_t q = 0; q < count; ++q) {
@@ -596,7 +532,7 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
 }  // namespace
 
 void value_sweep_pieces(ValueSweepWork& work, const ShockTerms& terms, std::int32_t sweep, const Table& value,
-                        Table& new_value, Table& new_policy, const double* grid, const Matrix& transition) {
+                        Table& new_value, Table& new_policy) {
     SweepTables& t = work.tables;
     const std::int32_t nk = t.nk;
     const std::int32_t nz = t.nz;
@@ -605,7 +541,7 @@ void value_sweep_pieces(ValueSweepWork& work, const ShockTerms& terms, std::int3
     const std::size_t row_pieces = work.row_scans.size();
     for_each_piece(row_pieces, [&](std::size_t p) {
         const PieceRange r = piece_range(rows, sweep_rows_per_piece, p);
-        work.row_scans[p] = fill_sweep_rows(t, value, grid, terms, static_cast<std::int32_t>(r.begin),
+        work.row_scans[p] = fill_sweep_rows(t, value, terms, static_cast<std::int32_t>(r.begin),
                                             static_cast<std::int32_t>(r.end));
     });
     set_zero_terms_vanish(t, work.row_scans);
@@ -616,7 +552,7 @@ void value_sweep_pieces(ValueSweepWork& work, const ShockTerms& terms, std::int3
         const std::int32_t j = static_cast<std::int32_t>(state) + 1;
         switch (p % 3) {
         case 0: fill_sweep_windows(t, j); break;
-        case 1: if (work.rest_bound) fill_sweep_rest_slopes(t, grid, j); break;
+        case 1: if (work.rest_bound) fill_sweep_rest_slopes(t, j); break;
         default:
             if (work.certified_walks && sweep >= 2 && work.certify_state[state])
                 fill_gain_slopes(work.gain_slopes, j, t.expectation_column(j));
@@ -626,21 +562,21 @@ void value_sweep_pieces(ValueSweepWork& work, const ShockTerms& terms, std::int3
         const std::int32_t i0 = 1 + static_cast<std::int32_t>(b) * refine_lanes;
         const std::int32_t count = std::min(refine_lanes, nk - i0 + 1);
         if (work.general_payoff)
-            sweep_block<true>(work, sweep, new_value, new_policy, grid, transition, i0, count);
+            sweep_block<true>(work, sweep, new_value, new_policy, i0, count);
         else
-            sweep_block<false>(work, sweep, new_value, new_policy, grid, transition, i0, count);
+            sweep_block<false>(work, sweep, new_value, new_policy, i0, count);
     });
     if (work.certified_walks && sweep >= 2) choose_certified_states(work);
 }
 
 void value_sweep_nolabor(ValueSweepWork& work, std::int32_t sweep, const Table& value, Table& new_value,
-                         Table& new_policy, const double* grid, std::int32_t nk, const std::vector<double>& z,
-                         const Matrix& transition) {
-    if (!work.grid_increasing || nk < 2) {
-        value_sweep_nolabor_literal(*work.tables.model, sweep, value, new_value, new_policy, grid, nk, z, transition);
+                         Table& new_policy) {
+    const Model& model = *work.tables.model;
+    if (!work.grid_increasing || model.nk() < 2) {
+        value_sweep_nolabor_literal(model, sweep, value, new_value, new_policy);
         return;
     }
-    value_sweep_pieces(work, make_shock_terms(transition), sweep, value, new_value, new_policy, grid, transition);
+    value_sweep_pieces(work, make_shock_terms(model.chain.transition), sweep, value, new_value, new_policy);
 }
 
 }  // namespace growth::vfi_nolabor

@@ -24,23 +24,21 @@
 // - the search past the refinement ends where the payoff's tangent falls
 //   faster than the expectation's largest slope to the end of the grid
 //   (rest_cannot_improve).
-// Payoffs whose certificates do not apply (none of a concave utility) keep the
-// first state's walks' payoffs (FirstStateWalk) and bands of candidates
-// (CandidatePayoffBand) instead.
+// Payoffs whose certificates do not apply (exponents 1-tau of -999 or less)
+// walk candidate by candidate.
 // Each block of capital points is independent of the others.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "apps/vfi_nolabor/candidate_payoff_band.hpp"
-#include "apps/vfi_nolabor/first_state_walk.hpp"
 #include "apps/vfi_nolabor/gain_certificate.hpp"
 #include "apps/vfi_nolabor/gain_slopes.hpp"
 #include "apps/vfi_nolabor/refinement_paths.hpp"
 #include "apps/vfi_nolabor/sweep_tables.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
+#include "common/solver_settings.hpp"
 #include "common/table.hpp"
 
 namespace growth::vfi_nolabor {
@@ -52,9 +50,7 @@ struct ValueSweepWork {
     std::vector<SweepRowsScan> row_scans;  // one per piece of rows of the tables
     bool general_payoff = false;           // tau is not 2: payoffs are powers or logarithms
     bool rest_bound = false;               // the searches may end on the slope bound (rest_bound_applies)
-    FirstStateWalk first_state;            // with general payoffs: the first state's walks
     RefinementPaths refinement_paths;      // with general payoffs: the last sweep's refinements
-    CandidatePayoffBand candidate_band;    // with general payoffs: the other states' candidates near the start
     // From sweep 2 on, the walks start past candidates certified to improve
     // (certified_walk): the payoff, E's slopes of the sweep, the payoff
     // bound at each state's most consumption, and each block's last trigger.
@@ -67,20 +63,21 @@ struct ValueSweepWork {
     std::vector<char> certify_state;          // by state: its walks are certified in the next sweep
 };
 
-ValueSweepWork make_value_sweep_work(const Model& model, const double* grid, std::int32_t nk,
-                                     const std::vector<double>& z);
+// For the model's grid and shocks, and the payoff memory of the settings. The
+// work reads the model through the sweeps: it must outlive them.
+ValueSweepWork make_value_sweep_work(const Model& model, const SolverSettings& settings);
 
+// One sweep of the work's model: the same writes as value_sweep_nolabor_literal.
 void value_sweep_nolabor(ValueSweepWork& work, std::int32_t sweep, const Table& value, Table& new_value,
-                         Table& new_policy, const double* grid, std::int32_t nk, const std::vector<double>& z,
-                         const Matrix& transition);
+                         Table& new_policy);
 
 // The sweep in for_each_piece calls, for a work whose grid is increasing and
-// has at least 2 points (`terms` those of the transition matrix): the rows of
+// has at least 2 points (`terms` those of the model's transition matrix): the rows of
 // the tables, the windows of each state, the blocks of capital points, which
 // share nothing but the tables read, so that any split of them over threads
 // gives the same bits.
 inline constexpr std::size_t sweep_rows_per_piece = 64;
 void value_sweep_pieces(ValueSweepWork& work, const ShockTerms& terms, std::int32_t sweep, const Table& value,
-                        Table& new_value, Table& new_policy, const double* grid, const Matrix& transition);
+                        Table& new_value, Table& new_policy);
 
 }  // namespace growth::vfi_nolabor

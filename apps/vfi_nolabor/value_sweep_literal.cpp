@@ -2,7 +2,7 @@
 
 #include <vector>
 #include "apps/vfi_nolabor/refine_choice_nolabor.hpp"
-#include "apps/vfi_nolabor/scaled_payoff.hpp"
+#include "nolabor/utility_nolabor.hpp"
 
 #include "common/model.hpp"
 #include "nolabor/resources_nolabor.hpp"
@@ -10,8 +10,11 @@
 namespace growth::vfi_nolabor {
 
 void value_sweep_nolabor_literal(const Model& model, std::int32_t sweep, const Table& value, Table& new_value,
-                                 Table& new_policy, const double* grid, std::int32_t nk, const std::vector<double>& z,
-                                 const Matrix& transition) {
+                                 Table& new_policy) {
+    const double* grid = model.grid.points.data();
+    const std::int32_t nk = model.nk();
+    const std::vector<double>& z = model.chain.z;
+    const Matrix& transition = model.chain.transition;
     const std::int32_t nz = model.calibration.nz;
     const double beta = model.calibration.beta;
     // V(l, m) by its place in the column-major table.
@@ -38,8 +41,7 @@ void value_sweep_nolabor_literal(const Model& model, std::int32_t sweep, const T
                     new_policy(i, j) = grid[l - 1];
                     carry = l;
                 } else if (!refined && sweep >= 2) {
-                    const RefinedChoice r =
-                        refine_choice_nolabor(model, l, j, k, z[j - 1], grid, nk, transition, value);
+                    const RefinedChoice r = refine_choice_nolabor(model, l, j, k, value);
                     refined = true;
                     if (r.value > best) {
                         best = r.value;

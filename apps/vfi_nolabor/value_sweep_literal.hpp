@@ -15,7 +15,6 @@ namespace growth::vfi_nolabor {
 // entries of new_policy at points with a feasible candidate (the others keep
 // what they held). Refinement is on from sweep 2.
 void value_sweep_nolabor_literal(const Model& model, std::int32_t sweep, const Table& value, Table& new_value,
-                                 Table& new_policy, const double* grid, std::int32_t nk, const std::vector<double>& z,
-                                 const Matrix& transition);
+                                 Table& new_policy);
 
 }  // namespace growth::vfi_nolabor

@@ -51,17 +51,14 @@ TEST(Model, BaselineDerivedConstantsHaveTheTabledBits) {
     for (const auto& c : cases) EXPECT_EQ(bits(c.built), bits(c.tabled)) << c.name;
 }
 
-TEST(Model, BaselineModelsCarryTheTabledSteadyStatesStartsChainAndGrid) {
+TEST(Model, BaselineModelsCarryTheTabledSteadyStatesChainAndGrid) {
     for (const ModelVariant variant : {ModelVariant::NoLabor, ModelVariant::WithLabor}) {
         const Model m = build_model(calibration, variant);
         const SteadyState& tabled = variant == ModelVariant::WithLabor ? steady_state_labor : steady_state_nolabor;
         EXPECT_EQ(bits(m.steady_state.y_ss), bits(tabled.y_ss));
         EXPECT_EQ(bits(m.steady_state.k_ss), bits(tabled.k_ss));
         EXPECT_EQ(bits(m.steady_state.l_ss), bits(tabled.l_ss));
-        EXPECT_EQ(bits(m.start.vfi_nolabor), bits(initial_value_vfi_nolabor));
-        EXPECT_EQ(bits(m.start.egm_nolabor_offset), bits(initial_value_egm_nolabor_offset));
-        EXPECT_EQ(bits(m.start.vfi_labor), bits(initial_value_vfi_labor));
-        EXPECT_EQ(bits(m.start.egm_labor_offset), bits(initial_value_egm_labor_offset));
+        EXPECT_EQ(m.derived.utility, UtilityForm::TauTwo);
 
         ShockChain chain = make_shock_chain(calibration.nz);
         compute_shock_chain(chain.z, chain.transition, chain.transition_cdf, calibration.rho, calibration.sigma,
@@ -77,23 +74,30 @@ TEST(Model, BaselineModelsCarryTheTabledSteadyStatesStartsChainAndGrid) {
 }
 
 // The tabled steady states are the closed form of the widened calibration, to
-// the last one or two units; so are the starting values derived from them.
+// the last one or two units (the starting values derived from them:
+// tests/nolabor/ and tests/labor/starting_values_*_test.cpp).
 TEST(Model, ClosedFormsAgreeWithTheTablesToTheLastUnits) {
-    const Derived d = derive_constants(calibration);
     for (const ModelVariant variant : {ModelVariant::NoLabor, ModelVariant::WithLabor}) {
         const SteadyState& tabled = variant == ModelVariant::WithLabor ? steady_state_labor : steady_state_nolabor;
         const SteadyState ss = closed_form_steady_state(calibration, variant);
         EXPECT_NEAR(ss.y_ss, tabled.y_ss, 4e-16 * tabled.y_ss * 8);
         EXPECT_NEAR(ss.k_ss, tabled.k_ss, 4e-16 * tabled.k_ss * 8);
         EXPECT_NEAR(ss.l_ss, tabled.l_ss, 4e-16 * 8);
-        const StartingValues start = derived_starting_values(calibration, d, variant, tabled);
-        if (variant == ModelVariant::NoLabor) {
-            EXPECT_NEAR(start.vfi_nolabor, initial_value_vfi_nolabor, 1e-15);
-            EXPECT_NEAR(start.egm_nolabor_offset, initial_value_egm_nolabor_offset, 1e-12);
-        } else {
-            EXPECT_NEAR(start.vfi_labor, initial_value_vfi_labor, 1e-14);
-            EXPECT_NEAR(start.egm_labor_offset, initial_value_egm_labor_offset, 1e-12);
-        }
+    }
+}
+
+// The utility's form is chosen by tau alone: exactly 2, exactly 1, any other.
+TEST(Model, TheUtilityFormFollowsTau) {
+    const struct {
+        double tau;
+        UtilityForm form;
+    } cases[] = {{2.0, UtilityForm::TauTwo},           {1.0, UtilityForm::Log},
+                 {1.5, UtilityForm::General},          {std::nextafter(2.0, 3.0), UtilityForm::General},
+                 {std::nextafter(1.0, 0.0), UtilityForm::General}, {0.5, UtilityForm::General}};
+    for (const auto& c : cases) {
+        Calibration k = calibration;
+        k.tau = c.tau;
+        EXPECT_EQ(derive_constants(k).utility, c.form) << c.tau;
     }
 }
 

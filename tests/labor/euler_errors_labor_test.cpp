@@ -55,9 +55,12 @@ struct Stationary {
         value = make_table(nk, nz, -1.0);
     }
 
+    // The baseline model on this grid and these shocks.
+    Model economy() const { return testing::with_shocks(testing::with_grid(model, grid.points), z, transition); }
+
     Table errors() const {
         Table e = make_table(nk, nz);
-        compute_euler_errors_labor(model, e, g_k, g_c, g_l, grid.points.data(), nk, z, transition);
+        compute_euler_errors_labor(economy(), e, g_k, g_c, g_l);
         return e;
     }
 };
@@ -130,7 +133,7 @@ std::string errors_file(const Stationary& s, const Table& value) {
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     Table e = make_table(s.nk, s.nz);
-    euler_errors_labor(model, e, value, s.g_k, s.g_c, s.g_l, s.grid.points.data(), s.nk, s.z, s.transition);
+    euler_errors_labor(s.economy(), e, value, s.g_k, s.g_c, s.g_l);
     std::ifstream in("euler_errors.txt", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();

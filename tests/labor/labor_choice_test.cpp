@@ -12,7 +12,7 @@
 #include "common/calibration.hpp"
 #include "common/solver_error.hpp"
 #include "labor/labor_choice.hpp"
-#include "labor/period_payoff.hpp"
+#include "labor/utility_labor.hpp"
 #include "tests/nolabor/time_limit.hpp"
 #include "tests/support/test_model.hpp"
 

@@ -16,27 +16,22 @@
 #include "common/capital_grid.hpp"
 #include "common/shock_chain.hpp"
 #include "labor/labor_choice.hpp"
-#include "labor/period_payoff.hpp"
+#include "labor/utility_labor.hpp"
 #include "labor/refine_choice_labor.hpp"
 #include "tests/support/test_model.hpp"
-
-namespace {
-const growth::Model& model = growth::testing::baseline_model(growth::ModelVariant::WithLabor);
-}  // namespace
 
 namespace growth {
 namespace {
 
+// The baseline model on a grid of 30 points, and a value table on it.
 struct Fixture {
     std::int32_t nk = 30;
-    ShockChain chain = make_shock_chain(calibration.nz);
-    CapitalGrid grid;
+    Model model = testing::model_with_nk(ModelVariant::WithLabor, nk);
+    const ShockChain& chain = model.chain;
+    CapitalGrid& grid = model.grid;
     Table value;
 
     explicit Fixture(double slope) {
-        compute_shock_chain(chain.z, chain.transition, chain.transition_cdf, calibration.rho, calibration.sigma,
-                            calibration.nz, calibration.tauchen_width);
-        compute_capital_grid(grid, calibration.grid_coverage, nk, steady_state_labor.k_ss);
         value = make_table(nk, calibration.nz);
         for (std::int32_t i = 1; i <= nk; ++i)
             for (std::int32_t s = 1; s <= calibration.nz; ++s) value(i, s) = slope * i + 0.001 * s;
@@ -101,11 +96,11 @@ TEST(RefineChoiceLabor, ReturnsNextTrialLastEvaluatedLaborAndBestValue) {
     };
     for (const RefineCase& c : cases) {
         const Fixture f(c.slope);
+        const Model& model = f.model;
         const double* grid = f.grid.points.data();
         const double k = grid[c.i - 1];
         const double z = f.chain.z[c.j - 1];
-        const RefinedChoiceLabor r =
-            refine_choice_labor(model, c.l, c.j, k, z, grid, f.nk, f.chain.transition, f.value);
+        const RefinedChoiceLabor r = refine_choice_labor(model, c.l, c.j, k, f.value);
         const Walk w = walk(grid, c.l, f.nk, c.slope > 0);
 
         EXPECT_EQ(r.k_next, w.x) << c.name;
@@ -138,17 +133,18 @@ TEST(RefineChoiceLabor, FindsTheMaximumOfAConcaveObjectiveBetweenGridPoints) {
     Fixture f(0.0);
     for (std::int32_t i = 1; i <= f.nk; ++i)
         for (std::int32_t s = 1; s <= calibration.nz; ++s) f.value(i, s) = -std::pow(f.grid.points[i - 1], -1.0);
+    const Model& model = f.model;
     const double* grid = f.grid.points.data();
     const double k = grid[14];
-    const double z = 0.0;
     const std::int32_t j = 21;
+    const double z = f.chain.z[j - 1];  // 0: the middle state
     // The grid search's stop: the first grid index whose value does not exceed its predecessor's.
     std::int32_t l = 2;
     auto grid_value = [&](std::int32_t i) { return f.objective(std::max(i - 1, 1), 2, j, k, z, grid[i - 1]); };
     while (l < f.nk && grid_value(l) > grid_value(l - 1)) ++l;
     ASSERT_GT(l, 2);
     ASSERT_LT(l, f.nk);
-    const RefinedChoiceLabor r = refine_choice_labor(model, l, j, k, z, grid, f.nk, f.chain.transition, f.value);
+    const RefinedChoiceLabor r = refine_choice_labor(model, l, j, k, f.value);
     EXPECT_GT(r.value, grid_value(l - 1));
     EXPECT_GT(r.k_next, grid[l - 3]);
     EXPECT_LT(r.k_next, grid[l - 1]);
@@ -167,8 +163,7 @@ TEST(RefineChoiceLabor, EndsOnANonFiniteBracket) {
     Fixture f(0.01);
     f.grid.points[8] = std::nan("");  // the lower end of the bracket of l = 11
     alarm(20);                        // a search that never ends kills the test
-    const RefinedChoiceLabor r = refine_choice_labor(model, 11, 21, f.grid.points[14], 0.0, f.grid.points.data(), f.nk,
-                                                     f.chain.transition, f.value);
+    const RefinedChoiceLabor r = refine_choice_labor(f.model, 11, 21, f.grid.points[14], f.value);
     alarm(0);
     EXPECT_TRUE(std::isnan(r.k_next));
 }

@@ -51,6 +51,12 @@ double capital_with_return(double r) {
     return k;
 }
 
+// The baseline model on capital points `points`, with shock states z and
+// transition p.
+Model economy(const std::vector<double>& points, const std::vector<double>& z, const Matrix& p) {
+    return testing::with_shocks(testing::with_grid(model, points), z, p);
+}
+
 Matrix shifted_identity(std::int32_t shift) {
     Matrix p = make_table(nz, nz);
     for (std::int32_t j = 1; j <= nz; ++j) p(j, (j - 1 + shift) % nz + 1) = 1.0;
@@ -89,7 +95,7 @@ TEST_F(EulerErrorsNolaborFile, PoliciesThatSatisfyTheEulerEquationGiveZerosAndAF
     const Table value = make_table(nk, nz, std::numeric_limits<double>::quiet_NaN());
     Table errors = make_table(nk, nz, 99.0);
 
-    euler_errors_nolabor(model, errors, value, g_k, g_c, points.data(), nk, z, shifted_identity(0));
+    euler_errors_nolabor(economy(points, z, shifted_identity(0)), errors, value, g_k, g_c);
 
     for (const double e : errors.data) EXPECT_EQ(e, 0.0);
     const testing::Records file = testing::split_records(testing::read_file("euler_errors.txt"));
@@ -115,7 +121,7 @@ TEST(EulerErrorsNolabor, ConcentratedTransitionRowUsesTheTargetStatesPolicyOfThe
             g_c(i, j) = 3.0 + 0.11 * i + 0.013 * j;
         }
     Table errors = make_table(nk, nz);
-    compute_euler_errors_nolabor(model, errors, g_k, g_c, points.data(), nk, z, shifted_identity(shift));
+    compute_euler_errors_nolabor(economy(points, z, shifted_identity(shift)), errors, g_k, g_c);
 
     for (std::int32_t i = 1; i <= nk; ++i)
         for (std::int32_t j = 1; j <= nz; ++j) {
@@ -153,7 +159,7 @@ TEST(EulerErrorsNolabor, SpreadOutTransitionsGiveThePowerMeanOfNextConsumption) 
         }
     }
     Table errors = make_table(nk, nz);
-    compute_euler_errors_nolabor(model, errors, g_k, g_c, points.data(), nk, z, p);
+    compute_euler_errors_nolabor(economy(points, z, p), errors, g_k, g_c);
     for (std::int32_t j = 1; j <= nz; ++j) {
         double mean = 0.0;
         for (std::int32_t m = 1; m <= nz; ++m) mean += p(j, m) / (c[m - 1] * c[m - 1]);
@@ -185,16 +191,17 @@ TEST(EulerErrorsNolabor, SameBitsWithAnyNumberOfThreads) {
         }
     g_k(700, 9) = std::numeric_limits<double>::quiet_NaN();
 
+    const Model m = economy(points, z, p);
     Table one = make_table(nk, nz);
     {
         const testing::ThreadsForRegions use(1);
-        compute_euler_errors_nolabor(model, one, g_k, g_c, points.data(), nk, z, p);
+        compute_euler_errors_nolabor(m, one, g_k, g_c);
     }
     for (const int threads : testing::several_threads) {
         SCOPED_TRACE(threads);
         const testing::ThreadsForRegions use(threads);
         Table errors = make_table(nk, nz);
-        compute_euler_errors_nolabor(model, errors, g_k, g_c, points.data(), nk, z, p);
+        compute_euler_errors_nolabor(m, errors, g_k, g_c);
         EXPECT_EQ(std::memcmp(errors.data.data(), one.data.data(), one.data.size() * sizeof(double)), 0);
     }
     // Cells at the pieces' edges, worked out here from whole columns.

@@ -13,8 +13,8 @@
 namespace growth::egm_labor {
 namespace {
 
-using fixtures::Model;
 using fixtures::same_bits;
+using fixtures::table_of;
 
 struct StepTables {
     Table value, g_k, g_c, g_l;
@@ -22,22 +22,19 @@ struct StepTables {
     std::string transcript;
 };
 
-StepTables fast_step(const Model& m, const StepTables& in, BellmanCandidates& candidates,
-                     const std::vector<double>& z) {
+StepTables fast_step(const Model& m, const StepTables& in, BellmanCandidates& candidates) {
     StepTables out = in;
     out.transcript.clear();
     TextSink console = memory_sink(out.transcript);
-    bellman_step_labor(model, console, out.value, out.g_k, out.g_c, out.g_l, out.sup_norm, m.points(), m.nk, z,
-                       m.chain.transition, candidates);
+    bellman_step_labor(m, console, out.value, out.g_k, out.g_c, out.g_l, out.sup_norm, candidates);
     return out;
 }
 
-StepTables literal_step(const Model& m, const StepTables& in, const std::vector<double>& z) {
+StepTables literal_step(const Model& m, const StepTables& in) {
     StepTables out = in;
     out.transcript.clear();
     TextSink console = memory_sink(out.transcript);
-    bellman_step_labor_literal(model, console, out.value, out.g_k, out.g_c, out.g_l, out.sup_norm, m.points(), m.nk, z,
-                               m.chain.transition);
+    bellman_step_labor_literal(m, console, out.value, out.g_k, out.g_c, out.g_l, out.sup_norm);
     return out;
 }
 
@@ -52,8 +49,8 @@ void expect_same(const StepTables& a, const StepTables& b, const char* what) {
 
 // A concave value table in the scaled form, rising in capital and productivity.
 Table synthetic_value(const Model& m) {
-    Table v = m.table();
-    for (std::int32_t i = 1; i <= m.nk; ++i)
+    Table v = table_of(m);
+    for (std::int32_t i = 1; i <= m.nk(); ++i)
         for (std::int32_t j = 1; j <= calibration.nz; ++j)
             v(i, j) =
                 derived::one_minus_beta * (-100.0 + 4.0 * std::log(m.grid.points[i - 1]) + 2.0 * m.chain.z[j - 1]);
@@ -73,7 +70,7 @@ const BudgetCase budget_cases[] = {
 };
 
 BellmanCandidates candidates_within(const Model& m, std::size_t bytes) {
-    BellmanCandidates candidates = make_bellman_candidates(m.nk, calibration.nz);
+    BellmanCandidates candidates = make_bellman_candidates(m.nk(), m.nz());
     candidates.budget_bytes = bytes;
     return candidates;
 }
@@ -81,19 +78,19 @@ BellmanCandidates candidates_within(const Model& m, std::size_t bytes) {
 TEST(BellmanStepLabor, KeptRecordsGiveTheLiteralStepInSuccessiveStepsWithAnyBudgetAndThreads) {
     const fixtures::PassInputs& p = fixtures::pass_inputs();
     const Model& m = p.model;
-    const StepTables start{p.fixed_value, m.table(), m.table(), m.table(), -1.0, {}};
-    const StepTables literal = literal_step(m, start, m.chain.z);
-    const StepTables literal2 = literal_step(m, literal, m.chain.z);
+    const StepTables start{p.fixed_value, table_of(m), table_of(m), table_of(m), -1.0, {}};
+    const StepTables literal = literal_step(m, start);
+    const StepTables literal2 = literal_step(m, literal);
     for (const BudgetCase& budget : budget_cases) {
         for (const int threads : testing::one_and_several_threads()) {
             SCOPED_TRACE(budget.name);
             SCOPED_TRACE(threads);
             const testing::ThreadsForRegions use(threads);
             BellmanCandidates candidates = candidates_within(m, budget.bytes);
-            const StepTables fast = fast_step(m, start, candidates, m.chain.z);
+            const StepTables fast = fast_step(m, start, candidates);
             expect_same(fast, literal, "first step");
             // The second step meets other first candidates and reads the records of the first.
-            const StepTables fast2 = fast_step(m, fast, candidates, m.chain.z);
+            const StepTables fast2 = fast_step(m, fast, candidates);
             expect_same(fast2, literal2, "second step");
             EXPECT_LE(stored_payoff_bytes(candidates), budget.bytes);
             EXPECT_EQ(candidates.held_bytes, stored_payoff_bytes(candidates));
@@ -111,25 +108,25 @@ TEST(BellmanStepLabor, RecordsOfARiseDoNotHideADipOfALaterValueTable) {
     // as the literal step does, not take the record's rise for granted.
     const fixtures::PassInputs& p = fixtures::pass_inputs();
     const Model& m = p.model;
-    const StepTables start{p.fixed_value, m.table(), m.table(), m.table(), -1.0, {}};
+    const StepTables start{p.fixed_value, table_of(m), table_of(m), table_of(m), -1.0, {}};
     StepTables notched = start;
-    for (std::int32_t i = m.nk / 3; i < m.nk / 3 + 3; ++i)
+    for (std::int32_t i = m.nk() / 3; i < m.nk() / 3 + 3; ++i)
         for (std::int32_t j = 1; j <= calibration.nz; ++j) notched.value(i, j) -= 0.01;
-    BellmanCandidates candidates = make_bellman_candidates(m.nk, calibration.nz);
-    fast_step(m, start, candidates, m.chain.z);
+    BellmanCandidates candidates = make_bellman_candidates(m.nk(), m.nz());
+    fast_step(m, start, candidates);
     ASSERT_GT(stored_candidate_count(candidates), 0u);
-    const StepTables fast = fast_step(m, notched, candidates, m.chain.z);
-    const StepTables literal = literal_step(m, notched, m.chain.z);
+    const StepTables fast = fast_step(m, notched, candidates);
+    const StepTables literal = literal_step(m, notched);
     expect_same(fast, literal, "notched table");
-    EXPECT_FALSE(same_bits(fast.g_k, fast_step(m, start, candidates, m.chain.z).g_k));
+    EXPECT_FALSE(same_bits(fast.g_k, fast_step(m, start, candidates).g_k));
 }
 
 TEST(BellmanStepLabor, SmallGridMakesNoRefinementAndChoosesGridPoints) {
-    const Model m(15);
-    StepTables start{synthetic_value(m), m.table(), m.table(), m.table(), -1.0, {}};
-    BellmanCandidates candidates = make_bellman_candidates(m.nk, calibration.nz);
-    const StepTables fast = fast_step(m, start, candidates, m.chain.z);
-    expect_same(fast, literal_step(m, start, m.chain.z), "15 points");
+    const Model m = fixtures::model_on(15);
+    StepTables start{synthetic_value(m), table_of(m), table_of(m), table_of(m), -1.0, {}};
+    BellmanCandidates candidates = make_bellman_candidates(m.nk(), m.nz());
+    const StepTables fast = fast_step(m, start, candidates);
+    expect_same(fast, literal_step(m, start), "15 points");
     for (const double k : fast.g_k.data) {
         bool on_grid = false;
         for (const double x : m.grid.points) on_grid |= (x == k);
@@ -141,17 +138,18 @@ TEST(BellmanStepLabor, StateWithoutPositiveConsumptionGetsTheDefinedChoice) {
     // State 1 is very productive and saves up to the top of the grid; every
     // later state is so unproductive that the carried-over first candidate
     // leaves no positive consumption.
-    const Model m(60);
+    const Model m = fixtures::model_on(60);
     std::vector<double> z(calibration.nz, -8.0);
     z[0] = 2.0;
-    StepTables start{synthetic_value(m), m.table(), m.table(), m.table(), -1.0, {}};
-    BellmanCandidates candidates = make_bellman_candidates(m.nk, calibration.nz);
+    const Model unproductive = testing::with_shocks(m, z, m.chain.transition);
+    StepTables start{synthetic_value(m), table_of(m), table_of(m), table_of(m), -1.0, {}};
+    BellmanCandidates candidates = make_bellman_candidates(m.nk(), m.nz());
     // A store filled for the calibrated states must not leak into these.
-    fast_step(m, start, candidates, m.chain.z);
-    const StepTables fast = fast_step(m, start, candidates, z);
-    expect_same(fast, literal_step(m, start, z), "infeasible states");
+    fast_step(m, start, candidates);
+    const StepTables fast = fast_step(unproductive, start, candidates);
+    expect_same(fast, literal_step(unproductive, start), "infeasible states");
     std::int32_t infeasible = 0;
-    for (std::int32_t i = 1; i <= m.nk; ++i) {
+    for (std::int32_t i = 1; i <= m.nk(); ++i) {
         if (fast.value(i, 2) != search_floor) continue;
         ++infeasible;
         EXPECT_EQ(fast.g_k(i, 2), m.grid.points[0]);
@@ -167,25 +165,25 @@ TEST(BellmanStepLabor, LaterPeakBeyondCandidatesPassedOver) {
     // over.
     for (const std::int32_t nk : {90, 300}) {
         SCOPED_TRACE(nk);
-        const Model m(nk);
+        const Model m = fixtures::model_on(nk);
         Table value = synthetic_value(m);
-        for (std::int32_t i = m.nk - 4; i <= m.nk; ++i)
+        for (std::int32_t i = m.nk() - 4; i <= m.nk(); ++i)
             for (std::int32_t j = 1; j <= calibration.nz; ++j) value(i, j) += 0.05;
-        StepTables start{value, m.table(), m.table(), m.table(), -1.0, {}};
-        BellmanCandidates candidates = make_bellman_candidates(m.nk, calibration.nz);
-        const StepTables fast = fast_step(m, start, candidates, m.chain.z);
-        expect_same(fast, literal_step(m, start, m.chain.z), "late peak");
+        StepTables start{value, table_of(m), table_of(m), table_of(m), -1.0, {}};
+        BellmanCandidates candidates = make_bellman_candidates(m.nk(), m.nz());
+        const StepTables fast = fast_step(m, start, candidates);
+        expect_same(fast, literal_step(m, start), "late peak");
         std::int32_t top_choices = 0;
-        for (const double k : fast.g_k.data) top_choices += (k >= m.grid.points[m.nk - 5]);
+        for (const double k : fast.g_k.data) top_choices += (k >= m.grid.points[m.nk() - 5]);
         EXPECT_GT(top_choices, 0);
     }
 }
 
 TEST(BellmanStepLabor, LaborChangeIsMeasuredAgainstTheEntryPolicy) {
-    const Model m(30);
-    StepTables start{synthetic_value(m), m.table(), m.table(), m.table(0.25), -1.0, {}};
-    BellmanCandidates candidates = make_bellman_candidates(m.nk, calibration.nz);
-    const StepTables fast = fast_step(m, start, candidates, m.chain.z);
+    const Model m = fixtures::model_on(30);
+    StepTables start{synthetic_value(m), table_of(m), table_of(m), table_of(m, 0.25), -1.0, {}};
+    BellmanCandidates candidates = make_bellman_candidates(m.nk(), m.nz());
+    const StepTables fast = fast_step(m, start, candidates);
     double largest = 0.0;
     for (const double l : fast.g_l.data) largest = std::max(largest, std::fabs(l - 0.25));
     std::string expected;

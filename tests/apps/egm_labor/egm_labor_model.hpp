@@ -1,6 +1,7 @@
-// What the tests of the egm_labor stages share: the calibrated shock chain and
-// a capital grid of a chosen size, bit-for-bit comparison of tables, and a
-// guard that runs a call in a child process and reports whether it finished.
+// What the tests of the egm_labor stages share: the baseline labor model on a
+// capital grid of a chosen size, its tables, bit-for-bit comparison of tables,
+// and a guard that runs a call in a child process and reports whether it
+// finished.
 #pragma once
 
 #include <signal.h>
@@ -12,26 +13,22 @@
 #include <functional>
 
 #include "common/calibration.hpp"
-#include "common/capital_grid.hpp"
+#include "common/model.hpp"
 #include "common/parallel_loops.hpp"
-#include "common/shock_chain.hpp"
 #include "common/table.hpp"
+#include "tests/support/test_model.hpp"
 
 namespace growth::egm_labor::fixtures {
 
-struct Model {
-    std::int32_t nk;
-    ShockChain chain;
-    CapitalGrid grid;
+// The baseline labor model on a grid of n points.
+inline Model model_on(std::int32_t n) {
+    return testing::model_with_nk(ModelVariant::WithLabor, n);
+}
 
-    explicit Model(std::int32_t n) : nk(n), chain(make_shock_chain(calibration.nz)) {
-        compute_shock_chain(chain.z, chain.transition, chain.transition_cdf, calibration.rho, calibration.sigma,
-                            calibration.nz, calibration.tauchen_width);
-        compute_capital_grid(grid, calibration.grid_coverage, nk, steady_state_labor.k_ss);
-    }
-    Table table(double fill = 0.0) const { return make_table(nk, calibration.nz, fill); }
-    const double* points() const { return grid.points.data(); }
-};
+// An nk x nz table of model m, every entry `fill`.
+inline Table table_of(const Model& m, double fill = 0.0) {
+    return make_table(m.nk(), m.nz(), fill);
+}
 
 inline bool same_bits(const Table& a, const Table& b) {
     return a.nk == b.nk && a.nz == b.nz && a.data.size() == b.data.size() &&

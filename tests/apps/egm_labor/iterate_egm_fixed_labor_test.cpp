@@ -17,15 +17,15 @@
 namespace growth::egm_labor {
 namespace {
 
-using fixtures::Model;
 using fixtures::same_bits;
+using fixtures::table_of;
 
 // A continuation value close to the fixed point of a 160-point grid, so that a
 // run of both forms takes a few dozen iterations, not a thousand.
 Table near_fixed_point(const Model& m) {
     Table v = fixtures::pass_inputs().fixed_value;
     for (double& x : v.data) x = x / derived::one_minus_beta;
-    Table w = m.table();
+    Table w = table_of(m);
     expected_value_table(v, m.chain.transition, w);
     for (double& x : w.data) x = calibration.beta * x + 1e-4 * std::sin(x);
     return w;
@@ -40,10 +40,10 @@ TEST(IterateEgmFixedLabor, FastStageGivesTheLiteralBits) {
     std::string literal_text;
     TextSink fast_sink = memory_sink(fast_text);
     TextSink literal_sink = memory_sink(literal_text);
-    const std::int32_t n_fast = iterate_egm_fixed_labor(model, fast_sink, fast, m.grid, m.nk, m.chain.z,
-                                                        m.chain.transition, steady_state_labor.l_ss);
-    const std::int32_t n_literal = iterate_egm_fixed_labor_literal(
-        model, literal_sink, literal, m.grid, m.nk, m.chain.z, m.chain.transition, steady_state_labor.l_ss);
+    const std::int32_t n_fast =
+        iterate_egm_fixed_labor(m, SolverSettings{}, fast_sink, fast, steady_state_labor.l_ss);
+    const std::int32_t n_literal =
+        iterate_egm_fixed_labor_literal(m, SolverSettings{}, literal_sink, literal, steady_state_labor.l_ss);
     EXPECT_EQ(n_fast, n_literal);
     EXPECT_GT(n_fast, 1);
     EXPECT_TRUE(same_bits(fast, literal));
@@ -61,8 +61,7 @@ template <class Stage>
 StageRun run_stage(Stage stage, const Model& m, const Table& start) {
     StageRun run{start, 0, {}};
     TextSink sink = memory_sink(run.transcript);
-    run.iterations =
-        stage(model, sink, run.value, m.grid, m.nk, m.chain.z, m.chain.transition, steady_state_labor.l_ss);
+    run.iterations = stage(m, SolverSettings{}, sink, run.value, steady_state_labor.l_ss);
     return run;
 }
 
@@ -86,7 +85,7 @@ Table with_a_fold_across_pieces(const Model& m) {
 
 TEST(IterateEgmFixedLabor, SameBitsAsTheLiteralFormWithAnyNumberOfThreads) {
     const Model& m = fixtures::pass_inputs().model;
-    ASSERT_EQ(m.nk, 160);
+    ASSERT_EQ(m.nk(), 160);
     struct Case {
         const char* name;
         Table start;
@@ -114,7 +113,7 @@ TEST(IterateEgmFixedLabor, ReturnsTheScaledValueOnTheGrid) {
     // productivity and is about (1-beta) times the unscaled level of -100.
     const fixtures::PassInputs& p = fixtures::pass_inputs();
     const Table& v = p.fixed_value;
-    EXPECT_LT(v(1, 21), v(p.model.nk, 21));
+    EXPECT_LT(v(1, 21), v(p.model.nk(), 21));
     EXPECT_LT(v(80, 1), v(80, calibration.nz));
     EXPECT_NEAR(v(80, 21), -100.0 * derived::one_minus_beta, 0.3);
 }
@@ -122,9 +121,9 @@ TEST(IterateEgmFixedLabor, ReturnsTheScaledValueOnTheGrid) {
 // A failure inside the iteration must end the stage on every thread and reach
 // the caller, not leave threads waiting for one that has left.
 TEST(IterateEgmFixedLabor, FailuresEndTheStageWithAnyNumberOfThreads) {
-    const Model m(150);
-    Table start = m.table();
-    fill_initial_value(model, start);
+    const Model m = fixtures::model_on(150);
+    Table start = table_of(m);
+    fill_initial_value(m, start);
     Table not_a_number_start = start;
     not_a_number_start(1, 1) = std::numeric_limits<double>::quiet_NaN();
     for (const int threads : testing::one_and_several_threads()) {
@@ -133,31 +132,27 @@ TEST(IterateEgmFixedLabor, FailuresEndTheStageWithAnyNumberOfThreads) {
         std::string text;
         TextSink sink = memory_sink(text);
         Table fast = not_a_number_start;
-        EXPECT_THROW(iterate_egm_fixed_labor(model, sink, fast, m.grid, m.nk, m.chain.z, m.chain.transition,
-                                             steady_state_labor.l_ss),
-                     SolverDiverged);
+        EXPECT_THROW(iterate_egm_fixed_labor(m, SolverSettings{}, sink, fast, steady_state_labor.l_ss), SolverDiverged);
 
         // The first progress record, at iteration 100, cannot be written.
         testing::FullConsole console;
         ASSERT_TRUE(console.opened());
         Table value = start;
-        EXPECT_THROW(iterate_egm_fixed_labor(model, console.sink, value, m.grid, m.nk, m.chain.z, m.chain.transition,
-                                             steady_state_labor.l_ss),
+        EXPECT_THROW(iterate_egm_fixed_labor(m, SolverSettings{}, console.sink, value, steady_state_labor.l_ss),
                      OutputError);
     }
     std::string text;
     TextSink sink = memory_sink(text);
     Table literal = not_a_number_start;
-    EXPECT_THROW(iterate_egm_fixed_labor_literal(model, sink, literal, m.grid, m.nk, m.chain.z, m.chain.transition,
-                                                 steady_state_labor.l_ss),
+    EXPECT_THROW(iterate_egm_fixed_labor_literal(m, SolverSettings{}, sink, literal, steady_state_labor.l_ss),
                  SolverDiverged);
 }
 
 TEST(ExpectedValue, ColumnFormGivesTheLiteralBits) {
     const Model& m = fixtures::pass_inputs().model;
     const Table& v = fixtures::pass_inputs().value;
-    Table fast = m.table();
-    Table literal = m.table();
+    Table fast = table_of(m);
+    Table literal = table_of(m);
     expected_value_table(v, m.chain.transition, fast);
     expected_value_table_literal(v, m.chain.transition, literal);
     EXPECT_TRUE(same_bits(fast, literal));
@@ -169,7 +164,7 @@ TEST(ExpectedValue, ColumnFormGivesTheLiteralBits) {
 TEST(ExpectedValue, AnyRangeOfRowsGivesTheLiteralBitsOfThoseRows) {
     const Model& m = fixtures::pass_inputs().model;
     const Table& v = fixtures::pass_inputs().value;
-    Table literal = m.table();
+    Table literal = table_of(m);
     expected_value_table_literal(v, m.chain.transition, literal);
     const struct {
         std::int32_t first, last;
@@ -177,10 +172,10 @@ TEST(ExpectedValue, AnyRangeOfRowsGivesTheLiteralBitsOfThoseRows) {
     for (const auto& r : ranges) {
         SCOPED_TRACE(::testing::Message() << "rows " << r.first << " to " << r.last);
         const double untouched = -12345.0;
-        Table fast = m.table(untouched);
+        Table fast = table_of(m, untouched);
         expected_value_rows(v, m.chain.transition, fast, r.first, r.last);
         for (std::int32_t j = 1; j <= calibration.nz; ++j) {
-            for (std::int32_t i = 1; i <= m.nk; ++i) {
+            for (std::int32_t i = 1; i <= m.nk(); ++i) {
                 const bool inside = i > r.first && i <= r.last;
                 const double expected = inside ? literal(i, j) : untouched;
                 ASSERT_EQ(std::memcmp(&fast(i, j), &expected, sizeof(double)), 0) << i << ", " << j;

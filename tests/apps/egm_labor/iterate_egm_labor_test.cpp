@@ -26,11 +26,9 @@ struct StageRun {
 template <typename Stage>
 StageRun run_stage(Stage stage, const Table& unscaled, double sup_norm) {
     const fixtures::PassInputs& p = fixtures::pass_inputs();
-    const fixtures::Model& m = p.model;
     StageRun r{unscaled, p.endo_capital, 0, {}};
     TextSink console = memory_sink(r.transcript);
-    r.iterations = stage(model, console, r.value, m.points(), m.nk, m.chain.z, m.chain.transition, r.endo_capital,
-                         p.g_l, sup_norm);
+    r.iterations = stage(p.model, SolverSettings{}, console, r.value, r.endo_capital, p.g_l, sup_norm);
     return r;
 }
 
@@ -97,7 +95,6 @@ TEST(IterateEgmLabor, SameBitsAsTheLiteralFormWithAnyNumberOfThreads) {
 // the caller, not leave threads waiting for one that has left.
 TEST(IterateEgmLabor, FailuresEndTheStageWithAnyNumberOfThreads) {
     const fixtures::PassInputs& p = fixtures::pass_inputs();
-    const fixtures::Model& m = p.model;
     Table not_a_number = unscaled(p.value);
     not_a_number(1, 1) = std::numeric_limits<double>::quiet_NaN();
     for (const int threads : testing::one_and_several_threads()) {
@@ -109,8 +106,7 @@ TEST(IterateEgmLabor, FailuresEndTheStageWithAnyNumberOfThreads) {
         ASSERT_TRUE(console.opened());
         Table value = unscaled(p.value);
         Table endo_capital = p.endo_capital;
-        EXPECT_THROW(iterate_egm_labor(model, console.sink, value, m.points(), m.nk, m.chain.z, m.chain.transition,
-                                       endo_capital, p.g_l, p.sup_norm),
+        EXPECT_THROW(iterate_egm_labor(p.model, SolverSettings{}, console.sink, value, endo_capital, p.g_l, p.sup_norm),
                      OutputError);
     }
     EXPECT_THROW(run_stage(iterate_egm_labor_literal, not_a_number, p.sup_norm), SolverDiverged);

@@ -34,7 +34,7 @@ TEST(MatrixInverse, GeneralMatrixTimesItsInverseIsTheIdentity) {
 
 TEST(MatrixInverse, CrossProductOfTheCapitalGridDesignMatrix) {
     for (const std::int32_t nk : {150, 1000}) {
-        const fixtures::Model model(nk);
+        const Model model = fixtures::model_on(nk);
         Matrix4 cross{};
         for (int a = 0; a < 4; ++a)
             for (int b = 0; b < 4; ++b)
@@ -43,7 +43,7 @@ TEST(MatrixInverse, CrossProductOfTheCapitalGridDesignMatrix) {
                     const double x[4] = {1.0, k, k * k, k * (k * k)};
                     cross[a][b] += x[a] * x[b];
                 }
-        const Matrix4 inv = cubic_fit_inverse(model.points(), nk);
+        const Matrix4 inv = cubic_fit_inverse(model.grid.points.data(), nk);
         // Badly conditioned (entries from 1e3 to 2e11): each entry of the
         // products is the identity to the rounding of its own terms.
         for (const bool inverse_first : {false, true}) {
@@ -61,16 +61,16 @@ TEST(MatrixInverse, CrossProductOfTheCapitalGridDesignMatrix) {
 }
 
 TEST(CubicSlopeFit, ExactCubicGivesItsDerivative) {
-    const fixtures::Model model(1000);
-    const Matrix4 inv = cubic_fit_inverse(model.points(), model.nk);
-    std::vector<double> w(model.nk);
-    std::vector<double> slope(model.nk);
-    for (std::int32_t i = 0; i < model.nk; ++i) {
+    const Model model = fixtures::model_on(1000);
+    const Matrix4 inv = cubic_fit_inverse(model.grid.points.data(), model.nk());
+    std::vector<double> w(model.nk());
+    std::vector<double> slope(model.nk());
+    for (std::int32_t i = 0; i < model.nk(); ++i) {
         const double k = model.grid.points[i];
         w[i] = -100.0 + 0.3 * k - 0.004 * k * k + 0.00002 * k * k * k;
     }
-    cubic_fit_slope(inv, model.points(), w.data(), model.nk, slope.data());
-    for (std::int32_t i = 0; i < model.nk; i += 111) {
+    cubic_fit_slope(inv, model.grid.points.data(), w.data(), model.nk(), slope.data());
+    for (std::int32_t i = 0; i < model.nk(); i += 111) {
         const double k = model.grid.points[i];
         EXPECT_NEAR(slope[i], 0.3 - 0.008 * k + 0.00006 * k * k, 1e-6) << i;
     }

@@ -8,16 +8,11 @@
 #include "apps/egm_labor/iterate_egm_fixed_labor.hpp"
 #include "apps/egm_labor/stage_sequence.hpp"
 #include "tests/apps/egm_labor/egm_labor_model.hpp"
-#include "tests/support/test_model.hpp"
-
-namespace {
-const growth::Model& model = growth::testing::baseline_model(growth::ModelVariant::WithLabor);
-}  // namespace
 
 namespace growth::egm_labor::fixtures {
 
 struct PassInputs {
-    Model model{160};
+    Model model = model_on(160);
     Table fixed_value;  // after the fixed-labor stage (scaled)
     Table value;        // after the first Bellman step (scaled)
     Table g_l, g_k, g_c;
@@ -31,19 +26,17 @@ inline const PassInputs& pass_inputs() {
         std::string transcript;
         TextSink console = memory_sink(transcript);
         const Model& m = p.model;
-        p.value = m.table();
-        fill_initial_value(model, p.value);
-        iterate_egm_fixed_labor(model, console, p.value, m.grid, m.nk, m.chain.z, m.chain.transition,
-                                steady_state_labor.l_ss);
+        p.value = table_of(m);
+        fill_initial_value(m, p.value);
+        iterate_egm_fixed_labor(m, SolverSettings{}, console, p.value, steady_state_labor.l_ss);
         p.fixed_value = p.value;
-        p.g_l = m.table();
-        p.g_k = m.table();
-        p.g_c = m.table();
-        BellmanCandidates candidates = make_bellman_candidates(m.nk, calibration.nz);
-        bellman_step_labor(model, console, p.value, p.g_k, p.g_c, p.g_l, p.sup_norm, m.points(), m.nk, m.chain.z,
-                           m.chain.transition, candidates);
-        p.endo_capital = m.table();
-        invert_capital_policy_table(p.endo_capital, m.points(), p.g_k, m.nk);
+        p.g_l = table_of(m);
+        p.g_k = table_of(m);
+        p.g_c = table_of(m);
+        BellmanCandidates candidates = make_bellman_candidates(m.nk(), m.nz());
+        bellman_step_labor(m, console, p.value, p.g_k, p.g_c, p.g_l, p.sup_norm, candidates);
+        p.endo_capital = table_of(m);
+        invert_capital_policy_table(p.endo_capital, m.grid.points.data(), p.g_k, m.nk());
         return p;
     }();
     return inputs;

@@ -5,17 +5,12 @@
 #include <string>
 
 #include "tests/apps/egm_labor/egm_labor_model.hpp"
-#include "tests/support/test_model.hpp"
-
-namespace {
-const growth::Model& model = growth::testing::baseline_model(growth::ModelVariant::WithLabor);
-}  // namespace
 
 namespace growth::egm_labor {
 namespace {
 
-using fixtures::Model;
 using fixtures::same_bits;
+using fixtures::table_of;
 
 struct Solve {
     Table value, g_l, g_k, g_c, endo_capital;
@@ -24,10 +19,10 @@ struct Solve {
 };
 
 template <typename Solver>
-Solve solve(Solver solver, const Model& m, const growth::Model& with = model) {
-    Solve s{m.table(), m.table(), m.table(), m.table(), m.table(), {}, {}};
+Solve solve(Solver solver, const Model& m, const SolverSettings& settings = {}) {
+    Solve s{table_of(m), table_of(m), table_of(m), table_of(m), table_of(m), {}, {}};
     TextSink console = memory_sink(s.transcript);
-    s.counts = solver(with, console, s.value, s.g_l, s.g_k, s.g_c, s.endo_capital, m.grid, m.nk, m.chain);
+    s.counts = solver(m, settings, console, s.value, s.g_k, s.g_c, s.g_l, s.endo_capital);
     return s;
 }
 
@@ -46,20 +41,20 @@ void expect_same_solve(const Solve& fast, const Solve& literal) {
 
 TEST(StageSequence, FastSolveGivesTheLiteralSolveBitForBitWithAnyPayoffMemory) {
     // 150 points: the stage loop converges (on much coarser grids it can cycle).
-    const Model m(150);
+    const Model m = fixtures::model_on(150);
     const Solve literal = solve(solve_egm_labor_literal, m);
     for (const std::int64_t megabytes : {std::int64_t{0}, default_payoff_memory_mb}) {
         SCOPED_TRACE(megabytes);
-        growth::Model with = model;
-        with.payoff_memory_mb = megabytes;
-        const Solve fast = solve(solve_egm_labor, m, with);
+        SolverSettings settings;
+        settings.payoff_memory_mb = megabytes;
+        const Solve fast = solve(solve_egm_labor, m, settings);
         expect_same_solve(fast, literal);
     }
 }
 
 TEST(StageSequence, InitialValueRisesByOneThousandthPerCapitalPoint) {
     Table v = make_table(5, calibration.nz);
-    fill_initial_value(model, v);
+    fill_initial_value(testing::baseline_model(ModelVariant::WithLabor), v);
     EXPECT_EQ(v(1, 1), 1.0 / 1000.0 - 100.30884251670852);
     EXPECT_EQ(v(5, 41), 5.0 / 1000.0 - 100.30884251670852);
     EXPECT_EQ(v(3, 7), v(3, 30));

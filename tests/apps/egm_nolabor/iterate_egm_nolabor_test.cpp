@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "common/calibration.hpp"
-#include "common/capital_grid.hpp"
-#include "common/shock_chain.hpp"
 #include "common/solver_error.hpp"
 #include "tests/nolabor/time_limit.hpp"
 #include "tests/support/full_console.hpp"
@@ -28,15 +26,10 @@ namespace {
 constexpr std::int32_t nz = calibration.nz;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-struct Problem {
-    ShockChain chain = make_shock_chain(nz);
-    CapitalGrid grid;
-    explicit Problem(std::int32_t nk) {
-        compute_shock_chain(chain.z, chain.transition, chain.transition_cdf, calibration.rho, calibration.sigma, nz,
-                            calibration.tauchen_width);
-        compute_capital_grid(grid, calibration.grid_coverage, nk, steady_state_nolabor.k_ss);
-    }
-};
+// The model of calibration c (the baseline by default) on a grid of nk points.
+Model on_grid(std::int32_t nk, Calibration c = calibration) {
+    return testing::model_with_nk(ModelVariant::NoLabor, nk, c);
+}
 
 Table starting_values(std::int32_t nk) {
     Table v = make_table(nk, nz);
@@ -52,20 +45,17 @@ struct Solution {
 };
 
 template <class Solver>
-Solution solve(const Problem& p, std::int32_t nk, Solver solver, const Model& with = model) {
+Solution solve(const Model& m, Solver solver) {
+    const std::int32_t nk = m.nk();
     Solution s{starting_values(nk), make_table(nk, nz), make_table(nk, nz), {}};
     TextSink console = memory_sink(s.console);
-    solver(with, console, s.value, s.g_k, s.g_c, p.grid, nk, p.chain.z, p.chain.transition);
+    solver(m, SolverSettings{}, console, s.value, s.g_k, s.g_c);
     return s;
 }
 
-// The model with a tolerance that the larger grids of the tests reach in a few
-// hundred iterations.
-Model with_loose_tolerance() {
-    Model loose = model;
-    loose.calibration.tolerance = 1e-3;
-    return loose;
-}
+// A tolerance that the larger grids of the tests reach in a few hundred
+// iterations.
+constexpr double loose_tolerance = 1e-3;
 
 bool same_bits(const Table& a, const Table& b) {
     return a.data.size() == b.data.size() &&
@@ -78,17 +68,17 @@ TEST(IterateEgmNolabor, FastIterationEqualsTheLiteralOne) {
     // (to a looser tolerance, for time). The endogenous points and their
     // interpolation are one piece a column, and with several threads four
     // pieces a column at 520 points (one at 150 and 200).
-    const Model loose = with_loose_tolerance();
     for (const std::int32_t nk : {150, 200, 520}) {
         SCOPED_TRACE(::testing::Message() << nk << " grid points");
-        const Model& m = nk > 200 ? loose : model;
-        const Problem p(nk);
-        const Solution literal = solve(p, nk, iterate_egm_nolabor_literal, m);
+        Calibration c = calibration;
+        if (nk > 200) c.tolerance = loose_tolerance;
+        const Model m = on_grid(nk, c);
+        const Solution literal = solve(m, iterate_egm_nolabor_literal);
         Solution fast;
         for (const int threads : testing::one_and_several_threads()) {
             SCOPED_TRACE(::testing::Message() << threads << " threads");
             const testing::ThreadsForRegions use(threads);
-            fast = solve(p, nk, iterate_egm_nolabor, m);
+            fast = solve(m, iterate_egm_nolabor);
             EXPECT_TRUE(same_bits(fast.value, literal.value));
             EXPECT_TRUE(same_bits(fast.g_k, literal.g_k));
             EXPECT_TRUE(same_bits(fast.g_c, literal.g_c));
@@ -111,7 +101,7 @@ TEST(IterateEgmNolabor, FastIterationEqualsTheLiteralOne) {
         std::int32_t off_grid = 0;
         for (std::int32_t i = 1; i <= nk; ++i)
             for (std::int32_t j = 1; j <= nz; ++j) {
-                const double k = p.grid.points[i - 1];
+                const double k = m.grid.points[i - 1];
                 EXPECT_GT(fast.g_c(i, j), 0.0);
                 EXPECT_NEAR(fast.g_k(i, j), k, 0.1 * k);
                 off_grid += (std::abs(fast.g_k(i, j) - k) > 0.0);
@@ -131,14 +121,13 @@ TEST(IterateEgmNolabor, FastIterationEqualsTheLiteralOneAtOtherTau) {
             SCOPED_TRACE(::testing::Message() << "tau " << tau << ", " << nk << " grid points");
             Calibration c = calibration;
             c.tau = tau;
-            if (nk > 200) c.tolerance = 1e-3;
-            const Model m = build_model(c, ModelVariant::NoLabor);
-            const Problem p(nk);
-            const Solution literal = solve(p, nk, iterate_egm_nolabor_literal, m);
+            if (nk > 200) c.tolerance = loose_tolerance;
+            const Model m = on_grid(nk, c);
+            const Solution literal = solve(m, iterate_egm_nolabor_literal);
             for (const int threads : testing::one_and_several_threads()) {
                 SCOPED_TRACE(::testing::Message() << threads << " threads");
                 const testing::ThreadsForRegions use(threads);
-                const Solution fast = solve(p, nk, iterate_egm_nolabor, m);
+                const Solution fast = solve(m, iterate_egm_nolabor);
                 EXPECT_TRUE(same_bits(fast.value, literal.value));
                 EXPECT_TRUE(same_bits(fast.g_k, literal.g_k));
                 EXPECT_TRUE(same_bits(fast.g_c, literal.g_c));
@@ -164,25 +153,24 @@ TEST(IterateEgmNolabor, ResourcesOutOfOrderGiveTheLiteralBits) {
     for (const Case& c : {Case{60, 30, 2}, Case{520, 200, 1}, Case{520, 131, 1}, Case{520, 261, 1}, Case{520, 500, 1}}) {
         SCOPED_TRACE(::testing::Message() << c.nk << " grid points, step at row " << c.step);
         const std::int32_t nk = c.nk;
-        const Problem p(nk);
+        const Model m = on_grid(nk);
         Table start = starting_values(nk);
         for (std::int32_t i = c.step; i <= nk; ++i)
             for (std::int32_t j = 1; j <= nz; ++j) start(i, j) += 0.05;
         // The first iteration's endogenous resources fall at the step.
-        const double h = p.grid.step;
+        const double h = m.grid.step;
         const auto resources = [&](std::int32_t i) {
             const double d = (start(i + 1, 1) - start(i - 1, 1)) / (2.0 * h);
-            return std::pow(d, model.derived.minus_inv_tau) + p.grid.points[i - 1];
+            return std::pow(d, m.derived.minus_inv_tau) + m.grid.points[i - 1];
         };
         ASSERT_GT(resources(c.step - 2), resources(c.step - 1));
 
-        Model capped = model;
+        SolverSettings capped;
         capped.max_iterations = c.iterations;
         const auto stopped_value = [&](auto solver) {
             Solution s{start, make_table(nk, nz), make_table(nk, nz), {}};
             TextSink console = memory_sink(s.console);
-            EXPECT_THROW(solver(capped, console, s.value, s.g_k, s.g_c, p.grid, nk, p.chain.z, p.chain.transition),
-                         NotConverged);
+            EXPECT_THROW(solver(m, capped, console, s.value, s.g_k, s.g_c), NotConverged);
             return s.value;
         };
         const Table literal = stopped_value(iterate_egm_nolabor_literal);
@@ -205,17 +193,17 @@ TEST(IterateEgmNolabor, ResourcesOutOfOrderGiveTheLiteralBits) {
 // row none; the product would give two).
 TEST(IterateEgmNolabor, FlatAndFallingStretchesAtOtherTauGiveTheLiteralBits) {
     const std::int32_t nk = 60;
-    const Problem p(nk);
     struct Case {
         double tau;
         bool falling;
     };
+    SolverSettings one_iteration;
+    one_iteration.max_iterations = 1;
     for (const Case k : {Case{1.5, false}, Case{3.0, false}, Case{0.5, false}, Case{0.5, true}}) {
         SCOPED_TRACE(::testing::Message() << "tau " << k.tau << (k.falling ? ", falling" : ", flat"));
         Calibration c = calibration;
         c.tau = k.tau;
-        Model m = build_model(c, ModelVariant::NoLabor);
-        m.max_iterations = 1;
+        const Model m = on_grid(nk, c);
         Table start = starting_values(nk);
         for (std::int32_t i = 31; i <= 40; ++i)
             for (std::int32_t j = 1; j <= nz; ++j) start(i, j) = k.falling ? start(60 - i, j) : start(30, j);
@@ -223,7 +211,7 @@ TEST(IterateEgmNolabor, FlatAndFallingStretchesAtOtherTauGiveTheLiteralBits) {
             Solution s{start, make_table(nk, nz), make_table(nk, nz), {}};
             TextSink console = memory_sink(s.console);
             try {
-                solver(m, console, s.value, s.g_k, s.g_c, p.grid, nk, p.chain.z, p.chain.transition);
+                solver(m, one_iteration, console, s.value, s.g_k, s.g_c);
                 ADD_FAILURE() << "no stop";
             } catch (const NotConverged&) {
                 s.console = "stopped";
@@ -267,7 +255,7 @@ TEST(IterateEgmNolabor, StopsAtADistanceEqualToTheTolerance) {
 // cannot take the first progress record.
 TEST(IterateEgmNolabor, FailuresEndTheStageWithAnyNumberOfThreads) {
     const std::int32_t nk = 60;
-    const Problem p(nk);
+    const Model m = on_grid(nk);
     for (const int threads : testing::one_and_several_threads()) {
         SCOPED_TRACE(threads);
         const testing::ThreadsForRegions use(threads);
@@ -276,14 +264,12 @@ TEST(IterateEgmNolabor, FailuresEndTheStageWithAnyNumberOfThreads) {
         Table g_k = make_table(nk, nz), g_c = make_table(nk, nz);
         std::string out;
         TextSink memory = memory_sink(out);
-        EXPECT_THROW(iterate_egm_nolabor(model, memory, falling, g_k, g_c, p.grid, nk, p.chain.z, p.chain.transition),
-                     SolverDiverged);
+        EXPECT_THROW(iterate_egm_nolabor(m, SolverSettings{}, memory, falling, g_k, g_c), SolverDiverged);
 
         testing::FullConsole console;
         ASSERT_TRUE(console.opened());
         Table value = starting_values(nk);
-        EXPECT_THROW(iterate_egm_nolabor(model, console.sink, value, g_k, g_c, p.grid, nk, p.chain.z, p.chain.transition),
-                     OutputError);
+        EXPECT_THROW(iterate_egm_nolabor(m, SolverSettings{}, console.sink, value, g_k, g_c), OutputError);
     }
 }
 
@@ -298,7 +284,7 @@ TEST(IterateEgmNolabor, DistanceThatIsNotANumberEndsTheIteration) {
     // A starting table falling with capital has no positive derivative: the
     // consumption of the first iteration is not a number and so is its distance.
     const std::int32_t nk = 30;
-    const Problem p(nk);
+    const Model m = on_grid(nk);
     for (const bool literal : {false, true}) {
         const int status = testing::status_within(30, [&] {
             Table value = starting_values(nk);
@@ -307,8 +293,8 @@ TEST(IterateEgmNolabor, DistanceThatIsNotANumberEndsTheIteration) {
             std::string out;
             TextSink console = memory_sink(out);
             try {
-                (literal ? iterate_egm_nolabor_literal : iterate_egm_nolabor)(model, console, value, g_k, g_c, p.grid,
-                                                                              nk, p.chain.z, p.chain.transition);
+                (literal ? iterate_egm_nolabor_literal : iterate_egm_nolabor)(m, SolverSettings{}, console, value, g_k,
+                                                                              g_c);
             } catch (const SolverDiverged&) {
                 return 0;
             }

@@ -14,7 +14,7 @@
 #include "common/calibration.hpp"
 #include "common/model.hpp"
 #include "labor/labor_choice.hpp"
-#include "labor/period_payoff.hpp"
+#include "labor/utility_labor.hpp"
 
 namespace growth::vfi_labor {
 namespace {
@@ -53,7 +53,7 @@ bool same_bits(double a, double b) {
 TEST(CandidatePayoffs, BandsAnswerAsTheLiteralSearchWhereverTheStartMoves) {
     const Model model = small_model();
     const std::int32_t nk = model.nk();
-    CandidatePayoffs t = make_candidate_payoffs(model, model.grid.points.data(), nk, model.chain.z);
+    CandidatePayoffs t = make_candidate_payoffs(model);
     // Points of low capital, whose searches end inside the grid, and of high
     // capital, where every candidate leaves positive consumption.
     const std::int32_t points[][2] = {{1, 1}, {1, 5}, {100, 3}, {200, 1}, {200, 5}};

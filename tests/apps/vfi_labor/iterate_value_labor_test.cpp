@@ -12,36 +12,27 @@
 
 #include "apps/vfi_labor/iterate_value_labor.hpp"
 #include "common/calibration.hpp"
-#include "common/capital_grid.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
-#include "common/shock_chain.hpp"
 #include "common/solver_error.hpp"
 #include "common/table.hpp"
 #include "common/text_sink.hpp"
 #include "labor/labor_choice.hpp"
-#include "labor/period_payoff.hpp"
+#include "labor/starting_values_labor.hpp"
+#include "labor/utility_labor.hpp"
 #include "tests/support/full_console.hpp"
 #include "tests/support/test_model.hpp"
 #include "tests/support/threads_for_regions.hpp"
 
-namespace {
-const growth::Model& model = growth::testing::baseline_model(growth::ModelVariant::WithLabor);
-}  // namespace
-
 namespace growth::vfi_labor {
 namespace {
 
+// The baseline model on a grid of nk points.
 struct Problem {
-    ShockChain chain = make_shock_chain(calibration.nz);
-    CapitalGrid grid;
+    Model model;
     std::int32_t nk;
 
-    explicit Problem(std::int32_t n) : nk(n) {
-        compute_shock_chain(chain.z, chain.transition, chain.transition_cdf, calibration.rho, calibration.sigma,
-                            calibration.nz, calibration.tauchen_width);
-        compute_capital_grid(grid, calibration.grid_coverage, nk, steady_state_labor.k_ss);
-    }
+    explicit Problem(std::int32_t n) : model(testing::model_with_nk(ModelVariant::WithLabor, n)), nk(n) {}
 };
 
 struct Solution {
@@ -49,8 +40,7 @@ struct Solution {
     std::string transcript;
 };
 
-using Solver = void (*)(const Model&, TextSink&, Table&, Table&, Table&, Table&, const double*, std::int32_t,
-                        const std::vector<double>&, const Matrix&);
+using Solver = void (*)(const Model&, const SolverSettings&, TextSink&, Table&, Table&, Table&, Table&);
 
 Solution solve(Solver solver, const Problem& problem) {
     Solution s{make_table(problem.nk, calibration.nz, initial_value_vfi_labor),
@@ -59,8 +49,7 @@ Solution solve(Solver solver, const Problem& problem) {
                make_table(problem.nk, calibration.nz),
                {}};
     TextSink console = memory_sink(s.transcript);
-    solver(model, console, s.value, s.g_k, s.g_c, s.g_l, problem.grid.points.data(), problem.nk, problem.chain.z,
-           problem.chain.transition);
+    solver(problem.model, SolverSettings{}, console, s.value, s.g_k, s.g_c, s.g_l);
     return s;
 }
 
@@ -124,22 +113,22 @@ TEST(IterateValueLabor, FastFormEqualsLiteralFormForEveryFormOfTheUtility) {
         c.theta = form.theta;
         c.nk = form.nk;
         c.nz = 9;
-        Model m = build_model(c, ModelVariant::WithLabor);
-        m.max_iterations = form.sweeps;
+        const Model m = build_model(c, ModelVariant::WithLabor);
+        SolverSettings settings;
+        settings.max_iterations = form.sweeps;
         Solution results[2];
         bool converged[2];
         const Solver solvers[2] = {iterate_value_labor, iterate_value_labor_literal};
         for (int s = 0; s < 2; ++s) {
             Solution& r = results[s];
-            r.value = make_table(c.nk, c.nz, m.start.vfi_labor);
+            r.value = make_table(c.nk, c.nz, vfi_labor_start(m));
             r.g_k = make_table(c.nk, c.nz);
             r.g_c = r.g_k;
             r.g_l = r.g_k;
             TextSink console = memory_sink(r.transcript);
             converged[s] = true;
             try {
-                solvers[s](m, console, r.value, r.g_k, r.g_c, r.g_l, m.grid.points.data(), c.nk, m.chain.z,
-                           m.chain.transition);
+                solvers[s](m, settings, console, r.value, r.g_k, r.g_c, r.g_l);
             } catch (const NotConverged&) {
                 converged[s] = false;
             }
@@ -156,13 +145,14 @@ TEST(IterateValueLabor, CoarseGridUsesGridPointsOnly) {
     const Problem problem(20);
     const Solution fast = solve(iterate_value_labor, problem);
     expect_same(fast, solve(iterate_value_labor_literal, problem));
-    const double* grid = problem.grid.points.data();
+    const Model& model = problem.model;
+    const double* grid = model.grid.points.data();
     for (std::int32_t i = 1; i <= problem.nk; ++i) {
         for (std::int32_t j = 1; j <= calibration.nz; ++j) {
             const double k_next = fast.g_k(i, j);
             const double* hit = std::find(grid, grid + problem.nk, k_next);
             ASSERT_NE(hit, grid + problem.nk) << i << ", " << j;
-            const double z = problem.chain.z[j - 1];
+            const double z = model.chain.z[j - 1];
             EXPECT_EQ(fast.g_l(i, j), solve_labor(model, k_next, grid[i - 1], z));
             EXPECT_EQ(fast.g_c(i, j), consumption_with_labor(model, grid[i - 1], z, fast.g_l(i, j), k_next));
         }
@@ -187,9 +177,7 @@ TEST(IterateValueLabor, ValueThatIsNotANumberEndsTheRunAfterOneSweep) {
         Table g_k = make_table(problem.nk, calibration.nz), g_c = g_k, g_l = g_k;
         std::string transcript;
         TextSink console = memory_sink(transcript);
-        EXPECT_THROW(run.solver(model, console, value, g_k, g_c, g_l, problem.grid.points.data(), problem.nk,
-                                problem.chain.z, problem.chain.transition),
-                     SolverDiverged);
+        EXPECT_THROW(run.solver(problem.model, SolverSettings{}, console, value, g_k, g_c, g_l), SolverDiverged);
         // The sweep's progress record is printed before the run ends.
         EXPECT_EQ(transcript.rfind(" Iteration =           1 sup_norm =", 0), 0u) << transcript;
         EXPECT_EQ(transcript.find("Iteration =           2"), std::string::npos);
@@ -209,8 +197,7 @@ TEST(IterateValueLabor, FailuresEndTheStageWithAnyNumberOfThreads) {
         Table g_k = make_table(problem.nk, calibration.nz), g_c = g_k, g_l = g_k;
         testing::FullConsole console;
         ASSERT_TRUE(console.opened());
-        EXPECT_THROW(iterate_value_labor(model, console.sink, value, g_k, g_c, g_l, problem.grid.points.data(), problem.nk,
-                                         problem.chain.z, problem.chain.transition),
+        EXPECT_THROW(iterate_value_labor(problem.model, SolverSettings{}, console.sink, value, g_k, g_c, g_l),
                      OutputError);
     }
     alarm(0);

@@ -126,23 +126,5 @@ TEST(SweepChangeInPieces, FirstNotANumberInStorageOrderWins) {
     EXPECT_EQ(bits(change.labor_change), bits(0.0));
 }
 
-TEST(SweepChangeInPieces, CombineTakesPartsInOrder) {
-    struct Parts {
-        std::vector<double> parts;
-        double expected;
-    };
-    const double nan_a = nan_with_payload(21);
-    const double nan_b = nan_with_payload(22);
-    const std::vector<Parts> table = {
-        {{}, 0.0},
-        {{0.0, 0.0}, 0.0},
-        {{1.0, 3.0, 2.0}, 3.0},
-        {{5.0, nan_a, 9.0}, nan_a},
-        {{nan_b, nan_a}, nan_b},
-        {{2.0, 2.0}, 2.0},
-    };
-    for (const Parts& p : table) EXPECT_EQ(bits(combine_largest_differences(p.parts)), bits(p.expected));
-}
-
 }  // namespace
 }  // namespace growth::vfi_labor

@@ -13,7 +13,7 @@
 #include "common/calibration.hpp"
 #include "common/model.hpp"
 #include "labor/labor_choice.hpp"
-#include "labor/period_payoff.hpp"
+#include "labor/utility_labor.hpp"
 
 namespace growth::vfi_labor {
 namespace {
@@ -81,7 +81,7 @@ TEST(TailBound, NeverPassesOverACandidateAboveTheBest) {
                     const std::vector<double> e = continuation(model, e_slope);
                     for (std::int32_t a = 1; a <= nk; a += 9) {
                         TailAnchor anchor;
-                        if (!make_tail_anchor(model, q, grid, a, anchor)) {
+                        if (!make_tail_anchor(model, q, a, anchor)) {
                             EXPECT_TRUE(std::isnan(payoffs[a - 1])) << i << " " << j << " " << a;
                             break;
                         }
@@ -123,7 +123,7 @@ TEST(TailBound, PassesOverTheCandidatesBeyondTheBestOfAConcaveSearch) {
         const LaborCondition q = labor_condition(model, grid[i - 1], model.chain.z[j - 1]);
         // A continuation whose slope at k_i is the payoff's, falling beyond.
         TailAnchor at_i;
-        ASSERT_TRUE(make_tail_anchor(model, q, grid, i, at_i));
+        ASSERT_TRUE(make_tail_anchor(model, q, i, at_i));
         std::vector<double> e(static_cast<std::size_t>(nk));
         for (std::int32_t l = 1; l <= nk; ++l) {
             const double x = grid[l - 1] - grid[i - 1];
@@ -142,7 +142,7 @@ TEST(TailBound, PassesOverTheCandidatesBeyondTheBestOfAConcaveSearch) {
         ASSERT_LT(best_l, nk - 2);
         const std::int32_t a = best_l + 2;
         TailAnchor anchor;
-        ASSERT_TRUE(make_tail_anchor(model, q, grid, a, anchor));
+        ASSERT_TRUE(make_tail_anchor(model, q, a, anchor));
         EXPECT_TRUE(std::isfinite(anchor.slope));
         EXPECT_TRUE(tail_below(anchor, grid, a, nk, e[a - 1], largest_slope(e, grid, a, nk),
                                grid[nk - 1] - grid[0], best));

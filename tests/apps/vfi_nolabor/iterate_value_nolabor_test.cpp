@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "common/calibration.hpp"
-#include "common/capital_grid.hpp"
-#include "common/shock_chain.hpp"
 #include "common/solver_error.hpp"
 #include "tests/nolabor/time_limit.hpp"
 #include "tests/support/full_console.hpp"
@@ -18,24 +16,16 @@
 #include "tests/support/threads_for_regions.hpp"
 #include "tests/support/test_model.hpp"
 
-namespace {
-const growth::Model& model = growth::testing::baseline_model(growth::ModelVariant::NoLabor);
-}  // namespace
-
 namespace growth::vfi_nolabor {
 namespace {
 
 constexpr std::int32_t nz = calibration.nz;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
+// The baseline model on a grid of nk points.
 struct Problem {
-    ShockChain chain = make_shock_chain(nz);
-    CapitalGrid grid;
-    explicit Problem(std::int32_t nk) {
-        compute_shock_chain(chain.z, chain.transition, chain.transition_cdf, calibration.rho, calibration.sigma, nz,
-                            calibration.tauchen_width);
-        compute_capital_grid(grid, calibration.grid_coverage, nk, steady_state_nolabor.k_ss);
-    }
+    Model model;
+    explicit Problem(std::int32_t nk) : model(testing::model_with_nk(ModelVariant::NoLabor, nk)) {}
 };
 
 struct Solution {
@@ -47,7 +37,7 @@ template <class Solver>
 Solution solve(const Problem& p, std::int32_t nk, Solver solver) {
     Solution s{make_table(nk, nz, initial_value_vfi_nolabor), make_table(nk, nz), make_table(nk, nz), {}};
     TextSink console = memory_sink(s.console);
-    solver(model, console, s.value, s.g_k, s.g_c, p.grid.points.data(), nk, p.chain.z, p.chain.transition);
+    solver(p.model, SolverSettings{}, console, s.value, s.g_k, s.g_c);
     return s;
 }
 
@@ -93,8 +83,8 @@ TEST_P(IterateValueNolaborGrid, FastIterationEqualsTheLiteralOne) {
         // Consumption is what the resources leave after the capital chosen.
         for (std::int32_t i = 1; i <= nk; i += 37)
             for (std::int32_t j = 1; j <= nz; j += 10) {
-                const double k = p.grid.points[i - 1];
-                EXPECT_EQ(fast.g_c(i, j), std::exp(p.chain.z[j - 1]) * std::pow(k, calibration.alpha) +
+                const double k = p.model.grid.points[i - 1];
+                EXPECT_EQ(fast.g_c(i, j), std::exp(p.model.chain.z[j - 1]) * std::pow(k, calibration.alpha) +
                                               derived::one_minus_delta * k - fast.g_k(i, j));
             }
     }
@@ -113,8 +103,8 @@ TEST(IterateValueNolabor, SupNormThatIsNotANumberEndsTheIteration) {
             std::string out;
             TextSink console = memory_sink(out);
             try {
-                (literal ? iterate_value_nolabor_literal : iterate_value_nolabor)(
-                    model, console, value, g_k, g_c, p.grid.points.data(), nk, p.chain.z, p.chain.transition);
+                (literal ? iterate_value_nolabor_literal : iterate_value_nolabor)(p.model, SolverSettings{}, console,
+                                                                                  value, g_k, g_c);
             } catch (const SolverDiverged& e) {
                 const bool named = std::string(e.what()).find("iterate_value_nolabor") != std::string::npos;
                 return named ? 0 : 2;
@@ -139,38 +129,12 @@ TEST(IterateValueNolabor, FailuresEndTheStageWithAnyNumberOfThreads) {
         Table g_k = make_table(nk, nz), g_c = make_table(nk, nz);
         std::string out;
         TextSink memory = memory_sink(out);
-        EXPECT_THROW(
-            iterate_value_nolabor(model, memory, value, g_k, g_c, p.grid.points.data(), nk, p.chain.z, p.chain.transition),
-            SolverDiverged);
+        EXPECT_THROW(iterate_value_nolabor(p.model, SolverSettings{}, memory, value, g_k, g_c), SolverDiverged);
 
         testing::FullConsole console;
         ASSERT_TRUE(console.opened());
         Table start = make_table(nk, nz, initial_value_vfi_nolabor);
-        EXPECT_THROW(iterate_value_nolabor(model, console.sink, start, g_k, g_c, p.grid.points.data(), nk, p.chain.z,
-                                           p.chain.transition),
-                     OutputError);
-    }
-}
-
-TEST(SupNorm, LargestChangeAndNotANumber) {
-    struct Case {
-        const char* name;
-        std::vector<double> a, b;
-        double expected;
-    };
-    const std::vector<Case> cases = {
-        {"largest magnitude of the differences", {1.0, -5.0, 2.0}, {1.5, 1.0, 2.0}, 6.0},
-        {"no change", {1.0, 2.0, 3.0}, {1.0, 2.0, 3.0}, 0.0},
-        {"one difference not a number", {1.0, nan, 3.0}, {9.0, 2.0, 3.0}, nan},
-        {"not a number last", {1.0, 2.0, nan}, {9.0, 2.0, 3.0}, nan},
-    };
-    for (const Case& c : cases) {
-        Table a{3, 1, c.a}, b{3, 1, c.b};
-        const double norm = sup_norm(a, b);
-        if (std::isnan(c.expected))
-            EXPECT_TRUE(std::isnan(norm)) << c.name;
-        else
-            EXPECT_EQ(norm, c.expected) << c.name;
+        EXPECT_THROW(iterate_value_nolabor(p.model, SolverSettings{}, console.sink, start, g_k, g_c), OutputError);
     }
 }
 

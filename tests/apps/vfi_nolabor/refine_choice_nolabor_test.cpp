@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "apps/vfi_nolabor/refine_choices_lanes.hpp"
-#include "apps/vfi_nolabor/scaled_payoff.hpp"
+#include "nolabor/utility_nolabor.hpp"
 #include "apps/vfi_nolabor/sweep_tables.hpp"
 #include "common/bracket_interpolation.hpp"
 #include "common/calibration.hpp"
-#include "common/shock_chain.hpp"
 #include "nolabor/resources_nolabor.hpp"
 #include "tests/nolabor/time_limit.hpp"
 #include "tests/support/test_model.hpp"
@@ -29,13 +28,7 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
 const ShockChain& chain() {
-    static const ShockChain c = [] {
-        ShockChain s = make_shock_chain(nz);
-        compute_shock_chain(s.z, s.transition, s.transition_cdf, calibration.rho, calibration.sigma, nz,
-                            calibration.tauchen_width);
-        return s;
-    }();
-    return c;
+    return model.chain;
 }
 
 // Values that rise so steeply with capital that more capital is always better.
@@ -62,21 +55,20 @@ bool same_bits(double a, double b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// The literal refinement, after checking that the lanes give the same bits in
-// every lane position.
+// The literal refinement on the baseline model with capital points `grid`,
+// after checking that the lanes give the same bits in every lane position.
 RefinedChoice refine(std::int32_t l, std::int32_t j, double k, const std::vector<double>& grid, const Table& v) {
-    const auto nk = static_cast<std::int32_t>(grid.size());
-    const RefinedChoice literal =
-        refine_choice_nolabor(model, l, j, k, chain().z[j - 1], grid.data(), nk, chain().transition, v);
-    SweepTables tables = make_sweep_tables(model, nk);
-    fill_sweep_tables(tables, v, grid.data(), chain().transition);
+    const Model on_grid = testing::with_grid(model, grid);
+    const RefinedChoice literal = refine_choice_nolabor(on_grid, l, j, k, v);
+    SweepTables tables = make_sweep_tables(on_grid);
+    fill_sweep_tables(tables, v);
     for (std::int32_t lane = 0; lane < refine_lanes; lane += 5) {
         std::int32_t trigger[refine_lanes] = {};
         double resources[refine_lanes] = {};
         trigger[lane] = l;
         resources[lane] = resources_nolabor(model, k, chain().z[j - 1]);
         RefinedChoice out[refine_lanes];
-        refine_choices_lanes(tables, grid.data(), chain().transition, j, trigger, resources, out);
+        refine_choices_lanes(tables, j, trigger, resources, out);
         EXPECT_TRUE(same_bits(out[lane].k_next, literal.k_next)) << "lane " << lane;
         EXPECT_TRUE(same_bits(out[lane].value, literal.value)) << "lane " << lane;
     }

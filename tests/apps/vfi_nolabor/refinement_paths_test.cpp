@@ -7,11 +7,9 @@
 #include <limits>
 #include <vector>
 
-#include "apps/vfi_nolabor/candidate_payoff_band.hpp"
 #include "apps/vfi_nolabor/refine_choices_lanes.hpp"
 #include "apps/vfi_nolabor/sweep_tables.hpp"
 #include "common/calibration.hpp"
-#include "common/capital_grid.hpp"
 #include "common/shock_chain.hpp"
 #include "nolabor/resources_nolabor.hpp"
 #include "tests/support/test_model.hpp"
@@ -27,10 +25,9 @@ const ShockChain& chain() {
     return testing::baseline_model(ModelVariant::NoLabor).chain;
 }
 
+// The baseline model's grid of nk points (tau moves neither grid nor chain).
 std::vector<double> calibrated_grid() {
-    CapitalGrid g;
-    compute_capital_grid(g, calibration.grid_coverage, nk, steady_state_nolabor.k_ss);
-    return g.points;
+    return testing::model_with_nk(ModelVariant::NoLabor, nk).grid.points;
 }
 
 // A concave value rising with capital, its curvature set by `bend`, so that
@@ -44,10 +41,11 @@ Table bent_values(const std::vector<double>& grid, double bend) {
     return v;
 }
 
+// The baseline model on nk points with another tau.
 Model model_with_tau(double tau) {
     Calibration c = calibration;
     c.tau = tau;
-    return build_model(c, ModelVariant::NoLabor);
+    return testing::model_with_nk(ModelVariant::NoLabor, nk, c);
 }
 
 bool same_bits(double a, double b) {
@@ -57,18 +55,18 @@ bool same_bits(double a, double b) {
 // The lanes of block 0 in state j (capital points 1..24), each refined at the
 // start index `start[q]`, with `record`; every lane checked against the
 // literal refinement.
-void expect_literal_refinements(const Model& m, const std::vector<double>& grid, const Table& value, std::int32_t j,
-                                const std::int32_t* start, const RefinementRecord& record) {
-    SweepTables tables = make_sweep_tables(m, nk);
-    fill_sweep_tables(tables, value, grid.data(), chain().transition);
+void expect_literal_refinements(const Model& m, const Table& value, std::int32_t j, const std::int32_t* start,
+                                const RefinementRecord& record) {
+    const std::vector<double>& grid = m.grid.points;
+    SweepTables tables = make_sweep_tables(m);
+    fill_sweep_tables(tables, value);
     double resources[refine_lanes];
     for (std::int32_t q = 0; q < refine_lanes; ++q) resources[q] = resources_nolabor(m, grid[q], chain().z[j - 1]);
     RefinedChoice out[refine_lanes];
-    refine_choices_lanes(tables, grid.data(), chain().transition, j, start, resources, out, nullptr, nullptr, record);
+    refine_choices_lanes(tables, j, start, resources, out, nullptr, nullptr, record);
     for (std::int32_t q = 0; q < refine_lanes; ++q) {
         if (start[q] < 1) continue;
-        const RefinedChoice literal = refine_choice_nolabor(m, start[q], j, grid[q], chain().z[j - 1], grid.data(), nk,
-                                                            chain().transition, value);
+        const RefinedChoice literal = refine_choice_nolabor(m, start[q], j, grid[q], value);
         EXPECT_TRUE(same_bits(out[q].k_next, literal.k_next)) << "lane " << q;
         EXPECT_TRUE(same_bits(out[q].value, literal.value)) << "lane " << q;
     }
@@ -104,7 +102,7 @@ TEST(RefinementPaths, RefinementsWithRecordsEqualTheLiteralOnes) {
                               {"the first starts again", 0.45, start}};
         for (const Call& c : calls) {
             SCOPED_TRACE(c.name);
-            expect_literal_refinements(m, grid, bent_values(grid, c.bend), 21, c.start, record);
+            expect_literal_refinements(m, bent_values(grid, c.bend), 21, c.start, record);
         }
         for (std::int32_t q = 0; q < refine_lanes; ++q) {
             EXPECT_EQ(record.start[q], start[q]);
@@ -125,19 +123,18 @@ TEST(RefinementPaths, RepeatedRefinementsTakeTheKeptPayoffs) {
     const RefinementRecord record = paths.record(0, 5);
     std::int32_t start[refine_lanes];
     for (std::int32_t q = 0; q < refine_lanes; ++q) start[q] = 3 + q;
-    SweepTables tables = make_sweep_tables(m, nk);
-    fill_sweep_tables(tables, value, grid.data(), chain().transition);
+    SweepTables tables = make_sweep_tables(m);
+    fill_sweep_tables(tables, value);
     double resources[refine_lanes];
     for (std::int32_t q = 0; q < refine_lanes; ++q) resources[q] = resources_nolabor(m, grid[q], chain().z[4]);
     RefinedChoice first[refine_lanes], again[refine_lanes];
     for (std::int32_t pass = 0; pass < 3; ++pass)
-        refine_choices_lanes(tables, grid.data(), chain().transition, 5, start, resources, first, nullptr, nullptr,
-                             record);
+        refine_choices_lanes(tables, 5, start, resources, first, nullptr, nullptr, record);
     const std::size_t entries = static_cast<std::size_t>(record.steps) * refine_lanes;
     std::vector<double> kept(record.payoffs, record.payoffs + entries);
     for (std::size_t e = 0; e < entries; ++e)
         if (kept[e] == kept[e]) record.payoffs[e] = kept[e] + 1.0;
-    refine_choices_lanes(tables, grid.data(), chain().transition, 5, start, resources, again, nullptr, nullptr, record);
+    refine_choices_lanes(tables, 5, start, resources, again, nullptr, nullptr, record);
     bool changed = false;
     for (std::int32_t q = 0; q < refine_lanes; ++q) changed = changed || !same_bits(again[q].value, first[q].value);
     EXPECT_TRUE(changed);
@@ -146,8 +143,7 @@ TEST(RefinementPaths, RepeatedRefinementsTakeTheKeptPayoffs) {
     // refinements are the literal ones again, and what they take is kept.
     std::fill(record.payoffs, record.payoffs + entries, std::numeric_limits<double>::quiet_NaN());
     for (std::int32_t pass = 0; pass < 2; ++pass) {
-        refine_choices_lanes(tables, grid.data(), chain().transition, 5, start, resources, again, nullptr, nullptr,
-                             record);
+        refine_choices_lanes(tables, 5, start, resources, again, nullptr, nullptr, record);
         for (std::int32_t q = 0; q < refine_lanes; ++q) {
             EXPECT_TRUE(same_bits(again[q].value, first[q].value)) << "lane " << q;
             EXPECT_TRUE(same_bits(again[q].k_next, first[q].k_next)) << "lane " << q;
@@ -173,43 +169,6 @@ TEST(RefinementPaths, BudgetBoundsTheRecordsKept) {
     EXPECT_FALSE(three.record(0, 2));
     RefinementPaths off = make_refinement_paths(grid.data(), nk, nz, false, std::size_t{1} << 30);
     EXPECT_FALSE(off.record(0, 1));
-}
-
-// A band moved to a new start keeps the payoffs it holds there and forgets
-// the others; candidates outside it are neither found nor kept.
-TEST(CandidatePayoffBand, MovesKeepWhatOverlaps) {
-    CandidatePayoffBand band = make_candidate_payoff_band(100, 3, true, std::size_t{1} << 20);
-    ASSERT_EQ(band.kept, 200u);
-    EXPECT_EQ(band.slot(1, 1 + 1), 0);
-    EXPECT_EQ(band.slot(100, 3), 199);
-    const std::int64_t s = band.slot(7, 2);
-    constexpr std::int32_t w = CandidatePayoffBand::width;
-    band.start_at(s, 10);
-    for (std::int32_t l = 10; l < 10 + w; ++l) band.offer(s, l, -1.0 * l);
-    band.offer(s, 10 + w, 5.0);  // outside: not kept
-    double out = 0.0;
-    EXPECT_FALSE(band.find(s, 10 + w, out));
-    EXPECT_FALSE(band.find(s, 9, out));
-    struct Move {
-        std::int32_t first;
-        std::int32_t kept_from, kept_to;  // the candidates still found
-    };
-    const Move moves[] = {{15, 15, 10 + w - 1}, {12, 15, 10 + w - 1}, {12 + w, 0, -1}};
-    for (const Move& mv : moves) {
-        SCOPED_TRACE(::testing::Message() << "start at " << mv.first);
-        band.start_at(s, mv.first);
-        for (std::int32_t l = mv.first; l < mv.first + w; ++l) {
-            const bool expected = l >= mv.kept_from && l <= mv.kept_to;
-            EXPECT_EQ(band.find(s, l, out), expected) << l;
-            if (expected) {
-                EXPECT_EQ(out, -1.0 * l);
-            }
-        }
-    }
-    const CandidatePayoffBand small = make_candidate_payoff_band(100, 3, true, 10 * candidate_band_bytes());
-    EXPECT_EQ(small.slot(10, 2), 9);
-    EXPECT_EQ(small.slot(11, 2), -1);
-    EXPECT_EQ(make_candidate_payoff_band(100, 3, false, std::size_t{1} << 20).kept, 0u);
 }
 
 }  // namespace

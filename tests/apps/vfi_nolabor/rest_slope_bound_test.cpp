@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "apps/vfi_nolabor/scaled_payoff.hpp"
+#include "nolabor/utility_nolabor.hpp"
 #include "common/calibration.hpp"
 #include "tests/support/test_model.hpp"
 
@@ -176,7 +176,7 @@ TEST(RestSlopeBound, RestSlopesBoundEverySegmentToTheEnd) {
 
 // Tau other than 2: the payoff's constants as the model derives them.
 PayoffConstants general_constants(double tau, double beta) {
-    return {1.0 - beta, 1.0 - tau, 1.0 / (1.0 - tau), tau == 2.0, tau == 1.0};
+    return {1.0 - beta, 1.0 - tau, 1.0 / (1.0 - tau), utility_form_of(tau)};
 }
 
 bool some_candidate_beats(const PayoffConstants& p, const Search& s, std::int32_t l, double best) {

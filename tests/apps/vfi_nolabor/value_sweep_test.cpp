@@ -10,37 +10,26 @@
 #include <vector>
 
 #include "apps/vfi_nolabor/refine_choices_lanes.hpp"
-#include "apps/vfi_nolabor/scaled_payoff.hpp"
+#include "nolabor/utility_nolabor.hpp"
 #include "apps/vfi_nolabor/value_sweep_literal.hpp"
 #include "common/calibration.hpp"
-#include "common/capital_grid.hpp"
-#include "common/shock_chain.hpp"
 #include "nolabor/resources_nolabor.hpp"
+#include "nolabor/starting_values_nolabor.hpp"
 #include "tests/support/test_model.hpp"
-
-namespace {
-const growth::Model& model = growth::testing::baseline_model(growth::ModelVariant::NoLabor);
-}  // namespace
 
 namespace growth::vfi_nolabor {
 namespace {
 
 constexpr std::int32_t nz = calibration.nz;
 
-const ShockChain& chain() {
-    static const ShockChain c = [] {
-        ShockChain s = make_shock_chain(nz);
-        compute_shock_chain(s.z, s.transition, s.transition_cdf, calibration.rho, calibration.sigma, nz,
-                            calibration.tauchen_width);
-        return s;
-    }();
-    return c;
+// The baseline model on a grid of 150 points (the lane blocks do not divide it).
+const Model& model() {
+    static const Model m = testing::model_with_nk(ModelVariant::NoLabor, 150);
+    return m;
 }
 
-std::vector<double> calibrated_grid(std::int32_t nk) {
-    CapitalGrid g;
-    compute_capital_grid(g, calibration.grid_coverage, nk, steady_state_nolabor.k_ss);
-    return g.points;
+const ShockChain& chain() {
+    return model().chain;
 }
 
 // A smooth value rising with capital and productivity, roughly the solution's
@@ -58,55 +47,55 @@ Table shaped_values(const std::vector<double>& grid, double noise, unsigned seed
     return v;
 }
 
-// One sweep of `work` against the literal sweep, bit for bit.
-void expect_same_sweep(const Model& m, ValueSweepWork& work, std::int32_t sweep, const std::vector<double>& grid,
-                       const Table& value) {
-    const auto nk = static_cast<std::int32_t>(grid.size());
+// One sweep of `work` (of model m) against the literal sweep, bit for bit.
+void expect_same_sweep(const Model& m, ValueSweepWork& work, std::int32_t sweep, const Table& value) {
+    const std::int32_t nk = m.nk();
     // Entries a sweep does not write keep what they held, so start both alike.
-    Table value_literal = make_table(nk, nz, 7.0), policy_literal = make_table(nk, nz, -3.5);
+    Table value_literal = make_table(nk, m.nz(), 7.0), policy_literal = make_table(nk, m.nz(), -3.5);
     Table value_fast = value_literal, policy_fast = policy_literal;
-    value_sweep_nolabor_literal(m, sweep, value, value_literal, policy_literal, grid.data(), nk, chain().z,
-                                chain().transition);
-    value_sweep_nolabor(work, sweep, value, value_fast, policy_fast, grid.data(), nk, chain().z, chain().transition);
+    value_sweep_nolabor_literal(m, sweep, value, value_literal, policy_literal);
+    value_sweep_nolabor(work, sweep, value, value_fast, policy_fast);
     const std::size_t bytes = value.data.size() * sizeof(double);
     EXPECT_EQ(std::memcmp(value_fast.data.data(), value_literal.data.data(), bytes), 0) << "values";
     EXPECT_EQ(std::memcmp(policy_fast.data.data(), policy_literal.data.data(), bytes), 0) << "policy";
 }
 
-void expect_same_sweep(std::int32_t sweep, const std::vector<double>& grid, const Table& value,
-                       const Model& m = model) {
-    ValueSweepWork work = make_value_sweep_work(m, grid.data(), static_cast<std::int32_t>(grid.size()), chain().z);
-    expect_same_sweep(m, work, sweep, grid, value);
+// The same for the baseline model on capital points `grid`, with a new work.
+void expect_same_sweep(std::int32_t sweep, const std::vector<double>& grid, const Table& value) {
+    const Model m = testing::with_grid(model(), grid);
+    ValueSweepWork work = make_value_sweep_work(m, SolverSettings{});
+    expect_same_sweep(m, work, sweep, value);
 }
 
-Model model_with(double tau, double beta) {
+// The baseline model on 150 points with other preferences (delta: the
+// baseline's unless given).
+Model model_with(double tau, double beta, double delta = calibration.delta) {
     Calibration c = calibration;
     c.tau = tau;
     c.beta = beta;
-    return build_model(c, ModelVariant::NoLabor);
+    c.delta = delta;
+    return testing::model_with_nk(ModelVariant::NoLabor, 150, c);
 }
 
-// Sweeps of the fast and the literal iteration of model `m` on `grid`, bit for
-// bit, the work kept from sweep to sweep: the literal iteration's own tables,
+// Sweeps of the fast and the literal iteration of model `m`, bit for bit, the work kept from sweep to sweep: the literal iteration's own tables,
 // then tables flat at one point (CertifiedWalksEqualTheLiteralOnes).
-void expect_certified_walks_as_literal(const Model& m, const std::vector<double>& grid,
-                                       const ::testing::Message& what) {
+void expect_certified_walks_as_literal(const Model& m, const ::testing::Message& what) {
     const Calibration& c = m.calibration;
-    const auto nk = static_cast<std::int32_t>(grid.size());
+    const std::vector<double>& grid = m.grid.points;
+    const std::int32_t nk = m.nk();
     const std::vector<double>& z = m.chain.z;
-    const Matrix& transition = m.chain.transition;
-    ValueSweepWork work = make_value_sweep_work(m, grid.data(), nk, z);
+    ValueSweepWork work = make_value_sweep_work(m, SolverSettings{});
     auto same_sweep = [&](std::int32_t sweep, const Table& value) {
         Table value_literal = make_table(nk, c.nz, 7.0), policy_literal = make_table(nk, c.nz, -3.5);
         Table value_fast = value_literal, policy_fast = policy_literal;
-        value_sweep_nolabor_literal(m, sweep, value, value_literal, policy_literal, grid.data(), nk, z, transition);
-        value_sweep_nolabor(work, sweep, value, value_fast, policy_fast, grid.data(), nk, z, transition);
+        value_sweep_nolabor_literal(m, sweep, value, value_literal, policy_literal);
+        value_sweep_nolabor(work, sweep, value, value_fast, policy_fast);
         const std::size_t bytes = value.data.size() * sizeof(double);
         EXPECT_EQ(std::memcmp(value_fast.data.data(), value_literal.data.data(), bytes), 0) << "values";
         EXPECT_EQ(std::memcmp(policy_fast.data.data(), policy_literal.data.data(), bytes), 0) << "policy";
         return value_literal;
     };
-    Table value = make_table(nk, c.nz, m.start.vfi_nolabor);
+    Table value = make_table(nk, c.nz, vfi_nolabor_start(m));
     std::int32_t sweep = 1;
     for (; sweep <= 30; ++sweep) {
         SCOPED_TRACE(::testing::Message(what) << ", sweep " << sweep);
@@ -139,7 +128,7 @@ void expect_certified_walks_as_literal(const Model& m, const std::vector<double>
 }
 
 TEST(ValueSweepNolabor, FastSweepEqualsTheLiteralOne) {
-    const std::vector<double> grid = calibrated_grid(150);  // lane blocks do not divide it
+    const std::vector<double> grid = model().grid.points;
     std::vector<double> uneven = grid;
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> step(0.02, 0.09);
@@ -175,16 +164,15 @@ TEST(ValueSweepNolabor, FastSweepEqualsTheLiteralOne) {
     }
 }
 
-// Other utilities take the payoffs through bounds (series, tangents) and the
-// first state's record, and real powers only where the bounds leave a
-// comparison open: every decision must still be the literal one. The work is
+// Other utilities take the payoffs through bounds (series, tangents), and
+// real powers only where the bounds leave a comparison open: every decision must still be the literal one. The work is
 // kept from sweep to sweep, as a run keeps it, so that what it records in one
 // sweep serves the next: the same table several times (the refinements repeat
 // their paths and take the kept payoffs), then tables that move the paths.
 // Memory budgets (payoff_memory_mb): nothing kept, part of the refinements'
-// records, all of them and part of the candidates' bands, everything.
+// records, all of them.
 TEST(ValueSweepNolabor, FastSweepEqualsTheLiteralOneForOtherUtilities) {
-    const std::vector<double> grid = calibrated_grid(150);
+    const std::vector<double> grid = model().grid.points;
     struct Utility {
         const char* name;
         double tau;
@@ -201,15 +189,17 @@ TEST(ValueSweepNolabor, FastSweepEqualsTheLiteralOneForOtherUtilities) {
         for (const std::int64_t megabytes :
              {std::int64_t{0}, std::int64_t{1}, std::int64_t{2}, default_payoff_memory_mb}) {
             if (!all_budgets && megabytes != default_payoff_memory_mb) continue;
-            Model m = model_with(u.tau, u.beta);
-            m.payoff_memory_mb = megabytes;
-            ValueSweepWork work = make_value_sweep_work(m, grid.data(), 150, chain().z);
+            // Other betas, too, on the baseline's grid.
+            const Model m = testing::with_grid(model_with(u.tau, u.beta), grid);
+            SolverSettings settings;
+            settings.payoff_memory_mb = megabytes;
+            ValueSweepWork work = make_value_sweep_work(m, settings);
             SCOPED_TRACE(::testing::Message() << "payoff_memory_mb " << megabytes);
             std::int32_t sweep = 1;
             for (const double noise : {0.0, 0.0, 1e-9, 1e-6, 2e-4}) {
                 for (const unsigned seed : {1u, 2u}) {
                     SCOPED_TRACE(::testing::Message() << u.name << ", noise " << noise << ", sweep " << sweep);
-                    expect_same_sweep(m, work, sweep, grid, shaped_values(grid, noise, seed));
+                    expect_same_sweep(m, work, sweep, shaped_values(grid, noise, seed));
                     ++sweep;
                 }
             }
@@ -217,20 +207,20 @@ TEST(ValueSweepNolabor, FastSweepEqualsTheLiteralOneForOtherUtilities) {
             with_holes(40, 1) = std::numeric_limits<double>::quiet_NaN();
             with_holes(90, 21) = std::numeric_limits<double>::infinity();
             SCOPED_TRACE(::testing::Message() << u.name << ", entries that are not finite");
-            expect_same_sweep(m, work, sweep, grid, with_holes);
+            expect_same_sweep(m, work, sweep, with_holes);
         }
     }
 }
 
-// The first state's walks of a block's later capital points start past the
-// candidates an earlier point's walk showed must improve for them too (tau =
-// 2). Rises of the value from one candidate to the next of every size, from
+// From sweep 2 on, the walks of a block's later capital points start past the
+// candidates an earlier point's walk certified to improve for them too
+// (WalkChain). Rises of the value from one candidate to the next of every size, from
 // far below to far above the fall of the payoff there, stop the walks of some
 // points of a block and not those of the points with more resources (whose
 // payoff falls less): each must stop where its literal walk does.
-TEST(ValueSweepNolabor, ChainedWalksEqualTheLiteralOnes) {
+TEST(ValueSweepNolabor, WalksAlongABlockEqualTheLiteralOnes) {
     constexpr std::int32_t nk = 150;
-    const std::vector<double> grid = calibrated_grid(nk);
+    const std::vector<double> grid = model().grid.points;
     std::mt19937 rng(11);
     std::uniform_int_distribution<std::int32_t> where(2, nk);
     std::uniform_real_distribution<double> exponent(-9.0, -2.0);
@@ -289,45 +279,56 @@ TEST(ValueSweepNolabor, CertifiedWalksEqualTheLiteralOnes) {
             for (std::int32_t i = 70; i < 82; ++i)
                 clustered[i] = std::nextafter(std::nextafter(std::nextafter(clustered[i - 1], HUGE_VAL), HUGE_VAL),
                                               HUGE_VAL);
-            for (const std::vector<double>* g : {&m.grid.points, static_cast<const std::vector<double>*>(&clustered)})
-                expect_certified_walks_as_literal(m, *g, ::testing::Message()
-                                                             << shape.name << ", tau " << tau
-                                                             << (g == &clustered ? ", clustered grid" : ""));
+            expect_certified_walks_as_literal(m, ::testing::Message() << shape.name << ", tau " << tau);
+            expect_certified_walks_as_literal(testing::with_grid(m, clustered), ::testing::Message()
+                                                                                    << shape.name << ", tau " << tau
+                                                                                    << ", clustered grid");
         }
 }
 
+// Where the payoff's exponent 1-tau is -999 or less the certificates do not
+// apply (gain_payoff), and every walk compares candidate by candidate: the
+// sweeps must still be the literal ones. Consumption near 1 keeps the payoffs
+// finite around the steady state.
+TEST(ValueSweepNolabor, WalksWithoutCertificatesEqualTheLiteralOnes) {
+    Calibration c = calibration;
+    c.tau = 1000.5;
+    c.beta = 0.95;
+    c.delta = 0.2;
+    c.nz = 5;
+    c.nk = 151;
+    const Model m = build_model(c, ModelVariant::NoLabor);
+    EXPECT_FALSE(make_value_sweep_work(m, SolverSettings{}).certified_walks);
+    expect_certified_walks_as_literal(m, ::testing::Message() << "tau " << c.tau);
+}
+
 // The budgets above split as intended: 1 MB holds part of the refinements'
-// records, 2 MB all of them. The candidates' bands are not kept where the
-// walks are certified (every concave payoff): they land near their stop.
+// records, 2 MB all of them.
 TEST(ValueSweepNolabor, StoresOfOtherUtilitiesStayWithinTheirBudget) {
-    const std::vector<double> grid = calibrated_grid(150);
     const std::size_t pairs = static_cast<std::size_t>((150 + refine_lanes - 1) / refine_lanes) * nz;
     for (const std::int64_t megabytes : {std::int64_t{0}, std::int64_t{1}, std::int64_t{2}, default_payoff_memory_mb}) {
         SCOPED_TRACE(::testing::Message() << "payoff_memory_mb " << megabytes);
-        Model m = model_with(1.5, calibration.beta);
-        m.payoff_memory_mb = megabytes;
-        const ValueSweepWork work = make_value_sweep_work(m, grid.data(), 150, chain().z);
-        const std::size_t paths = work.refinement_paths.kept, band = work.candidate_band.kept;
-        const std::size_t used =
-            paths * refinement_record_bytes(work.refinement_paths.steps) + band * candidate_band_bytes();
+        SolverSettings settings;
+        settings.payoff_memory_mb = megabytes;
+        const ValueSweepWork work = make_value_sweep_work(model_with(1.5, calibration.beta), settings);
+        const std::size_t paths = work.refinement_paths.kept;
+        const std::size_t used = paths * refinement_record_bytes(work.refinement_paths.steps);
         EXPECT_LE(used, static_cast<std::size_t>(megabytes) << 20);
         EXPECT_EQ(paths == 0, megabytes == 0);
         EXPECT_EQ(paths < pairs, megabytes < 2);
         EXPECT_TRUE(work.certified_walks);
-        EXPECT_EQ(band, 0u);
     }
     // The default calibration keeps nothing: its payoff is a reciprocal.
-    const ValueSweepWork tau_two = make_value_sweep_work(model, grid.data(), 150, chain().z);
+    const ValueSweepWork tau_two = make_value_sweep_work(model(), SolverSettings{});
     EXPECT_EQ(tau_two.refinement_paths.kept, 0u);
-    EXPECT_EQ(tau_two.candidate_band.kept, 0u);
 }
 
 TEST(ValueSweepNolabor, FirstSweepChoosesGridPointsOnly) {
-    const std::vector<double> grid = calibrated_grid(150);
+    const std::vector<double>& grid = model().grid.points;
     const Table value = make_table(150, nz, initial_value_vfi_nolabor);
     Table new_value = make_table(150, nz), policy = make_table(150, nz, -1.0);
-    ValueSweepWork work = make_value_sweep_work(model, grid.data(), 150, chain().z);
-    value_sweep_nolabor(work, 1, value, new_value, policy, grid.data(), 150, chain().z, chain().transition);
+    ValueSweepWork work = make_value_sweep_work(model(), SolverSettings{});
+    value_sweep_nolabor(work, 1, value, new_value, policy);
     for (const double k : policy.data) EXPECT_TRUE(std::binary_search(grid.begin(), grid.end(), k)) << k;
 }
 

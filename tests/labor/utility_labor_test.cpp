@@ -2,10 +2,17 @@
 // values worked out in 40-digit arithmetic (mpmath) on the widened parameters:
 // every solver of the model and its literal form share these two formulas, so
 // a slip in one (the leisure exponent theta for 1-theta, a missing
-// depreciation) passes every fast-against-literal comparison.
-#include "labor/period_payoff.hpp"
+// depreciation) passes every fast-against-literal comparison. And the order of
+// the reciprocal form at tau = 2, which the Bellman step with labor once wrote
+// the other way round.
+#include "labor/utility_labor.hpp"
 
 #include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "tests/support/test_model.hpp"
 
@@ -43,6 +50,25 @@ TEST(PeriodPayoffLabor, PayoffIsOneMinusBetaTimesTheUtility) {
     };
     for (const auto& c : cases)
         EXPECT_NEAR(period_payoff_labor(model, c.c, c.labor), c.payoff, 1e-15 * -c.payoff) << c.c << ", " << c.labor;
+}
+
+// At tau = 2 the payoff is -((1-beta) (1/kernel)); the Bellman step with labor
+// had (1/kernel) (1-beta) (1/(1-tau)). The same double wherever a payoff is
+// taken (consumption above 0, labor within the solver's bounds), from
+// consumption that underflows the kernel to consumption that overflows it.
+TEST(PeriodPayoffLabor, TheReciprocalFormIsTheSameDoubleInEitherOrder) {
+    const Model& model = testing::baseline_model(ModelVariant::WithLabor);
+    const Derived& d = model.derived;
+    ASSERT_EQ(d.utility, UtilityForm::TauTwo);
+    for (const double c : {4.9e-324, 1e-310, 1e-300, 0.5, 1.2883293, 7.0, 1e300,
+                           std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity()})
+        for (const double labor : {0.01, l_ss, 0.5, 0.95}) {
+            const double kernel = std::pow(c, model.calibration.theta) * std::pow(1.0 - labor, d.one_minus_theta);
+            const double other_order = (1.0 / kernel) * d.one_minus_beta * d.inv_one_minus_tau;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(period_payoff_labor(model, c, labor)),
+                      std::bit_cast<std::uint64_t>(other_order))
+                << c << ", " << labor;
+        }
 }
 
 }  // namespace
