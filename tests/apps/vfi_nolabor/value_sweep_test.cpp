@@ -47,8 +47,9 @@ Table shaped_values(const std::vector<double>& grid, double noise, unsigned seed
     return v;
 }
 
-// One sweep of `work` (of model m) against the literal sweep, bit for bit.
-void expect_same_sweep(const Model& m, ValueSweepWork& work, std::int32_t sweep, const Table& value) {
+// One sweep of `work` (of model m) against the literal sweep, bit for bit;
+// returns the literal sweep's values.
+Table expect_same_sweep(const Model& m, ValueSweepWork& work, std::int32_t sweep, const Table& value) {
     const std::int32_t nk = m.nk();
     // Entries a sweep does not write keep what they held, so start both alike.
     Table value_literal = make_table(nk, m.nz(), 7.0), policy_literal = make_table(nk, m.nz(), -3.5);
@@ -58,6 +59,7 @@ void expect_same_sweep(const Model& m, ValueSweepWork& work, std::int32_t sweep,
     const std::size_t bytes = value.data.size() * sizeof(double);
     EXPECT_EQ(std::memcmp(value_fast.data.data(), value_literal.data.data(), bytes), 0) << "values";
     EXPECT_EQ(std::memcmp(policy_fast.data.data(), policy_literal.data.data(), bytes), 0) << "policy";
+    return value_literal;
 }
 
 // The same for the baseline model on capital points `grid`, with a new work.
@@ -85,16 +87,7 @@ void expect_certified_walks_as_literal(const Model& m, const ::testing::Message&
     const std::int32_t nk = m.nk();
     const std::vector<double>& z = m.chain.z;
     ValueSweepWork work = make_value_sweep_work(m, SolverSettings{});
-    auto same_sweep = [&](std::int32_t sweep, const Table& value) {
-        Table value_literal = make_table(nk, c.nz, 7.0), policy_literal = make_table(nk, c.nz, -3.5);
-        Table value_fast = value_literal, policy_fast = policy_literal;
-        value_sweep_nolabor_literal(m, sweep, value, value_literal, policy_literal);
-        value_sweep_nolabor(work, sweep, value, value_fast, policy_fast);
-        const std::size_t bytes = value.data.size() * sizeof(double);
-        EXPECT_EQ(std::memcmp(value_fast.data.data(), value_literal.data.data(), bytes), 0) << "values";
-        EXPECT_EQ(std::memcmp(policy_fast.data.data(), policy_literal.data.data(), bytes), 0) << "policy";
-        return value_literal;
-    };
+    auto same_sweep = [&](std::int32_t sweep, const Table& value) { return expect_same_sweep(m, work, sweep, value); };
     Table value = make_table(nk, c.nz, vfi_nolabor_start(m));
     std::int32_t sweep = 1;
     for (; sweep <= 30; ++sweep) {
