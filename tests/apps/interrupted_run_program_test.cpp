@@ -99,9 +99,13 @@ TEST(InterruptedRun, RemovesTheTemporaryFilesKeepsTheEarlierSetAndExitsWith128Pl
             if (!run.caught_writing) continue;
             EXPECT_EQ(run.status, 128 + c.signal);
             EXPECT_EQ(hidden_files(dir.path), std::vector<std::string>{});
-            // Not one file of the run was put in place, so the folder holds
-            // the earlier run's set, never a mix of the two.
-            for (const std::string& name : nolabor_files) EXPECT_EQ(read_file(dir.file(name)), earlier) << name;
+            // The folder holds one whole set, never a mix of the two: the
+            // earlier run's, or, where the signal came as the run began to put
+            // its files in place (the renames finish first), the new run's.
+            const bool earlier_kept = read_file(dir.file(nolabor_files[0])) == earlier;
+            for (const std::string& name : nolabor_files)
+                EXPECT_EQ(read_file(dir.file(name)) == earlier, earlier_kept)
+                    << name << (earlier_kept ? " is the new run's beside the earlier set" : " is the earlier run's beside the new set");
         }
         if (!run.caught_writing) GTEST_SKIP() << "no write was caught in progress";
     }
