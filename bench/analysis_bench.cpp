@@ -19,6 +19,7 @@
 #include "common/moments.hpp"
 #include "common/period_figures.hpp"
 #include "common/shock_mixing.hpp"
+#include "common/solver_settings.hpp"
 #include "common/text_sink.hpp"
 
 namespace growth {
@@ -31,12 +32,11 @@ Policies solve(ModelVariant variant) {
     Policies policies = make_policies(model);
     if (variant == ModelVariant::NoLabor) {
         policies.value = start_value_egm_nolabor(model.nk());
-        egm_nolabor::iterate_egm_nolabor(model, console, policies.value, policies.g_k, policies.g_c, model.grid,
-                                         model.nk(), model.chain.z, model.chain.transition);
+        egm_nolabor::iterate_egm_nolabor(model, SolverSettings{}, console, policies.value, policies.g_k, policies.g_c);
     } else {
         Table endo_capital = make_table(model.nk(), model.nz());
-        egm_labor::solve_egm_labor(model, console, policies.value, policies.g_l, policies.g_k, policies.g_c,
-                                   endo_capital, model.grid, model.nk(), model.chain);
+        egm_labor::solve_egm_labor(model, SolverSettings{}, console, policies.value, policies.g_k, policies.g_c,
+                                   policies.g_l, endo_capital);
     }
     return policies;
 }
