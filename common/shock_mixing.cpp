@@ -22,14 +22,13 @@ void mix_shocks_literal(const Matrix& transition, const double* moved, double* o
 
 namespace {
 
-// The states and capital points of a block: three states (twelve sums of
-// four lanes held in registers, against one load of a capital point's four
-// masses for every three of them) and sixteen points measured fastest of the
-// shapes tried. The states and points left over take narrower blocks of the
-// same form (left to one sum at a time they took a sixth of the time at 41
-// states).
+// The states and capital points of a block: three states and twelve points
+// (nine sums of four lanes held in registers, against one load of a capital
+// point's four masses for every three of them) measured fastest of the shapes
+// tried. The states and points left over take narrower blocks of the same
+// form (left to one sum at a time they took a sixth of the time at 41 states).
 constexpr std::int32_t block_states = 3;
-constexpr std::size_t block_vectors = 4;
+constexpr std::size_t block_vectors = 3;
 
 // A block's states and the origins j of their sums: from the first to the last
 // whose probability of reaching one of the states is not 0. (Tauchen's chain
@@ -40,6 +39,10 @@ struct StateBlock {
     std::int32_t m0 = 1;
     std::int32_t j_first = 1;
     std::int32_t j_last = 0;
+    // P(j, m0 + q) four times over at [4 ((j - 1) block_states + q)]: each a
+    // load, where broadcasting it at its use took an operation of the
+    // arithmetic units, which bound the block.
+    std::vector<double> lanes;
 };
 
 // States m0 .. m0+states-1 at the capital points i0 .. i0+4*vectors-1: each
@@ -54,7 +57,7 @@ __attribute__((always_inline)) inline void mix_block(const Matrix& transition, c
         Double4 x[vectors];
         for (std::size_t r = 0; r < vectors; ++r) x[r] = load4(column + 4 * r);
         for (std::int32_t q = 0; q < states; ++q) {
-            const Double4 p = Double4{} + transition(j, block.m0 + q);
+            const Double4 p = load4(block.lanes.data() + 4 * (static_cast<std::size_t>(j - 1) * block_states + q));
             for (std::size_t r = 0; r < vectors; ++r) s[q][r] = s[q][r] + p * x[r];
         }
     }
@@ -73,24 +76,29 @@ inline double mix_one(const Matrix& transition, const double* moved, std::size_t
     return s;
 }
 
-// The block's states at the capital points [first, end): sixteen points a
-// block, then four, then one.
-template <std::int32_t states>
-__attribute__((always_inline)) inline void mix_states(const Matrix& transition, const double* moved, double* out,
-                                                      std::size_t rows, const StateBlock& block, std::size_t first,
-                                                      std::size_t end) {
-    std::size_t i = first;
-    for (; i + 4 * block_vectors <= end; i += 4 * block_vectors)
-        mix_block<states, block_vectors>(transition, moved, out, rows, block, i);
-    for (; i + 4 <= end; i += 4) mix_block<states, 1>(transition, moved, out, rows, block, i);
-    for (; i < end; ++i)
-        for (std::int32_t q = 0; q < states; ++q)
-            out[static_cast<std::size_t>(block.m0 + q - 1) * rows + i] =
-                mix_one(transition, moved, rows, block, block.m0 + q, i);
+// Every block's states at the capital points i0 .. i0+4*vectors-1, the
+// blocks of states innermost: the masses of those points in every state (at
+// 41 states and sixteen points 5 KB) stay in the nearest cache while each
+// block of states reads them, where a pass over all points for each block
+// read them all again from farther away.
+template <std::size_t vectors>
+__attribute__((always_inline)) inline void mix_points(const Matrix& transition, const double* moved, double* out,
+                                                      std::size_t rows, const std::vector<StateBlock>& blocks,
+                                                      std::size_t i0) {
+    for (const StateBlock& block : blocks) {
+        const std::int32_t states = std::min(block_states, transition.nz - block.m0 + 1);
+        if (states == block_states) mix_block<block_states, vectors>(transition, moved, out, rows, block, i0);
+        if (states == 2) mix_block<2, vectors>(transition, moved, out, rows, block, i0);
+        if (states == 1) mix_block<1, vectors>(transition, moved, out, rows, block, i0);
+    }
 }
 
 StateBlock state_block(const Matrix& transition, std::int32_t m0, std::int32_t states) {
-    StateBlock block{m0, transition.nz + 1, 0};
+    StateBlock block{m0, transition.nz + 1, 0, std::vector<double>(4 * static_cast<std::size_t>(transition.nz) * block_states)};
+    for (std::int32_t j = 1; j <= transition.nz; ++j)
+        for (std::int32_t q = 0; q < states; ++q)
+            std::fill_n(block.lanes.data() + 4 * (static_cast<std::size_t>(j - 1) * block_states + q), 4,
+                        transition(j, m0 + q));
     for (std::int32_t j = 1; j <= transition.nz; ++j)
         for (std::int32_t m = m0; m < m0 + states; ++m)
             if (transition(j, m) != 0.0) {
@@ -136,13 +144,17 @@ SOLVER_AVX2_CLONES void mix_shocks(const Matrix& transition, const double* moved
                                           [j](const StateBlock& b) { return j < b.j_first || j > b.j_last; });
         if (left_out) finite = finite_masses(moved, rows, j - 1, first, end);
     }
-    for (StateBlock& block : blocks) {
-        if (!finite) block.j_first = 1, block.j_last = nz;
-        const std::int32_t states = std::min(block_states, nz - block.m0 + 1);
-        if (states == block_states) mix_states<block_states>(transition, moved, out, rows, block, first, end);
-        if (states == 2) mix_states<2>(transition, moved, out, rows, block, first, end);
-        if (states == 1) mix_states<1>(transition, moved, out, rows, block, first, end);
-    }
+    if (!finite)
+        for (StateBlock& block : blocks) block.j_first = 1, block.j_last = nz;
+    // Sixteen points at a time, then four, then one.
+    std::size_t i = first;
+    for (; i + 4 * block_vectors <= end; i += 4 * block_vectors)
+        mix_points<block_vectors>(transition, moved, out, rows, blocks, i);
+    for (; i + 4 <= end; i += 4) mix_points<1>(transition, moved, out, rows, blocks, i);
+    for (; i < end; ++i)
+        for (const StateBlock& block : blocks)
+            for (std::int32_t m = block.m0; m < std::min(block.m0 + block_states, nz + 1); ++m)
+                out[static_cast<std::size_t>(m - 1) * rows + i] = mix_one(transition, moved, rows, block, m, i);
     for (std::int32_t m = 1; m <= nz; ++m) {
         double* column = out + static_cast<std::size_t>(m - 1) * rows;
         std::fill(column, column + first, 0.0);
