@@ -256,6 +256,12 @@ TEST(StationaryDistribution, ASearchThatDoesNotConvergeSaysSo) {
     const StationarySearch capped = iterate_stationary_distribution(x, step, 1e-15, 3);
     EXPECT_FALSE(capped.converged);
     EXPECT_THROW(require_converged(capped, "test loop", 1e-15), NotConverged);
+    // Stopped by its cap, the accelerated search gives the step of its last
+    // iterate: after one step, the step of the start.
+    x = {1.0, 0.0};
+    EXPECT_FALSE(find_stationary_distribution(x, step, 1e-15, 1).converged);
+    EXPECT_DOUBLE_EQ(x[0], 0.99);
+    EXPECT_DOUBLE_EQ(x[1], 0.01);
     x = {1.0, 0.0};
     const StationarySearch found = find_stationary_distribution(x, step, 1e-14, 100);
     EXPECT_TRUE(found.converged);
