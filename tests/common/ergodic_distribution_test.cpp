@@ -142,6 +142,27 @@ TEST(DistributionMoves, MixingCarriesMassesThatAreNotNumbersAsTheLiteralFormDoes
     }
 }
 
+// The lottery of every cell, found from its neighbour's segment where it can
+// be, is the one lottery_point finds alone: policies that fall, jump, land on
+// points, leave the grid and are not numbers.
+TEST(CapitalLottery, EveryCellHasTheLotteryOfItsCapital) {
+    const std::vector<double> points = {1.0, 1.5, 2.5, 2.75, 4.0, 6.0, 6.5};
+    const double infinity = std::numeric_limits<double>::infinity();
+    const std::vector<double> columns[] = {
+        {0.5, 1.0, 1.2, 1.5, 1.5, 2.6, 2.75, 3.9, 4.0, 6.4, 6.5, 7.0},
+        {6.6, 6.5, 6.0, 5.0, 2.74, 2.75, 1.01, 1.0, 0.0, -1.0, 3.0, 3.0},
+        {1.1, std::nan(""), 1.2, infinity, 2.6, -infinity, 6.49, 1.0, 6.5, 2.5, 2.5000000000000004, 1.4999999999999998}};
+    Table g_k = make_table(12, 3);
+    for (std::int32_t j = 1; j <= 3; ++j)
+        for (std::int32_t i = 1; i <= 12; ++i) g_k(i, j) = columns[j - 1][static_cast<std::size_t>(i) - 1];
+    const CapitalLottery lottery = capital_lottery(g_k, points);
+    for (std::size_t cell = 0; cell < g_k.data.size(); ++cell) {
+        const LotteryPoint alone = lottery_point(points, g_k.data[cell]);
+        EXPECT_EQ(lottery.cells[cell].lower, alone.lower) << cell;
+        EXPECT_EQ(std::memcmp(&lottery.cells[cell].weight, &alone.weight, sizeof(double)), 0) << cell;
+    }
+}
+
 TEST(CapitalLottery, KeepsTheMeanAndStaysOnTheGrid) {
     const std::vector<double> points = {1.0, 2.0, 4.0, 5.0};
     const struct {
