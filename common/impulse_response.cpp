@@ -86,7 +86,7 @@ ImpulseResponseFigures impulse_responses(const Model& model, const Policies& pol
     std::vector<double> difference(policies.g_k.data.size(), 0.0), scratch(difference.size()), next(difference.size());
     place_capital(difference, lottery, model.grid.points, start_capital, irf.shock_state, 1.0);
     place_capital(difference, lottery, model.grid.points, start_capital, irf.base_state, -1.0);
-    // The difference's rows with mass: at first the start's two points.
+    // The rows where the difference can have mass: at first every row.
     RowRange rows = {0, model.nk()};
     for (std::int64_t t = 0; t < periods; ++t) {
         if (t > 0) {

@@ -40,8 +40,7 @@ struct StateBlock {
     std::int32_t j_first = 1;
     std::int32_t j_last = 0;
     // P(j, m0 + q) four times over at [4 ((j - 1) block_states + q)]: each a
-    // load, where broadcasting it at its use took an operation of the
-    // arithmetic units, which bound the block.
+    // load, instead of an addition and a broadcast at its use.
     std::vector<double> lanes;
 };
 
@@ -78,7 +77,7 @@ inline double mix_one(const Matrix& transition, const double* moved, std::size_t
 
 // Every block's states at the capital points i0 .. i0+4*vectors-1, the
 // blocks of states innermost: the masses of those points in every state (at
-// 41 states and sixteen points 5 KB) stay in the nearest cache while each
+// 41 states and twelve points 4 KB) stay in the nearest cache while each
 // block of states reads them, where a pass over all points for each block
 // read them all again from farther away.
 template <std::size_t vectors>
@@ -146,7 +145,7 @@ SOLVER_AVX2_CLONES void mix_shocks(const Matrix& transition, const double* moved
     }
     if (!finite)
         for (StateBlock& block : blocks) block.j_first = 1, block.j_last = nz;
-    // Sixteen points at a time, then four, then one.
+    // Twelve points at a time, then four, then one.
     std::size_t i = first;
     for (; i + 4 * block_vectors <= end; i += 4 * block_vectors)
         mix_points<block_vectors>(transition, moved, out, rows, blocks, i);
