@@ -19,6 +19,7 @@
 #include "common/moments.hpp"
 #include "common/period_figures.hpp"
 #include "common/shock_mixing.hpp"
+#include "common/solver_settings.hpp"
 #include "common/text_sink.hpp"
 
 namespace growth {

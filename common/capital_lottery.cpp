@@ -18,12 +18,33 @@ LotteryPoint lottery_point(const std::vector<double>& points, double k) {
     return {l, (high - k) / (high - low)};
 }
 
+namespace {
+
+// lottery_point(points, k), first trying the segment `hint` and the one after
+// it: a policy's next capital mostly lies there from one point to the next.
+LotteryPoint lottery_point_near(const std::vector<double>& points, double k, std::int32_t hint) {
+    const auto n = static_cast<std::int32_t>(points.size());
+    if (k > points.front() && k < points.back())
+        for (std::int32_t l = hint; l <= hint + 1 && l + 1 < n; ++l) {
+            const double low = points[static_cast<std::size_t>(l)];
+            const double high = points[static_cast<std::size_t>(l) + 1];
+            if (low <= k && k < high) return {l, (high - k) / (high - low)};
+        }
+    return lottery_point(points, k);
+}
+
+}  // namespace
+
 CapitalLottery capital_lottery(const Table& g_k, const std::vector<double>& points) {
     CapitalLottery lottery{g_k.nk, g_k.nz, {}, {}, {}};
     const std::size_t cells = g_k.data.size();
     const auto nk = static_cast<std::size_t>(g_k.nk);
     lottery.cells.reserve(cells);
-    for (const double k : g_k.data) lottery.cells.push_back(lottery_point(points, k));
+    std::int32_t hint = 0;
+    for (const double k : g_k.data) {
+        lottery.cells.push_back(lottery_point_near(points, k, hint));
+        hint = lottery.cells.back().lower;
+    }
     lottery.lowest_from.resize(cells);
     lottery.highest_upto.resize(cells);
     for (std::size_t base = 0; base < cells; base += nk) {

@@ -7,11 +7,12 @@
 
 namespace growth {
 
-void advance_distribution(const CapitalLottery& lottery, const Matrix& transition, std::span<const double> from,
-                          std::span<double> scratch, std::span<double> to) {
+RowRange advance_distribution(const CapitalLottery& lottery, const Matrix& transition, std::span<const double> from,
+                              std::span<double> scratch, std::span<double> to) {
     const RowRange rows = moved_rows(lottery, from.data());
     move_capital(lottery, from.data(), scratch.data());
     mix_shocks(transition, scratch.data(), to.data(), lottery.nk, rows);
+    return rows;
 }
 
 void place_capital(std::span<double> masses, const CapitalLottery& lottery, const std::vector<double>& points, double k,

@@ -27,8 +27,9 @@ inline constexpr double distribution_tolerance = 1e-8;
 inline constexpr std::int64_t distribution_max_steps = 20000;
 
 // One period of a distribution (or of a difference of two): `scratch` and `to`
-// are nk x nz by columns like `from`.
-void advance_distribution(const CapitalLottery& lottery, const Matrix& transition, std::span<const double> from,
+// are nk x nz by columns like `from`. Returns the rows outside which `to` is
+// +0 in every state.
+RowRange advance_distribution(const CapitalLottery& lottery, const Matrix& transition, std::span<const double> from,
                           std::span<double> scratch, std::span<double> to);
 
 // Capital k in state j (1-based) as a distribution: k's lottery in that column.

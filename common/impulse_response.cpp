@@ -47,18 +47,21 @@ std::vector<double> cell_logs(const Model& model, const Policies& policies, std:
     return logs;
 }
 
-// The expected value of every variable under a signed measure, in one pass.
+// The expected value of every variable under a signed measure, in one pass
+// over the rows `rows` of each state, outside which the measure is 0.
 // Cells without mass add nothing, also where a figure is not a number (a log
 // of a negative investment the economy never reaches).
 void expectations(const std::vector<double>& measure, const std::vector<double>& logs, std::size_t variables,
-                  double* sums) {
+                  std::int32_t nk, RowRange rows, double* sums) {
     double s[5] = {};
-    for (std::size_t cell = 0; cell < measure.size(); ++cell) {
-        const double m = measure[cell];
-        if (m == 0.0) continue;
-        const double* f = logs.data() + cell * variables;
-        for (std::size_t v = 0; v < variables; ++v) s[v] += m * f[v];
-    }
+    for (std::size_t base = 0; base < measure.size(); base += static_cast<std::size_t>(nk))
+        for (std::size_t cell = base + static_cast<std::size_t>(rows.first);
+             cell < base + static_cast<std::size_t>(rows.end); ++cell) {
+            const double m = measure[cell];
+            if (m == 0.0) continue;
+            const double* f = logs.data() + cell * variables;
+            for (std::size_t v = 0; v < variables; ++v) s[v] += m * f[v];
+        }
     for (std::size_t v = 0; v < variables; ++v) sums[v] = s[v];
 }
 
@@ -83,13 +86,15 @@ ImpulseResponseFigures impulse_responses(const Model& model, const Policies& pol
     std::vector<double> difference(policies.g_k.data.size(), 0.0), scratch(difference.size()), next(difference.size());
     place_capital(difference, lottery, model.grid.points, start_capital, irf.shock_state, 1.0);
     place_capital(difference, lottery, model.grid.points, start_capital, irf.base_state, -1.0);
+    // The rows where the difference can have mass: at first every row.
+    RowRange rows = {0, model.nk()};
     for (std::int64_t t = 0; t < periods; ++t) {
         if (t > 0) {
-            advance_distribution(lottery, model.chain.transition, difference, scratch, next);
+            rows = advance_distribution(lottery, model.chain.transition, difference, scratch, next);
             difference.swap(next);
         }
         double sums[5];
-        expectations(difference, logs, variables, sums);
+        expectations(difference, logs, variables, model.nk(), rows, sums);
         for (std::size_t v = 0; v < variables; ++v) irf.responses[v].push_back(100.0 * sums[v]);
     }
     return irf;

@@ -23,7 +23,10 @@ double standard_deviation(std::span<const double> x);
 double correlation(std::span<const double> a, std::span<const double> b);
 double first_autocorrelation(std::span<const double> x);
 
-// The statistics of series (logs or cycles), the first being output's.
+// The statistics of series (logs or cycles), the first being output's: each
+// from the functions above. The literal form: test oracle.
+std::vector<SeriesStatistics> series_statistics_literal(const std::vector<std::vector<double>>& series);
+// The same sums, the same bits, all of a series' sums in two passes over it.
 std::vector<SeriesStatistics> series_statistics(const std::vector<std::vector<double>>& series);
 
 // The moments of the variables' levels (all of the same length, output

@@ -16,10 +16,11 @@ namespace growth {
 // are nk x nz by columns and must not overlap. The literal form: test oracle.
 void mix_shocks_literal(const Matrix& transition, const double* moved, double* out, std::int32_t nk);
 
-// The same sums, the same bits: three states and sixteen capital points at
-// a time, each sum still taken over j in order; rows of `moved` outside `rows`
-// must be 0 (of either sign) in every state, and their sums, which are +0
-// whatever the signs of the zeros, are not taken.
+// The same sums, the same bits: three states and twelve capital points at a
+// time, each sum still taken over j in order and without the terms of
+// probability 0 where the masses they would multiply are finite; rows of
+// `moved` outside `rows` must be 0 (of either sign) in every state, and their
+// sums, which are +0 whatever the signs of the zeros, are not taken.
 void mix_shocks(const Matrix& transition, const double* moved, double* out, std::int32_t nk, RowRange rows);
 
 }  // namespace growth

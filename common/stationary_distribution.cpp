@@ -12,21 +12,37 @@ namespace growth {
 namespace {
 
 // The history of the acceleration: the differences of the last steps'
-// residuals (df) and images (dg), in a ring of anderson_memory slots, and the
-// inner products of the residual differences. (Kept in single precision they
+// residuals (df), in a ring of anderson_memory slots, the inner products of
+// those differences, and the last anderson_memory + 1 images of the step, in a
+// ring of their own: the differences of the images (dg) are taken where they
+// are used, by the same subtraction, which reads one vector fewer a step than
+// storing them did. (Kept in single precision they
 // would halve the memory each step reads and writes, but the combinations'
 // coefficients grow large where the history is nearly dependent, and their
 // rounding then undoes the acceleration: three times the steps.)
 struct History {
     std::size_t size = 0;
-    std::vector<std::vector<double>> df, dg;
+    std::vector<std::vector<double>> df, images;
     int count = 0;   // slots in use
     int newest = -1;
+    int newest_image = 0;
     double gram[anderson_memory][anderson_memory] = {};  // by slot
 
     explicit History(std::size_t n)
-        : size(n), df(anderson_memory, std::vector<double>(n)), dg(anderson_memory, std::vector<double>(n)) {}
+        : size(n), df(anderson_memory, std::vector<double>(n)), images(anderson_memory + 1, std::vector<double>(n)) {}
     int slot(int age) const { return (newest - age + anderson_memory) % anderson_memory; }  // age 0: newest
+    // The image of age `age` (0: the newest), and the slot of the next one,
+    // which becomes the newest (the oldest, no longer needed, is overwritten).
+    std::vector<double>& image(int age) {
+        return images[static_cast<std::size_t>((newest_image - age + anderson_memory + 1) % (anderson_memory + 1))];
+    }
+    const std::vector<double>& image(int age) const {
+        return images[static_cast<std::size_t>((newest_image - age + anderson_memory + 1) % (anderson_memory + 1))];
+    }
+    std::vector<double>& next_image() {
+        newest_image = (newest_image + 1) % (anderson_memory + 1);
+        return image(0);
+    }
     void clear() {
         count = 0;
         newest = -1;
@@ -34,12 +50,11 @@ struct History {
 };
 
 // One pass after a step: f = g - x and its sum of magnitudes, returned.
-// Unless `first`, the new differences df = f - f_before and dg = g - g_before
-// go into the next slot, which becomes the newest, and for the slots by age
-// (0 the new one) gram_row[a] = df[a] . df and rhs[a] = df[a] . f.
+// Unless `first`, the new difference df = f - f_before goes into the next
+// slot, which becomes the newest, and for the slots by age (0 the new one)
+// gram_row[a] = df[a] . df and rhs[a] = df[a] . f.
 SOLVER_AVX2_CLONES double residual_pass(History& h, const double* x, const double* g, const double* f_before,
-                                        const double* g_before, double* f, bool first, double* gram_row,
-                                        double* rhs) {
+                                        double* f, bool first, double* gram_row, double* rhs) {
     const std::size_t n = h.size;
     Double4 sum4 = {};
     std::size_t q = 0;
@@ -59,7 +74,6 @@ SOLVER_AVX2_CLONES double residual_pass(History& h, const double* x, const doubl
     h.newest = (h.newest + 1) % anderson_memory;
     if (h.count < anderson_memory) ++h.count;
     double* df = h.df[static_cast<std::size_t>(h.newest)].data();
-    double* dg = h.dg[static_cast<std::size_t>(h.newest)].data();
     const double* older[anderson_memory] = {};
     for (int a = 1; a < h.count; ++a) older[a] = h.df[static_cast<std::size_t>(h.slot(a))].data();
     Double4 row4[anderson_memory] = {}, rhs4[anderson_memory] = {};
@@ -70,7 +84,6 @@ SOLVER_AVX2_CLONES double residual_pass(History& h, const double* x, const doubl
         store4(f + q, f4);
         const Double4 df4 = f4 - load4(f_before + q);
         store4(df + q, df4);
-        store4(dg + q, g4 - load4(g_before + q));
         row4[0] += df4 * df4;
         rhs4[0] += df4 * f4;
         for (int a = 1; a < h.count; ++a) {
@@ -89,7 +102,6 @@ SOLVER_AVX2_CLONES double residual_pass(History& h, const double* x, const doubl
         f[q] = g[q] - x[q];
         sum += std::fabs(f[q]);
         df[q] = f[q] - f_before[q];
-        dg[q] = g[q] - g_before[q];
         const double d = df[q];
         row[0] += d * d;
         right[0] += d * f[q];
@@ -105,17 +117,19 @@ SOLVER_AVX2_CLONES double residual_pass(History& h, const double* x, const doubl
     return sum;
 }
 
-// x = g - sum over slots of gamma[a] dg[a], its negative entries set to 0;
+// x = g - sum over slots of gamma[a] dg[a], g the newest image and dg[a] the
+// image of age a less the one of age a + 1, its negative entries set to 0;
 // returns the sum of x.
-SOLVER_AVX2_CLONES double combine(const History& h, const double* gamma, const double* g, double* x) {
+SOLVER_AVX2_CLONES double combine(const History& h, const double* gamma, double* x) {
     const std::size_t n = h.size;
-    const double* by_age[anderson_memory];
-    for (int a = 0; a < h.count; ++a) by_age[a] = h.dg[static_cast<std::size_t>(h.slot(a))].data();
+    const double* by_age[anderson_memory + 1];
+    for (int a = 0; a <= h.count; ++a) by_age[a] = h.image(a).data();
+    const double* g = by_age[0];
     Double4 sum4 = {};
     std::size_t q = 0;
     for (; q + 4 <= n; q += 4) {
         Double4 v = load4(g + q);
-        for (int a = 0; a < h.count; ++a) v -= gamma[a] * load4(by_age[a] + q);
+        for (int a = 0; a < h.count; ++a) v -= gamma[a] * (load4(by_age[a] + q) - load4(by_age[a + 1] + q));
         v = v > 0.0 ? v : Double4{};
         store4(x + q, v);
         sum4 += v;
@@ -123,7 +137,7 @@ SOLVER_AVX2_CLONES double combine(const History& h, const double* gamma, const d
     double sum = lanes_sum(sum4);
     for (; q < n; ++q) {
         double v = g[q];
-        for (int a = 0; a < h.count; ++a) v -= gamma[a] * by_age[a][q];
+        for (int a = 0; a < h.count; ++a) v -= gamma[a] * (by_age[a][q] - by_age[a + 1][q]);
         v = v > 0.0 ? v : 0.0;
         x[q] = v;
         sum += v;
@@ -202,17 +216,18 @@ StationarySearch find_stationary_distribution(std::vector<double>& x, const Dist
                                               std::int64_t max_iterations) {
     StationarySearch search;
     const std::size_t n = x.size();
-    // The step's image and residual of this iterate and of the one before:
-    // swapped, not copied, from one step to the next.
-    std::vector<double> g(n), f(n), g_before(n), f_before(n);
+    // The residual of this iterate and of the one before: swapped, not
+    // copied, from one step to the next. The images are the history's.
+    std::vector<double> f(n), f_before(n);
     History history(n);
     bool first = true;
     while (search.iterations < max_iterations) {
+        std::vector<double>& g = history.next_image();
         step(x, g);
         ++search.iterations;
         double row[anderson_memory], rhs[anderson_memory], gamma[anderson_memory];
-        search.residual = residual_pass(history, x.data(), g.data(), f_before.data(), g_before.data(), f.data(),
-                                        first, row, rhs);
+        search.residual =
+            residual_pass(history, x.data(), g.data(), f_before.data(), f.data(), first, row, rhs);
         if (!std::isfinite(search.residual) || search.residual <= tolerance) {
             search.converged = std::isfinite(search.residual);
             x.swap(g);
@@ -236,7 +251,7 @@ StationarySearch find_stationary_distribution(std::vector<double>& x, const Dist
             for (int a = 0; a < history.count; ++a)
                 for (int b = 0; b < history.count; ++b) by_age[a][b] = history.gram[history.slot(a)][history.slot(b)];
             if (solve_normal_equations(by_age, rhs, gamma, history.count)) {
-                const double sum = combine(history, gamma, g.data(), x.data());
+                const double sum = combine(history, gamma, x.data());
                 combined = sum > 0.0 && std::isfinite(sum);
                 if (combined) {
                     const double scale = 1.0 / sum;
@@ -251,10 +266,9 @@ StationarySearch find_stationary_distribution(std::vector<double>& x, const Dist
             x = g;
         }
         first = false;
-        g.swap(g_before);
         f.swap(f_before);
     }
-    x.swap(g_before);
+    x.swap(history.image(0));
     scale_to_one(x);
     return search;
 }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -47,6 +48,20 @@ Matrix random_chain(std::int32_t nz, std::mt19937_64& random) {
     return p;
 }
 
+// A chain that moves at most `reach` states in a period, as Tauchen's does
+// where the far probabilities round to 0: the sums of the far states leave
+// out the zero terms.
+Matrix banded_chain(std::int32_t nz, std::int32_t reach, std::mt19937_64& random) {
+    std::uniform_real_distribution<double> value(0.1, 1.0);
+    Matrix p = make_table(nz, nz);
+    for (std::int32_t j = 1; j <= nz; ++j) {
+        double sum = 0.0;
+        for (std::int32_t m = 1; m <= nz; ++m) sum += (p(j, m) = std::abs(j - m) <= reach ? value(random) : 0.0);
+        for (std::int32_t m = 1; m <= nz; ++m) p(j, m) /= sum;
+    }
+    return p;
+}
+
 // A policy that is not monotone in places, leaves the grid at both ends and
 // lands exactly on points.
 Table awkward_policy(const std::vector<double>& points, std::int32_t nz, std::mt19937_64& random) {
@@ -71,8 +86,9 @@ TEST(DistributionMoves, FastFormsEqualTheLiteralOnesBitForBit) {
             std::vector<double> points(static_cast<std::size_t>(nk));
             for (std::int32_t i = 0; i < nk; ++i) points[i] = 10.0 + 0.25 * i;
             const CapitalLottery lottery = capital_lottery(awkward_policy(points, nz, random), points);
-            const Matrix p = random_chain(nz, random);
+            const Matrix chains[] = {random_chain(nz, random), banded_chain(nz, 1, random)};
             const std::size_t n = static_cast<std::size_t>(nk) * static_cast<std::size_t>(nz);
+            for (const Matrix& p : chains)
             for (const std::size_t zeros : {std::size_t{0}, std::size_t{3}, std::size_t{9}}) {
                 const std::vector<double> from = masses(n, random, zeros, zeros / 2, static_cast<std::size_t>(nk));
                 std::vector<double> literal(n), fast(n, 7.0);
@@ -95,6 +111,55 @@ TEST(DistributionMoves, FastFormsEqualTheLiteralOnesBitForBit) {
                 EXPECT_TRUE(same_bits(mixed_literal, mixed)) << "mix, all rows";
             }
         }
+    }
+}
+
+// 0 times an infinite or not-a-number mass is not a number: where a sum's
+// zero terms multiply such a mass, the fast form keeps them as the literal one
+// does, the masses of every other point included.
+TEST(DistributionMoves, MixingCarriesMassesThatAreNotNumbersAsTheLiteralFormDoes) {
+    std::mt19937_64 random(31);
+    const std::int32_t nk = 37, nz = 11;
+    const Matrix p = banded_chain(nz, 2, random);
+    const std::size_t n = static_cast<std::size_t>(nk) * nz;
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        std::int32_t state;  // 1-based
+        std::int32_t point;  // 0-based
+        double mass;
+    } cases[] = {{1, 0, std::nan("")}, {nz, nk - 1, infinity}, {6, 20, -infinity}, {2, 35, std::nan("")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "state " << c.state << ", point " << c.point << ", mass " << c.mass);
+        std::vector<double> moved = masses(n, random, 0, 0, nk);
+        moved[static_cast<std::size_t>(c.state - 1) * nk + static_cast<std::size_t>(c.point)] = c.mass;
+        std::vector<double> literal(n), fast(n, 7.0);
+        mix_shocks_literal(p, moved.data(), literal.data(), nk);
+        mix_shocks(p, moved.data(), fast.data(), nk, RowRange{0, nk});
+        EXPECT_TRUE(same_bits(literal, fast));
+        // The premise: a far state, out of reach in a period, takes the mass's not-a-number.
+        const std::int32_t far = c.state <= nz / 2 ? nz : 1;
+        EXPECT_TRUE(std::isnan(literal[static_cast<std::size_t>(far - 1) * nk + static_cast<std::size_t>(c.point)]));
+    }
+}
+
+// The lottery of every cell, found from its neighbour's segment where it can
+// be, is the one lottery_point finds alone: policies that fall, jump, land on
+// points, leave the grid and are not numbers.
+TEST(CapitalLottery, EveryCellHasTheLotteryOfItsCapital) {
+    const std::vector<double> points = {1.0, 1.5, 2.5, 2.75, 4.0, 6.0, 6.5};
+    const double infinity = std::numeric_limits<double>::infinity();
+    const std::vector<double> columns[] = {
+        {0.5, 1.0, 1.2, 1.5, 1.5, 2.6, 2.75, 3.9, 4.0, 6.4, 6.5, 7.0},
+        {6.6, 6.5, 6.0, 5.0, 2.74, 2.75, 1.01, 1.0, 0.0, -1.0, 3.0, 3.0},
+        {1.1, std::nan(""), 1.2, infinity, 2.6, -infinity, 6.49, 1.0, 6.5, 2.5, 2.5000000000000004, 1.4999999999999998}};
+    Table g_k = make_table(12, 3);
+    for (std::int32_t j = 1; j <= 3; ++j)
+        for (std::int32_t i = 1; i <= 12; ++i) g_k(i, j) = columns[j - 1][static_cast<std::size_t>(i) - 1];
+    const CapitalLottery lottery = capital_lottery(g_k, points);
+    for (std::size_t cell = 0; cell < g_k.data.size(); ++cell) {
+        const LotteryPoint alone = lottery_point(points, g_k.data[cell]);
+        EXPECT_EQ(lottery.cells[cell].lower, alone.lower) << cell;
+        EXPECT_EQ(std::memcmp(&lottery.cells[cell].weight, &alone.weight, sizeof(double)), 0) << cell;
     }
 }
 
@@ -212,6 +277,12 @@ TEST(StationaryDistribution, ASearchThatDoesNotConvergeSaysSo) {
     const StationarySearch capped = iterate_stationary_distribution(x, step, 1e-15, 3);
     EXPECT_FALSE(capped.converged);
     EXPECT_THROW(require_converged(capped, "test loop", 1e-15), NotConverged);
+    // Stopped by its cap, the accelerated search gives the step of its last
+    // iterate: after one step, the step of the start.
+    x = {1.0, 0.0};
+    EXPECT_FALSE(find_stationary_distribution(x, step, 1e-15, 1).converged);
+    EXPECT_DOUBLE_EQ(x[0], 0.99);
+    EXPECT_DOUBLE_EQ(x[1], 0.01);
     x = {1.0, 0.0};
     const StationarySearch found = find_stationary_distribution(x, step, 1e-14, 100);
     EXPECT_TRUE(found.converged);

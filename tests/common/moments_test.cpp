@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 namespace growth {
@@ -27,6 +30,46 @@ TEST(Moments, AConstantPath) {
             EXPECT_TRUE(std::isnan(s.relative_std));
             EXPECT_TRUE(std::isnan(s.autocorrelation));
             EXPECT_TRUE(std::isnan(s.correlation_with_y));
+        }
+    }
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The statistics in two passes against the literal form's eight, bit for bit:
+// short series, odd lengths, a constant series (its figures 0/0), series that
+// are not numbers or infinite somewhere, and a random walk's large values.
+TEST(Moments, FastStatisticsEqualTheLiteralOnesBitForBit) {
+    std::mt19937_64 random(29);
+    std::normal_distribution<double> shock(0.0, 0.01);
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        std::size_t length;
+        std::size_t odd_point;  // where `odd` replaces the second series' value (length: none)
+        double odd;
+        bool constant;  // the second series constant
+    } cases[] = {{2, 2, 0.0, false},      {3, 3, 0.0, false},        {7, 7, 0.0, true},
+                 {1001, 1001, 0.0, false}, {64, 0, std::nan(""), false}, {65, 64, infinity, false},
+                 {33, 1, -infinity, false}, {17, 16, 1e300, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "length " << c.length << ", odd value at " << c.odd_point);
+        std::vector<std::vector<double>> series(3, std::vector<double>(c.length));
+        double walk = 50.0;
+        for (std::size_t t = 0; t < c.length; ++t) {
+            walk += shock(random) * 100.0;
+            series[0][t] = std::log(1.0 + std::fabs(shock(random)));
+            series[1][t] = c.constant ? 0.25 : 0.8 * series[0][t] + shock(random);
+            series[2][t] = walk;
+        }
+        if (c.odd_point < c.length) series[1][c.odd_point] = c.odd;
+        const std::vector<SeriesStatistics> fast = series_statistics(series);
+        const std::vector<SeriesStatistics> literal = series_statistics_literal(series);
+        ASSERT_EQ(fast.size(), literal.size());
+        for (std::size_t v = 0; v < fast.size(); ++v) {
+            EXPECT_TRUE(same_bits(fast[v].std, literal[v].std)) << v << ": " << fast[v].std;
+            EXPECT_TRUE(same_bits(fast[v].relative_std, literal[v].relative_std)) << v;
+            EXPECT_TRUE(same_bits(fast[v].autocorrelation, literal[v].autocorrelation)) << v;
+            EXPECT_TRUE(same_bits(fast[v].correlation_with_y, literal[v].correlation_with_y)) << v;
         }
     }
 }
