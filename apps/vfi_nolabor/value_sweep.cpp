@@ -232,7 +232,14 @@ template <bool General>
 std::int32_t certified_walk(const CandidatePayoffs<General>& payoff, PointSearch& ps, const double* grid,
                             const double* expectation, std::int32_t nk, double resources, std::int32_t start,
                             std::int32_t guess, const GainSlopes& slopes, std::int32_t j, const GainBounds& bounds,
-                            WalkChain& chain) {
+                            WalkChain& chain, const PointPayoffs& kept) {
+    // General: the payoffs of the candidates near the last sweep's stop are kept.
+    auto payoff_of = [&](std::int32_t l, double c) {
+        if constexpr (General)
+            return kept.get(payoff.pay, l, c);
+        else
+            return payoff(c);
+    };
     std::int32_t low = start;
     std::int32_t landing = start;
     if (chain.low <= start && start < chain.high && resources >= chain.resources) {
@@ -243,7 +250,7 @@ std::int32_t certified_walk(const CandidatePayoffs<General>& payoff, PointSearch
     }
     // Takes candidate b as the best, the walk having improved up to it.
     auto take = [&](std::int32_t b) {
-        const double pay = payoff(resources - grid[b - 1]);
+        const double pay = payoff_of(b, resources - grid[b - 1]);
         improve_with<General>(ps, pay + expectation[b - 1], pay, grid[b - 1], b);
     };
     std::int32_t certified = landing;  // candidates low+1 .. certified improve at more resources
@@ -257,7 +264,7 @@ std::int32_t certified_walk(const CandidatePayoffs<General>& payoff, PointSearch
     for (; l <= nk; ++l) {
         const double c = resources - grid[l - 1];
         if (!(c > 0.0)) break;
-        const double pay = payoff(c);
+        const double pay = payoff_of(l, c);
         const double val = pay + expectation[l - 1];
         if (!(val > ps.best)) {
             trigger = l;
@@ -290,7 +297,8 @@ std::int32_t certified_walk(const CandidatePayoffs<General>& payoff, PointSearch
 // `last_trigger`, its trigger in the sweep before, the others from the point
 // before. Whether any walk stopped at a candidate (not at the end).
 template <bool General>
-__attribute__((noinline)) bool certified_walks_of_block(ValueSweepWork& work, std::int32_t j, std::int32_t count,
+__attribute__((noinline)) bool certified_walks_of_block(ValueSweepWork& work, std::int32_t j, std::int32_t i0,
+                                                        std::int32_t count,
                                                         const CandidatePayoffs<General>& payoffs, PointSearch* ps,
                                                         std::int32_t* trigger, const double* resources,
                                                         std::int32_t last_trigger) {
@@ -305,11 +313,15 @@ __attribute__((noinline)) bool certified_walks_of_block(ValueSweepWork& work, st
     bool any = false;
     for (std::int32_t q = 0; q < count; ++q) {
         const std::int32_t start = (j == 1) ? 1 : ps[q].carry;
+        const PointPayoffs kept = work.walk_payoffs.point(i0 + q, j);
         trigger[q] = certified_walk(payoffs, ps[q], grid, expectation, t.nk, resources[q], start, guess,
-                                    work.gain_slopes, j, bounds, chain);
+                                    work.gain_slopes, j, bounds, chain, kept);
         if (trigger[q] > 0) {
             guess = trigger[q] - 1;
             any = true;
+            // Around this stop: the candidates the walk lands on and compares
+            // near it in the next sweep.
+            kept.move_to(std::max(trigger[q] - walk_payoff_window / 2, 1));
         }
     }
     return any;
@@ -426,6 +438,10 @@ ValueSweepWork make_value_sweep_work(const Model& model, const SolverSettings& s
     }
     const std::size_t budget = static_cast<std::size_t>(settings.payoff_memory_mb) << 20;
     work.refinement_paths = make_refinement_paths(grid, nk, nz, work.general_payoff, budget);
+    // The walks' payoffs take what the refinements' records leave of the budget.
+    const std::size_t paths_bytes = work.refinement_paths.kept * refinement_record_bytes(work.refinement_paths.steps);
+    work.walk_payoffs = make_walk_payoffs(nk, nz, work.general_payoff && work.certified_walks,
+                                          budget - std::min(budget, paths_bytes));
     return work;
 }
 
@@ -494,7 +510,7 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
         }
         if (certified)
             any_trigger =
-                certified_walks_of_block(work, j, count, payoffs, ps, trigger, resources, *last_trigger);
+                certified_walks_of_block(work, j, i0, count, payoffs, ps, trigger, resources, *last_trigger);
         if (last_trigger && sweep >= 2) *last_trigger = trigger[0];
         if (any_trigger) {
             RefinedChoice refined[refine_lanes];

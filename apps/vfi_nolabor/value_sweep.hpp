@@ -36,6 +36,7 @@
 #include "apps/vfi_nolabor/gain_slopes.hpp"
 #include "apps/vfi_nolabor/refinement_paths.hpp"
 #include "apps/vfi_nolabor/sweep_tables.hpp"
+#include "apps/vfi_nolabor/walk_payoffs.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/solver_settings.hpp"
@@ -51,6 +52,7 @@ struct ValueSweepWork {
     bool general_payoff = false;           // tau is not 2: payoffs are powers or logarithms
     bool rest_bound = false;               // the searches may end on the slope bound (rest_bound_applies)
     RefinementPaths refinement_paths;      // with general payoffs: the last sweep's refinements
+    WalkPayoffs walk_payoffs;              // with general payoffs: those near each certified walk's last stop
     // From sweep 2 on, the walks start past candidates certified to improve
     // (certified_walk): the payoff, E's slopes of the sweep, the payoff
     // bound at each state's most consumption, and each block's last trigger.
