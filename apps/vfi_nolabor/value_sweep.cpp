@@ -33,6 +33,7 @@ struct PointSearch {
     // tangent bounds those after it (search_without_refinement).
     double stop_payoff = 0.0;
     bool has_stop_payoff = false;
+    std::int32_t window_tests = 0;  // window maxima the search compared
 };
 
 inline void improve(PointSearch& ps, double val, double k_next, std::int32_t l) {
@@ -371,10 +372,13 @@ void search_without_refinement(const CandidatePayoffs<General>& payoff, PointSea
             pay = payoff(c);
             if (rest_cannot_improve(pay, c, expectation[l - 1], ps.best, rest_slopes[l - 1])) return;
         }
-        while (q > 0 && !(pay + t.window_column(q, j)[l - 1] <= ps.best)) --q;
+        for (; q > 0; --q) {
+            ++ps.window_tests;
+            if (pay + window_max_at(t, q, j, l) <= ps.best) break;
+        }
         if (q > 0) {
             l += std::int32_t{1} << q;
-            if (q + 1 < t.levels) ++q;
+            if (q + 1 < t.search_levels) ++q;
             continue;
         }
         if constexpr (General) {
@@ -415,6 +419,7 @@ ValueSweepWork make_value_sweep_work(const Model& model, const SolverSettings& s
     // end of the search at the first infeasible candidate to stay an end.
     work.grid_increasing = nodes_increasing(grid, nk);
     work.row_scans.resize(piece_count(static_cast<std::size_t>(nk), sweep_rows_per_piece));
+    work.block_window_tests.assign(static_cast<std::size_t>((nk + refine_lanes - 1) / refine_lanes), 0);
     work.general_payoff = model.derived.utility != UtilityForm::TauTwo;
     work.rest_bound = rest_bound_applies(payoff_constants(model));
     // Walks that start past certified candidates need a concave payoff and
@@ -481,6 +486,7 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
     // from the state before (the first state starts at candidate 1), the rest
     // starts anew.
     PointSearch ps[refine_lanes];
+    std::int64_t window_tests = 0;
     for (std::int32_t j = 1; j <= nz; ++j) {
         const double* expectation = t.expectation_column(j);
         for (std::int32_t q = 0; q < count; ++q) {
@@ -541,8 +547,10 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
         for (std::int32_t q = 0; q < count; ++q) {
             new_value(i0 + q, j) = ps[q].best;
             if (ps[q].has_policy) new_policy(i0 + q, j) = ps[q].policy;
+            window_tests += ps[q].window_tests;
         }
     }
+    work.block_window_tests[static_cast<std::size_t>((i0 - 1) / refine_lanes)] = window_tests;
 }
 
 }  // namespace
@@ -555,6 +563,11 @@ void value_sweep_pieces(ValueSweepWork& work, const ShockTerms& terms, std::int3
     const auto blocks = static_cast<std::size_t>((nk + refine_lanes - 1) / refine_lanes);
     const auto rows = static_cast<std::size_t>(nk);
     const std::size_t row_pieces = work.row_scans.size();
+    // The window maxima are filled where the searches of the sweep before
+    // compared more than one a point (and in the first sweep, whose searches
+    // pass over long runs); else the few compared are taken where compared.
+    t.windows_filled = sweep == 1 || work.window_tests > std::int64_t{nk} * nz;
+    t.search_levels = t.windows_filled ? t.levels : std::min(t.levels, lazy_window_levels);
     for_each_piece(row_pieces, [&](std::size_t p) {
         const PieceRange r = piece_range(rows, sweep_rows_per_piece, p);
         work.row_scans[p] = fill_sweep_rows(t, value, terms, static_cast<std::int32_t>(r.begin),
@@ -583,6 +596,8 @@ void value_sweep_pieces(ValueSweepWork& work, const ShockTerms& terms, std::int3
             sweep_block<false>(work, sweep, new_value, new_policy, i0, count);
     });
     if (work.certified_walks && sweep >= 2) choose_certified_states(work);
+    work.window_tests = 0;
+    for (const std::int64_t tests : work.block_window_tests) work.window_tests += tests;
 }
 
 void value_sweep_nolabor(ValueSweepWork& work, std::int32_t sweep, const Table& value, Table& new_value,

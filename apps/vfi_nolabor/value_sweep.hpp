@@ -49,6 +49,10 @@ struct ValueSweepWork {
     Table resources;               // (i, j): resources of grid point i in state j, fixed for the run
     bool grid_increasing = false;  // else every sweep is the literal one
     std::vector<SweepRowsScan> row_scans;  // one per piece of rows of the tables
+    // Window maxima the searches compared, by block and in all, in the last
+    // sweep: they choose whether the next sweep fills the window tables.
+    std::vector<std::int64_t> block_window_tests;
+    std::int64_t window_tests = 0;
     bool general_payoff = false;           // tau is not 2: payoffs are powers or logarithms
     bool rest_bound = false;               // the searches may end on the slope bound (rest_bound_applies)
     RefinementPaths refinement_paths;      // with general payoffs: the last sweep's refinements
