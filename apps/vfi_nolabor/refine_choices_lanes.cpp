@@ -356,13 +356,19 @@ __attribute__((always_inline)) inline std::int32_t recall_trial_values(LaneState
     return static_cast<std::int32_t>(-(open[0] + open[1] + open[2] + open[3]));
 }
 
+// What repeat_step did.
+enum class Repeat { NotRun, Departed, Repeated };
+
 // Step k when every lane still searching follows its record's path and has
 // an exact best: the trial payoffs are the kept ones (a missing one is taken
-// now), the comparisons exact, nothing else needed. Returns false, having
-// done nothing, when some lane does not qualify.
-__attribute__((always_inline)) inline bool repeat_step(LaneState& st, const RefinementRecord& record, std::int32_t k,
-                                                       const PayoffConstants& pay, double beta) {
-    if (!record || k >= record.steps) return false;
+// now), the comparisons exact, nothing else needed. Returns NotRun, having
+// done nothing, when some lane does not qualify; Repeated when every lane's
+// outcome is its record's too, the record then brought up to this step as
+// record_step would (it holds the payoffs already: only which lanes stay on
+// their paths changes); else Departed, record_step still to come.
+__attribute__((always_inline)) inline Repeat repeat_step(LaneState& st, const RefinementRecord& record,
+                                                         std::int32_t k, const PayoffConstants& pay, double beta) {
+    if (!record || k >= record.steps) return Repeat::NotRun;
     Mask4 other = {}, missing = {};
     double* kept = record.payoffs + k * lanes;
     for (std::int32_t g = 0; g < groups; ++g) {
@@ -372,7 +378,7 @@ __attribute__((always_inline)) inline bool repeat_step(LaneState& st, const Refi
         const Double4 payoff = load4(kept + o);
         missing |= on & (payoff != payoff);
     }
-    if (other[0] | other[1] | other[2] | other[3]) return false;
+    if (other[0] | other[1] | other[2] | other[3]) return Repeat::NotRun;
     if (missing[0] | missing[1] | missing[2] | missing[3]) {
         for (std::int32_t q = 0; q < lanes; ++q) {
             if (!st.active[q] || kept[q] == kept[q]) continue;
@@ -380,6 +386,8 @@ __attribute__((always_inline)) inline bool repeat_step(LaneState& st, const Refi
             kept[q] = scaled_payoff(pay, c_raw < 0.0 ? consumption_floor : c_raw);
         }
     }
+    const Mask4 bit = Mask4{} + (std::int64_t{1} << k);
+    Mask4 departed = {};
     for (std::int32_t g = 0; g < groups; ++g) {
         const std::int32_t o = 4 * g;
         const Double4 payoff = load4(kept + o);
@@ -397,8 +405,18 @@ __attribute__((always_inline)) inline bool repeat_step(LaneState& st, const Refi
         store4(st.anchor_payoff + o, on ? payoff : load4(st.anchor_payoff + o));
         store_mask4(st.better + o, better);
         store_mask4(st.ending + o, on & ~narrow_brackets(st, o, better));
+        const Mask4 kept_better = (load_mask4(st.path_bits + o) & bit) != Mask4{};
+        departed |= on & (kept_better != better);
     }
-    return true;
+    if (departed[0] | departed[1] | departed[2] | departed[3]) return Repeat::Departed;
+    // record_step with every lane repeating: a lane stays on its path while
+    // the next step is a kept one.
+    const Mask4 next = Mask4{} + (k + 1);
+    for (std::int32_t g = 0; g < groups; ++g) {
+        const std::int32_t o = 4 * g;
+        store_mask4(st.on_path + o, load_mask4(st.active + o) & (next < load_mask4(st.path_count + o)));
+    }
+    return Repeat::Repeated;
 }
 
 // Step k of every lane still searching into its record: a lane that repeats
@@ -598,7 +616,8 @@ __attribute__((always_inline)) inline void refine_with_payoff(const SweepTables&
                 store_mask4(st.ending + o, on & ~narrow_brackets(st, o, better));
             }
         } else {
-            if (!repeat_step(st, record, step, pay, beta)) {
+            const Repeat repeat = repeat_step(st, record, step, pay, beta);
+            if (repeat == Repeat::NotRun) {
                 // A few lanes off their paths take their exact payoffs: that
                 // costs less than the series over all lanes, and the next sweep
                 // finds them kept.
@@ -632,7 +651,7 @@ __attribute__((always_inline)) inline void refine_with_payoff(const SweepTables&
                 }
                 for (std::int32_t g = 0; g < groups; ++g) general_step(st, 4 * g, pay, beta);
             }
-            record_step(st, record, step);
+            if (repeat != Repeat::Repeated) record_step(st, record, step);
         }
         ++step;
 
