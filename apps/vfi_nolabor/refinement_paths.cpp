@@ -27,6 +27,20 @@ RefinementRecord RefinementPaths::record(std::int32_t b, std::int32_t j) {
             payoffs.data() + r * lanes * static_cast<std::size_t>(steps)};
 }
 
+void prefetch_record(const RefinementRecord& record) {
+    if (!record) return;
+    constexpr std::size_t line = 64;
+    auto fetch = [](const void* p, std::size_t bytes) {
+        const char* c = static_cast<const char*>(p);
+        for (std::size_t at = 0; at < bytes; at += line) __builtin_prefetch(c + at, 1);
+    };
+    fetch(record.start, lanes * sizeof(std::int32_t));
+    fetch(record.count, lanes * sizeof(std::int32_t));
+    fetch(record.outcomes, lanes * sizeof(std::uint64_t));
+    fetch(record.start_payoff, lanes * sizeof(double));
+    fetch(record.payoffs, lanes * static_cast<std::size_t>(record.steps) * sizeof(double));
+}
+
 std::int32_t refinement_steps_kept(const double* grid, std::int32_t nk) {
     double widest = 0.0;
     for (std::int32_t l = 2; l <= nk; ++l) widest = std::max(widest, grid[l - 1] - grid[std::max(l - 3, 0)]);

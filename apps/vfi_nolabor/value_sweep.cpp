@@ -323,6 +323,13 @@ __attribute__((noinline)) bool certified_walks_of_block(ValueSweepWork& work, st
             // Around this stop: the candidates the walk lands on and compares
             // near it in the next sweep.
             kept.move_to(std::max(trigger[q] - walk_payoff_window / 2, 1));
+            // The rows the refinement from this stop reads, while the later
+            // points walk (time only).
+            const std::int32_t lo = std::max(trigger[q] - 2, 1);
+            __builtin_prefetch(t.slope_row(lo));
+            __builtin_prefetch(t.value_row(lo));
+            __builtin_prefetch(t.slope_row(lo) + 2 * t.nz - 1);
+            __builtin_prefetch(t.value_row(lo) + 2 * t.nz - 1);
         }
     }
     return any;
@@ -514,6 +521,12 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
                 search_without_refinement(payoffs, ps[q], t, j, resources[q], start);
             }
         }
+        // The refinements' record, while the walks run.
+        RefinementRecord record;
+        if constexpr (General) {
+            record = work.refinement_paths.record((i0 - 1) / refine_lanes, j);
+            prefetch_record(record);
+        }
         if (certified)
             any_trigger =
                 certified_walks_of_block(work, j, i0, count, payoffs, ps, trigger, resources, *last_trigger);
@@ -530,8 +543,6 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
                         known_candidate[q] = ps[q].carry;
                         known_payoff[q] = ps[q].carry_payoff;
                     }
-            RefinementRecord record;
-            if constexpr (General) record = work.refinement_paths.record((i0 - 1) / refine_lanes, j);
             refine_choices_lanes(t, j, trigger, resources, refined, known_candidate, known_payoff, record);
             for (std::int32_t q = 0; q < count; ++q) {
                 if (trigger[q] < 1) continue;
