@@ -426,7 +426,8 @@ ValueSweepWork make_value_sweep_work(const Model& model, const SolverSettings& s
     // end of the search at the first infeasible candidate to stay an end.
     work.grid_increasing = nodes_increasing(grid, nk);
     work.row_scans.resize(piece_count(static_cast<std::size_t>(nk), sweep_rows_per_piece));
-    work.block_window_tests.assign(static_cast<std::size_t>((nk + refine_lanes - 1) / refine_lanes), 0);
+    work.blocks_total = static_cast<std::size_t>((nk + refine_lanes - 1) / refine_lanes);
+    work.block_window_tests.assign(work.blocks_total, 0);
     work.general_payoff = model.derived.utility != UtilityForm::TauTwo;
     work.rest_bound = rest_bound_applies(payoff_constants(model));
     // Walks that start past certified candidates need a concave payoff and
@@ -478,6 +479,28 @@ void choose_certified_states(ValueSweepWork& work) {
     }
 }
 
+// Asks the processor to bring into the cache what the points of block b
+// (0-based) read first in state j: their resources, their kept walk payoffs
+// and their refinements' record; the block after the current one's, while
+// this one's work hides the wait (time only; no value depends on it).
+void prefetch_block(ValueSweepWork& work, std::size_t b, std::int32_t j) {
+    if (b >= work.blocks_total) return;
+    constexpr std::size_t line = 64;
+    auto fetch = [](const void* p, std::size_t bytes) {
+        const char* c = static_cast<const char*>(p);
+        for (std::size_t at = 0; at < bytes; at += line) __builtin_prefetch(c + at);
+    };
+    const auto i0 = static_cast<std::int32_t>(b) * refine_lanes + 1;
+    const std::size_t count = static_cast<std::size_t>(std::min(refine_lanes, work.tables.nk - i0 + 1));
+    fetch(&work.resources(i0, j), count * sizeof(double));
+    const PointPayoffs kept = work.walk_payoffs.point(i0, j);
+    if (kept.base) {
+        fetch(kept.base, count * sizeof(std::int32_t));
+        fetch(kept.payoff, count * walk_payoff_window * sizeof(double));
+    }
+    prefetch_record(work.refinement_paths.record(static_cast<std::int32_t>(b), j));
+}
+
 // The capital points i0 .. i0+count-1, every shock state in order: the
 // carry-over index links the states of one point only, so a block needs
 // nothing from any other.
@@ -504,6 +527,7 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
         std::int32_t trigger[refine_lanes] = {};
         double resources[refine_lanes] = {};
         bool any_trigger = false;
+        if constexpr (General) prefetch_block(work, static_cast<std::size_t>((i0 - 1) / refine_lanes) + 1, j);
         const bool certified = work.certified_walks && sweep >= 2 && work.certify_state[static_cast<std::size_t>(j - 1)];
         // The block's first point's trigger, for its guess in the next sweep.
         std::int32_t* last_trigger =

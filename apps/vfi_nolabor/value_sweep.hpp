@@ -51,6 +51,7 @@ struct ValueSweepWork {
     std::vector<SweepRowsScan> row_scans;  // one per piece of rows of the tables
     // Window maxima the searches compared, by block and in all, in the last
     // sweep: they choose whether the next sweep fills the window tables.
+    std::size_t blocks_total = 0;  // blocks of refine_lanes capital points
     std::vector<std::int64_t> block_window_tests;
     std::int64_t window_tests = 0;
     bool general_payoff = false;           // tau is not 2: payoffs are powers or logarithms
