@@ -36,6 +36,19 @@ struct PointSearch {
     std::int32_t window_tests = 0;  // window maxima the search compared
 };
 
+// A search anew in the next state, its carry-over index kept (field by
+// field: the index is not read back through a copy of the whole record).
+inline void reset_search(PointSearch& ps) {
+    ps.best = search_floor;
+    ps.policy = 0.0;
+    ps.has_policy = false;
+    ps.carry_payoff = 0.0;
+    ps.has_carry_payoff = false;
+    ps.stop_payoff = 0.0;
+    ps.has_stop_payoff = false;
+    ps.window_tests = 0;
+}
+
 inline void improve(PointSearch& ps, double val, double k_next, std::int32_t l) {
     ps.best = val;
     ps.policy = k_next;
@@ -330,6 +343,7 @@ __attribute__((noinline)) bool certified_walks_of_block(ValueSweepWork& work, st
             __builtin_prefetch(t.value_row(lo));
             __builtin_prefetch(t.slope_row(lo) + 2 * t.nz - 1);
             __builtin_prefetch(t.value_row(lo) + 2 * t.nz - 1);
+            __builtin_prefetch(t.rest_slope_column(j) + trigger[q]);
         }
     }
     return any;
@@ -519,11 +533,7 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
     std::int64_t window_tests = 0;
     for (std::int32_t j = 1; j <= nz; ++j) {
         const double* expectation = t.expectation_column(j);
-        for (std::int32_t q = 0; q < count; ++q) {
-            const std::int32_t carry = ps[q].carry;
-            ps[q] = PointSearch{};
-            ps[q].carry = carry;
-        }
+        for (std::int32_t q = 0; q < count; ++q) reset_search(ps[q]);
         std::int32_t trigger[refine_lanes] = {};
         double resources[refine_lanes] = {};
         bool any_trigger = false;
@@ -545,12 +555,8 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
                 search_without_refinement(payoffs, ps[q], t, j, resources[q], start);
             }
         }
-        // The refinements' record, while the walks run.
         RefinementRecord record;
-        if constexpr (General) {
-            record = work.refinement_paths.record((i0 - 1) / refine_lanes, j);
-            prefetch_record(record);
-        }
+        if constexpr (General) record = work.refinement_paths.record((i0 - 1) / refine_lanes, j);
         if (certified)
             any_trigger =
                 certified_walks_of_block(work, j, i0, count, payoffs, ps, trigger, resources, *last_trigger);
