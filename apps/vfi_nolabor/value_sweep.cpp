@@ -361,8 +361,9 @@ __attribute__((noinline)) bool certified_walks_of_block(ValueSweepWork& work, st
 // the search starts right after the candidate a certified walk stopped at
 // (`ps` has its payoff), the tangent there is the first.
 template <bool General>
-void search_without_refinement(const CandidatePayoffs<General>& payoff, PointSearch& ps, const SweepTables& t,
-                               std::int32_t j, double resources, std::int32_t l) {
+__attribute__((always_inline)) inline void search_without_refinement(const CandidatePayoffs<General>& payoff,
+                                                                     PointSearch& ps, const SweepTables& t,
+                                                                     std::int32_t j, double resources, std::int32_t l) {
     const std::int32_t nk = t.nk;
     const double* grid = t.model->grid.points.data();
     const double* expectation = t.expectation_column(j);
