@@ -29,16 +29,11 @@ RefinementRecord RefinementPaths::record(std::int32_t b, std::int32_t j) {
 
 void prefetch_record(const RefinementRecord& record) {
     if (!record) return;
-    constexpr std::size_t line = 64;
-    auto fetch = [](const void* p, std::size_t bytes) {
-        const char* c = static_cast<const char*>(p);
-        for (std::size_t at = 0; at < bytes; at += line) __builtin_prefetch(c + at, 1);
-    };
-    fetch(record.start, lanes * sizeof(std::int32_t));
-    fetch(record.count, lanes * sizeof(std::int32_t));
-    fetch(record.outcomes, lanes * sizeof(std::uint64_t));
-    fetch(record.start_payoff, lanes * sizeof(double));
-    fetch(record.payoffs, lanes * static_cast<std::size_t>(record.steps) * sizeof(double));
+    prefetch_bytes(record.start, lanes * sizeof(std::int32_t));
+    prefetch_bytes(record.count, lanes * sizeof(std::int32_t));
+    prefetch_bytes(record.outcomes, lanes * sizeof(std::uint64_t));
+    prefetch_bytes(record.start_payoff, lanes * sizeof(double));
+    prefetch_bytes(record.payoffs, lanes * static_cast<std::size_t>(record.steps) * sizeof(double));
 }
 
 std::int32_t refinement_steps_kept(const double* grid, std::int32_t nk) {

@@ -500,11 +500,7 @@ void choose_certified_states(ValueSweepWork& work) {
 // this one's work hides the wait (time only; no value depends on it).
 void prefetch_block(ValueSweepWork& work, std::size_t b, std::int32_t j) {
     if (b >= work.blocks_total) return;
-    constexpr std::size_t line = 64;
-    auto fetch = [](const void* p, std::size_t bytes) {
-        const char* c = static_cast<const char*>(p);
-        for (std::size_t at = 0; at < bytes; at += line) __builtin_prefetch(c + at);
-    };
+    auto fetch = prefetch_bytes;
     const auto i0 = static_cast<std::int32_t>(b) * refine_lanes + 1;
     const std::size_t count = static_cast<std::size_t>(std::min(refine_lanes, work.tables.nk - i0 + 1));
     fetch(&work.resources(i0, j), count * sizeof(double));
