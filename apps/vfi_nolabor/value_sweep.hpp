@@ -23,7 +23,12 @@
 //   costs less;
 // - the search past the refinement ends where the payoff's tangent falls
 //   faster than the expectation's largest slope to the end of the grid
-//   (rest_cannot_improve).
+//   (rest_cannot_improve);
+// - with payoffs that are powers or logarithms, each walk's payoffs around
+//   its stop are kept for the next sweep (WalkPayoffs): a payoff depends on
+//   the point and the candidate alone;
+// - the window maxima are filled as tables only where the searches of the
+//   sweep before compared many (window_max_at takes the few others).
 // Payoffs whose certificates do not apply (exponents 1-tau of -999 or less)
 // walk candidate by candidate.
 // Each block of capital points is independent of the others.
