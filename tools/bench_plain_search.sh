@@ -101,9 +101,9 @@ rows=$work/rows
 : > "$rows"
 
 accuracy() {  # folder: the largest relative error of g_k against alpha beta e^z k^alpha
-    PYTHONPATH=$tools_dir python3 -c '
+    PYTHONPATH=$source_dir/python python3 -c '
 import math, sys
-from result_files import read_grid, read_shock_states, read_table
+from growth_solvers.result_files import read_grid, read_shock_states, read_table
 d = sys.argv[1]
 k = read_grid(d + "/grid_k.txt")
 z = read_shock_states(d + "/Tauchen.txt")
@@ -139,8 +139,13 @@ for repeat in $(seq "$repeats"); do
         solve=$(sed -n 's/.*Elapsed time in the main program = *\([0-9.Ee+-]*\).*/\1/p' "$dir/transcript.txt" | head -n 1)
         ns=$(awk -v s="$solve" -v n="$sweeps" -v k="$nk" -v z="$nz" 'BEGIN { printf "%.2f", s * 1e9 / (k * z * n) }')
         ratio=$(awk -v a="$ns" -v b="$p_ns" 'BEGIN { printf "%.2f", a / b }')
+        # A run whose policy cannot be read counts as failed.
+        if ! k_error=$(accuracy "$dir"); then
+            echo "$bench_name: the capital policy of vfi_nolabor ($preset, $threads threads) could not be read" >&2
+            status=1
+        fi
         printf '%-6s %-22s %7s %10s %14s %8s %12s\n' "$repeat" "vfi_nolabor $preset $threads" "$sweeps" "$solve" \
-               "$ns" "$ratio" "$(accuracy "$dir")"
+               "$ns" "$ratio" "$k_error"
         echo "$preset $threads $ns $ratio" >> "$rows"
     done
 done

@@ -89,7 +89,9 @@ void iterate_in_pieces(const Model& model, const SolverSettings& settings, TextS
     Table new_policy = make_table(nk, nz);
     const ShockTerms terms = make_shock_terms(model.chain.transition);
     const std::size_t n = value.data.size();
-    constexpr std::size_t entries_per_piece = 8192;
+    // Small enough that the few states of a large grid still give every thread
+    // pieces of the change and the copy.
+    constexpr std::size_t entries_per_piece = 2048;
     std::vector<double> parts(piece_count(n, entries_per_piece));
 
     LoopGuard guard("value iteration", settings, model.calibration.tolerance);

@@ -96,6 +96,46 @@ struct Terms {
     std::vector<double> probability;
 };
 
+// Every lane idle: an idle lane computes on harmless numbers and is never
+// read. Whole arrays at a time (the lanes that start overwrite their entries).
+__attribute__((always_inline)) inline void fill_lanes(double* p, double v) {
+    for (std::int32_t g = 0; g < groups; ++g) store4(p + 4 * g, Double4{} + v);
+}
+__attribute__((always_inline)) inline void fill_lanes(std::int64_t* p, std::int64_t v) {
+    for (std::int32_t g = 0; g < groups; ++g) store_mask4(p + 4 * g, Mask4{} + v);
+}
+__attribute__((always_inline)) inline void set_idle_lanes(LaneState& st) {
+    fill_lanes(st.a, 0.0);
+    fill_lanes(st.b, 1.0);
+    fill_lanes(st.p, 0.0);
+    fill_lanes(st.v_p, 0.0);
+    fill_lanes(st.v_p_high, 0.0);
+    fill_lanes(st.p_exact, -1);
+    fill_lanes(st.c, 1.0);
+    fill_lanes(st.v_low, 0.0);
+    fill_lanes(st.v_high, 0.0);
+    fill_lanes(st.in_reach, 0);
+    fill_lanes(st.trial_exact, 0);
+    fill_lanes(st.trial_payoff, 0.0);
+    fill_lanes(st.better, 0);
+    fill_lanes(st.on_path, 0);
+    fill_lanes(st.path_bits, 0);
+    fill_lanes(st.path_count, 0);
+    fill_lanes(st.c_p, 1.0);
+    fill_lanes(st.sum_p, 0.0);
+    fill_lanes(st.anchor_c, 1.0);
+    fill_lanes(st.anchor_payoff, 0.0);
+    fill_lanes(st.x, 0.5);
+    fill_lanes(st.resources, 1.0);
+    fill_lanes(st.node1, 0.0);
+    fill_lanes(st.node2, 1.0);
+    fill_lanes(st.middle, HUGE_VAL);
+    for (std::int32_t q = 0; q < lanes; ++q) st.lo[q] = 1;
+    fill_lanes(st.loaded_upper, 0);
+    fill_lanes(st.loaded_any, 0);
+    fill_lanes(st.active, 0);
+}
+
 void load_segment(LaneState& st, const SweepTables& tables, const Terms& terms, std::int32_t q, std::int32_t segment) {
     const double* slope = tables.slope_row(segment);
     const double* lower = tables.value_row(segment);
@@ -108,18 +148,38 @@ void load_segment(LaneState& st, const SweepTables& tables, const Terms& terms, 
 }
 
 // Lane q's two segments, from its lo, for BothSegments; the upper one is read
-// only where the bracket has three nodes.
-void load_both_segments(LaneState& st, const SweepTables& tables, const Terms& terms, std::int32_t q) {
+// only where the bracket has three nodes. Count: the terms, when known to the
+// compiler (the loop unrolled), else terms.count.
+template <std::int32_t Count>
+__attribute__((always_inline)) inline void load_both_segments_of(LaneState& st, const SweepTables& tables,
+                                                                 const Terms& terms, std::int32_t q) {
     const double* slope = tables.slope_row(st.lo[q]);
     const double* lower = tables.value_row(st.lo[q]);
     const double* slope_up = tables.slope_row(st.lo[q] + 1);
     const double* lower_up = tables.value_row(st.lo[q] + 1);
-    for (std::int32_t t = 0; t < terms.count; ++t) {
-        const std::int32_t s = terms.state[t];
+    const std::int32_t* state = terms.state.data();
+    const std::int32_t count = Count > 0 ? Count : terms.count;
+    for (std::int32_t t = 0; t < count; ++t) {
+        const std::int32_t s = state[t];
         st.slope[t * lanes + q] = slope[s];
         st.lower[t * lanes + q] = lower[s];
         st.slope_high[t * lanes + q] = slope_up[s];
         st.lower_high[t * lanes + q] = lower_up[s];
+    }
+}
+
+__attribute__((always_inline)) inline void load_both_segments(LaneState& st, const SweepTables& tables,
+                                                              const Terms& terms, std::int32_t q) {
+    switch (terms.count) {
+    case 1: load_both_segments_of<1>(st, tables, terms, q); break;
+    case 2: load_both_segments_of<2>(st, tables, terms, q); break;
+    case 3: load_both_segments_of<3>(st, tables, terms, q); break;
+    case 4: load_both_segments_of<4>(st, tables, terms, q); break;
+    case 5: load_both_segments_of<5>(st, tables, terms, q); break;
+    case 6: load_both_segments_of<6>(st, tables, terms, q); break;
+    case 7: load_both_segments_of<7>(st, tables, terms, q); break;
+    case 8: load_both_segments_of<8>(st, tables, terms, q); break;
+    default: load_both_segments_of<0>(st, tables, terms, q);
     }
 }
 
@@ -296,13 +356,19 @@ __attribute__((always_inline)) inline std::int32_t recall_trial_values(LaneState
     return static_cast<std::int32_t>(-(open[0] + open[1] + open[2] + open[3]));
 }
 
+// What repeat_step did.
+enum class Repeat { NotRun, Departed, Repeated };
+
 // Step k when every lane still searching follows its record's path and has
 // an exact best: the trial payoffs are the kept ones (a missing one is taken
-// now), the comparisons exact, nothing else needed. Returns false, having
-// done nothing, when some lane does not qualify.
-__attribute__((always_inline)) inline bool repeat_step(LaneState& st, const RefinementRecord& record, std::int32_t k,
-                                                       const PayoffConstants& pay, double beta) {
-    if (!record || k >= record.steps) return false;
+// now), the comparisons exact, nothing else needed. Returns NotRun, having
+// done nothing, when some lane does not qualify; Repeated when every lane's
+// outcome is its record's too, the record then brought up to this step as
+// record_step would (it holds the payoffs already: only which lanes stay on
+// their paths changes); else Departed, record_step still to come.
+__attribute__((always_inline)) inline Repeat repeat_step(LaneState& st, const RefinementRecord& record,
+                                                         std::int32_t k, const PayoffConstants& pay, double beta) {
+    if (!record || k >= record.steps) return Repeat::NotRun;
     Mask4 other = {}, missing = {};
     double* kept = record.payoffs + k * lanes;
     for (std::int32_t g = 0; g < groups; ++g) {
@@ -312,7 +378,7 @@ __attribute__((always_inline)) inline bool repeat_step(LaneState& st, const Refi
         const Double4 payoff = load4(kept + o);
         missing |= on & (payoff != payoff);
     }
-    if (other[0] | other[1] | other[2] | other[3]) return false;
+    if (other[0] | other[1] | other[2] | other[3]) return Repeat::NotRun;
     if (missing[0] | missing[1] | missing[2] | missing[3]) {
         for (std::int32_t q = 0; q < lanes; ++q) {
             if (!st.active[q] || kept[q] == kept[q]) continue;
@@ -320,6 +386,8 @@ __attribute__((always_inline)) inline bool repeat_step(LaneState& st, const Refi
             kept[q] = scaled_payoff(pay, c_raw < 0.0 ? consumption_floor : c_raw);
         }
     }
+    const Mask4 bit = Mask4{} + (std::int64_t{1} << k);
+    Mask4 departed = {};
     for (std::int32_t g = 0; g < groups; ++g) {
         const std::int32_t o = 4 * g;
         const Double4 payoff = load4(kept + o);
@@ -337,8 +405,18 @@ __attribute__((always_inline)) inline bool repeat_step(LaneState& st, const Refi
         store4(st.anchor_payoff + o, on ? payoff : load4(st.anchor_payoff + o));
         store_mask4(st.better + o, better);
         store_mask4(st.ending + o, on & ~narrow_brackets(st, o, better));
+        const Mask4 kept_better = (load_mask4(st.path_bits + o) & bit) != Mask4{};
+        departed |= on & (kept_better != better);
     }
-    return true;
+    if (departed[0] | departed[1] | departed[2] | departed[3]) return Repeat::Departed;
+    // record_step with every lane repeating: a lane stays on its path while
+    // the next step is a kept one.
+    const Mask4 next = Mask4{} + (k + 1);
+    for (std::int32_t g = 0; g < groups; ++g) {
+        const std::int32_t o = 4 * g;
+        store_mask4(st.on_path + o, load_mask4(st.active + o) & (next < load_mask4(st.path_count + o)));
+    }
+    return Repeat::Repeated;
 }
 
 // Step k of every lane still searching into its record: a lane that repeats
@@ -425,37 +503,9 @@ __attribute__((always_inline)) inline void refine_with_payoff(const SweepTables&
     st.lower_high = st.slope_high + static_cast<std::size_t>(nz) * lanes;
     std::int32_t running = 0;
     std::int32_t step = 0;
+    set_idle_lanes(st);
     for (std::int32_t q = 0; q < lanes; ++q) {
         const std::int32_t l = trigger[q];
-        // An idle lane computes on harmless numbers and is never read.
-        st.a[q] = 0.0;
-        st.b[q] = 1.0;
-        st.p[q] = 0.0;
-        st.v_p[q] = 0.0;
-        st.v_p_high[q] = 0.0;
-        st.p_exact[q] = -1;
-        st.c[q] = 1.0;
-        st.v_low[q] = st.v_high[q] = 0.0;
-        st.in_reach[q] = 0;
-        st.trial_exact[q] = 0;
-        st.trial_payoff[q] = 0.0;
-        st.better[q] = 0;
-        st.on_path[q] = 0;
-        st.path_bits[q] = 0;
-        st.path_count[q] = 0;
-        st.c_p[q] = 1.0;
-        st.sum_p[q] = 0.0;
-        st.anchor_c[q] = 1.0;
-        st.anchor_payoff[q] = 0.0;
-        st.x[q] = 0.5;
-        st.resources[q] = 1.0;
-        st.node1[q] = 0.0;
-        st.node2[q] = 1.0;
-        st.middle[q] = HUGE_VAL;
-        st.lo[q] = 1;
-        st.loaded_upper[q] = 0;
-        st.loaded_any[q] = 0;
-        st.active[q] = 0;
         if (l < 1) {
             for (std::int32_t t = 0; t < terms.count; ++t)
                 st.slope[t * lanes + q] = st.lower[t * lanes + q] = st.slope_high[t * lanes + q] =
@@ -504,9 +554,12 @@ __attribute__((always_inline)) inline void refine_with_payoff(const SweepTables&
 
     while (running > 0) {
         // Only a trial point strictly above the middle node uses the upper segment.
-        for (std::int32_t q = 0; q < lanes; ++q) {
-            st.upper[q] = (st.x[q] > st.middle[q]) ? -1 : 0;
-            st.offset[q] = st.x[q] - (st.upper[q] ? st.node2[q] : st.node1[q]);
+        for (std::int32_t g = 0; g < groups; ++g) {
+            const std::int32_t o = 4 * g;
+            const Double4 x = load4(st.x + o);
+            const Mask4 upper = x > load4(st.middle + o);
+            store_mask4(st.upper + o, upper);
+            store4(st.offset + o, x - (upper ? load4(st.node2 + o) : load4(st.node1 + o)));
         }
         for (std::int32_t g = 0; g < groups && !BothSegments; ++g) {
             const std::int32_t o = 4 * g;
@@ -543,7 +596,7 @@ __attribute__((always_inline)) inline void refine_with_payoff(const SweepTables&
                         sum[g] = sum[g] + prob * (load4(slope + 4 * g) * offset[g] + load4(lower + 4 * g));
                 }
             }
-            for (std::int32_t g = 0; g < groups; ++g) std::memcpy(st.sum + 4 * g, &sum[g], sizeof(Double4));
+            for (std::int32_t g = 0; g < groups; ++g) store4(st.sum + 4 * g, sum[g]);
         }
 
         const Double4 floor = Double4{} + consumption_floor;
@@ -563,7 +616,8 @@ __attribute__((always_inline)) inline void refine_with_payoff(const SweepTables&
                 store_mask4(st.ending + o, on & ~narrow_brackets(st, o, better));
             }
         } else {
-            if (!repeat_step(st, record, step, pay, beta)) {
+            const Repeat repeat = repeat_step(st, record, step, pay, beta);
+            if (repeat == Repeat::NotRun) {
                 // A few lanes off their paths take their exact payoffs: that
                 // costs less than the series over all lanes, and the next sweep
                 // finds them kept.
@@ -597,20 +651,26 @@ __attribute__((always_inline)) inline void refine_with_payoff(const SweepTables&
                 }
                 for (std::int32_t g = 0; g < groups; ++g) general_step(st, 4 * g, pay, beta);
             }
-            record_step(st, record, step);
+            if (repeat != Repeat::Repeated) record_step(st, record, step);
         }
         ++step;
 
-        for (std::int32_t q = 0; q < lanes; ++q) {
-            if (!st.ending[q]) continue;
-            if (!st.p_exact[q]) exact_best(st, q, pay, beta);
-            out[q] = {st.x[q], st.v_p[q]};
-            if (record) {
-                record.count[q] = static_cast<std::int32_t>(st.path_count[q]);
-                record.outcomes[q] = static_cast<std::uint64_t>(st.path_bits[q]);
+        // The lanes whose search ended in this step, four at a time past the
+        // groups where none did.
+        for (std::int32_t g = 0; g < groups; ++g) {
+            const Mask4 ending = load_mask4(st.ending + 4 * g);
+            if (!(ending[0] | ending[1] | ending[2] | ending[3])) continue;
+            for (std::int32_t q = 4 * g; q < 4 * g + 4; ++q) {
+                if (!st.ending[q]) continue;
+                if (!st.p_exact[q]) exact_best(st, q, pay, beta);
+                out[q] = {st.x[q], st.v_p[q]};
+                if (record) {
+                    record.count[q] = static_cast<std::int32_t>(st.path_count[q]);
+                    record.outcomes[q] = static_cast<std::uint64_t>(st.path_bits[q]);
+                }
+                st.active[q] = 0;
+                --running;
             }
-            st.active[q] = 0;
-            --running;
         }
     }
 }

@@ -27,6 +27,15 @@ RefinementRecord RefinementPaths::record(std::int32_t b, std::int32_t j) {
             payoffs.data() + r * lanes * static_cast<std::size_t>(steps)};
 }
 
+void prefetch_record(const RefinementRecord& record) {
+    if (!record) return;
+    prefetch_bytes(record.start, lanes * sizeof(std::int32_t));
+    prefetch_bytes(record.count, lanes * sizeof(std::int32_t));
+    prefetch_bytes(record.outcomes, lanes * sizeof(std::uint64_t));
+    prefetch_bytes(record.start_payoff, lanes * sizeof(double));
+    prefetch_bytes(record.payoffs, lanes * static_cast<std::size_t>(record.steps) * sizeof(double));
+}
+
 std::int32_t refinement_steps_kept(const double* grid, std::int32_t nk) {
     double widest = 0.0;
     for (std::int32_t l = 2; l <= nk; ++l) widest = std::max(widest, grid[l - 1] - grid[std::max(l - 3, 0)]);

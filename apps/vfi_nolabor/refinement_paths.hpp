@@ -50,6 +50,17 @@ struct RefinementPaths {
     RefinementRecord record(std::int32_t b, std::int32_t j);
 };
 
+// Asks the processor to bring bytes [p, p + bytes) into the cache (time only).
+inline void prefetch_bytes(const void* p, std::size_t bytes) {
+    const char* c = static_cast<const char*>(p);
+    for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(c + at);
+}
+
+// Asks the processor to bring a record into the cache: the records of a
+// sweep are more than the caches hold, and their refinements start with
+// reading them (time only; no value depends on it).
+void prefetch_record(const RefinementRecord& record);
+
 // The steps a refinement on this grid takes in the usual case, with a margin:
 // its widest starting bracket (two grid steps) narrowed by 0.6 a step to the
 // stopping width; at most 64, as many as the outcome bits.

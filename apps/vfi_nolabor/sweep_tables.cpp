@@ -24,6 +24,7 @@ SweepTables make_sweep_tables(const Model& model) {
     // about the consumption of one period, a hundred-odd grid steps.
     t.levels = 1;
     while (t.levels < 8 && (std::int32_t{1} << (t.levels - 1)) < nk) ++t.levels;
+    t.search_levels = t.levels;
     t.window_max.assign(static_cast<std::size_t>(t.levels) * cells, 0.0);
     t.largest_expectation.assign(static_cast<std::size_t>(t.nz), HUGE_VAL);
     t.rest_slopes.assign(cells, HUGE_VAL);
@@ -94,12 +95,13 @@ void fill_sweep_windows(SweepTables& t, std::int32_t j) {
     double largest = 0.0;
     bool finite = true;
     for (std::int32_t l = 0; l < nk; ++l) {
-        level0[l] = (e[l] == e[l]) ? e[l] : -HUGE_VAL;
         finite &= (e[l] - e[l] == 0.0);
         const double a = std::fabs(e[l]);
         largest = a > largest ? a : largest;
     }
     t.largest_expectation[static_cast<std::size_t>(j - 1)] = finite ? largest : HUGE_VAL;
+    if (!t.windows_filled) return;
+    for (std::int32_t l = 0; l < nk; ++l) level0[l] = (e[l] == e[l]) ? e[l] : -HUGE_VAL;
     for (std::int32_t q = 1; q < t.levels; ++q) {
         const double* below = t.window_column(q - 1, j);
         double* here = t.window_column(q, j);
@@ -111,6 +113,18 @@ void fill_sweep_windows(SweepTables& t, std::int32_t j) {
         }
         for (std::int32_t l = both; l < nk; ++l) here[l] = below[l];
     }
+}
+
+__attribute__((noinline)) double window_max_scan(const SweepTables& t, std::int32_t q, std::int32_t j,
+                                                 std::int32_t l) {
+    const double* e = t.expectation_column(j);
+    const std::int32_t end = std::min(l - 1 + (std::int32_t{1} << q), t.nk);
+    double largest = -HUGE_VAL;
+    for (std::int32_t i = l - 1; i < end; ++i) {
+        const double v = (e[i] == e[i]) ? e[i] : -HUGE_VAL;
+        largest = (v > largest) ? v : largest;
+    }
+    return largest;
 }
 
 void fill_sweep_rest_slopes(SweepTables& t, std::int32_t j) {

@@ -7,6 +7,8 @@
 // literal algorithm computes it at each use, so using it changes no bit.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -33,6 +35,11 @@ struct SweepTables {
     // are passed over: such a candidate never improves a search.
     std::int32_t levels = 0;
     std::vector<double> window_max;
+    // Whether window_max holds this sweep's maxima; if not, window_max_at takes
+    // them from the expectation, and the searches use windows of at most
+    // 2^(lazy_window_levels - 1) candidates.
+    bool windows_filled = true;
+    std::int32_t search_levels = 0;  // levels, or at most lazy_window_levels where not filled
     // Every interpolated value a refinement can form, slope * offset + lower
     // value with the offset inside a bracket of two grid steps, is finite: a
     // term with probability exactly 0 then adds a zero, which changes no sum
@@ -68,6 +75,16 @@ struct SweepTables {
     }
 };
 
+inline constexpr std::int32_t lazy_window_levels = 3;
+
+// The window maximum of level q at candidate l in state j: the table's where
+// it is filled, else the same maximum (the first of the largest entries,
+// not-a-number entries passed over) taken from the expectation column.
+double window_max_scan(const SweepTables& t, std::int32_t q, std::int32_t j, std::int32_t l);
+inline double window_max_at(const SweepTables& t, std::int32_t q, std::int32_t j, std::int32_t l) {
+    return t.windows_filled ? t.window_column(q, j)[l - 1] : window_max_scan(t, q, j, l);
+}
+
 // For the model's grid and shocks.
 SweepTables make_sweep_tables(const Model& model);
 
@@ -87,6 +104,8 @@ struct SweepRowsScan {
 SweepRowsScan fill_sweep_rows(SweepTables& tables, const Table& value, const ShockTerms& terms, std::int32_t first,
                               std::int32_t last);
 void set_zero_terms_vanish(SweepTables& tables, const std::vector<SweepRowsScan>& pieces);
+// The column's largest magnitude, and the window maxima where
+// tables.windows_filled.
 void fill_sweep_windows(SweepTables& tables, std::int32_t j);
 // The bounds of the expectation's slopes of state j (rest_slopes), once its
 // expectation column is complete.

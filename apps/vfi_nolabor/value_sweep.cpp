@@ -33,7 +33,21 @@ struct PointSearch {
     // tangent bounds those after it (search_without_refinement).
     double stop_payoff = 0.0;
     bool has_stop_payoff = false;
+    std::int32_t window_tests = 0;  // window maxima the search compared
 };
+
+// A search anew in the next state, its carry-over index kept (field by
+// field: the index is not read back through a copy of the whole record).
+inline void reset_search(PointSearch& ps) {
+    ps.best = search_floor;
+    ps.policy = 0.0;
+    ps.has_policy = false;
+    ps.carry_payoff = 0.0;
+    ps.has_carry_payoff = false;
+    ps.stop_payoff = 0.0;
+    ps.has_stop_payoff = false;
+    ps.window_tests = 0;
+}
 
 inline void improve(PointSearch& ps, double val, double k_next, std::int32_t l) {
     ps.best = val;
@@ -232,7 +246,14 @@ template <bool General>
 std::int32_t certified_walk(const CandidatePayoffs<General>& payoff, PointSearch& ps, const double* grid,
                             const double* expectation, std::int32_t nk, double resources, std::int32_t start,
                             std::int32_t guess, const GainSlopes& slopes, std::int32_t j, const GainBounds& bounds,
-                            WalkChain& chain) {
+                            WalkChain& chain, const PointPayoffs& kept) {
+    // General: the payoffs of the candidates near the last sweep's stop are kept.
+    auto payoff_of = [&](std::int32_t l, double c) {
+        if constexpr (General)
+            return kept.get(payoff.pay, l, c);
+        else
+            return payoff(c);
+    };
     std::int32_t low = start;
     std::int32_t landing = start;
     if (chain.low <= start && start < chain.high && resources >= chain.resources) {
@@ -243,7 +264,7 @@ std::int32_t certified_walk(const CandidatePayoffs<General>& payoff, PointSearch
     }
     // Takes candidate b as the best, the walk having improved up to it.
     auto take = [&](std::int32_t b) {
-        const double pay = payoff(resources - grid[b - 1]);
+        const double pay = payoff_of(b, resources - grid[b - 1]);
         improve_with<General>(ps, pay + expectation[b - 1], pay, grid[b - 1], b);
     };
     std::int32_t certified = landing;  // candidates low+1 .. certified improve at more resources
@@ -257,7 +278,7 @@ std::int32_t certified_walk(const CandidatePayoffs<General>& payoff, PointSearch
     for (; l <= nk; ++l) {
         const double c = resources - grid[l - 1];
         if (!(c > 0.0)) break;
-        const double pay = payoff(c);
+        const double pay = payoff_of(l, c);
         const double val = pay + expectation[l - 1];
         if (!(val > ps.best)) {
             trigger = l;
@@ -290,7 +311,8 @@ std::int32_t certified_walk(const CandidatePayoffs<General>& payoff, PointSearch
 // `last_trigger`, its trigger in the sweep before, the others from the point
 // before. Whether any walk stopped at a candidate (not at the end).
 template <bool General>
-__attribute__((noinline)) bool certified_walks_of_block(ValueSweepWork& work, std::int32_t j, std::int32_t count,
+__attribute__((noinline)) bool certified_walks_of_block(ValueSweepWork& work, std::int32_t j, std::int32_t i0,
+                                                        std::int32_t count,
                                                         const CandidatePayoffs<General>& payoffs, PointSearch* ps,
                                                         std::int32_t* trigger, const double* resources,
                                                         std::int32_t last_trigger) {
@@ -305,11 +327,23 @@ __attribute__((noinline)) bool certified_walks_of_block(ValueSweepWork& work, st
     bool any = false;
     for (std::int32_t q = 0; q < count; ++q) {
         const std::int32_t start = (j == 1) ? 1 : ps[q].carry;
+        const PointPayoffs kept = work.walk_payoffs.point(i0 + q, j);
         trigger[q] = certified_walk(payoffs, ps[q], grid, expectation, t.nk, resources[q], start, guess,
-                                    work.gain_slopes, j, bounds, chain);
+                                    work.gain_slopes, j, bounds, chain, kept);
         if (trigger[q] > 0) {
             guess = trigger[q] - 1;
             any = true;
+            // Around this stop: the candidates the walk lands on and compares
+            // near it in the next sweep.
+            kept.move_to(std::max(trigger[q] - walk_payoff_window / 2, 1));
+            // The rows the refinement from this stop reads, while the later
+            // points walk (time only).
+            const std::int32_t lo = std::max(trigger[q] - 2, 1);
+            __builtin_prefetch(t.slope_row(lo));
+            __builtin_prefetch(t.value_row(lo));
+            __builtin_prefetch(t.slope_row(lo) + 2 * t.nz - 1);
+            __builtin_prefetch(t.value_row(lo) + 2 * t.nz - 1);
+            __builtin_prefetch(t.rest_slope_column(j) + trigger[q]);
         }
     }
     return any;
@@ -327,8 +361,9 @@ __attribute__((noinline)) bool certified_walks_of_block(ValueSweepWork& work, st
 // the search starts right after the candidate a certified walk stopped at
 // (`ps` has its payoff), the tangent there is the first.
 template <bool General>
-void search_without_refinement(const CandidatePayoffs<General>& payoff, PointSearch& ps, const SweepTables& t,
-                               std::int32_t j, double resources, std::int32_t l) {
+__attribute__((always_inline)) inline void search_without_refinement(const CandidatePayoffs<General>& payoff,
+                                                                     PointSearch& ps, const SweepTables& t,
+                                                                     std::int32_t j, double resources, std::int32_t l) {
     const std::int32_t nk = t.nk;
     const double* grid = t.model->grid.points.data();
     const double* expectation = t.expectation_column(j);
@@ -359,10 +394,13 @@ void search_without_refinement(const CandidatePayoffs<General>& payoff, PointSea
             pay = payoff(c);
             if (rest_cannot_improve(pay, c, expectation[l - 1], ps.best, rest_slopes[l - 1])) return;
         }
-        while (q > 0 && !(pay + t.window_column(q, j)[l - 1] <= ps.best)) --q;
+        for (; q > 0; --q) {
+            ++ps.window_tests;
+            if (pay + window_max_at(t, q, j, l) <= ps.best) break;
+        }
         if (q > 0) {
             l += std::int32_t{1} << q;
-            if (q + 1 < t.levels) ++q;
+            if (q + 1 < t.search_levels) ++q;
             continue;
         }
         if constexpr (General) {
@@ -403,6 +441,8 @@ ValueSweepWork make_value_sweep_work(const Model& model, const SolverSettings& s
     // end of the search at the first infeasible candidate to stay an end.
     work.grid_increasing = nodes_increasing(grid, nk);
     work.row_scans.resize(piece_count(static_cast<std::size_t>(nk), sweep_rows_per_piece));
+    work.blocks_total = static_cast<std::size_t>((nk + refine_lanes - 1) / refine_lanes);
+    work.block_window_tests.assign(work.blocks_total, 0);
     work.general_payoff = model.derived.utility != UtilityForm::TauTwo;
     work.rest_bound = rest_bound_applies(payoff_constants(model));
     // Walks that start past certified candidates need a concave payoff and
@@ -426,6 +466,10 @@ ValueSweepWork make_value_sweep_work(const Model& model, const SolverSettings& s
     }
     const std::size_t budget = static_cast<std::size_t>(settings.payoff_memory_mb) << 20;
     work.refinement_paths = make_refinement_paths(grid, nk, nz, work.general_payoff, budget);
+    // The walks' payoffs take what the refinements' records leave of the budget.
+    const std::size_t paths_bytes = work.refinement_paths.kept * refinement_record_bytes(work.refinement_paths.steps);
+    work.walk_payoffs = make_walk_payoffs(nk, nz, work.general_payoff && work.certified_walks,
+                                          budget - std::min(budget, paths_bytes));
     return work;
 }
 
@@ -450,6 +494,24 @@ void choose_certified_states(ValueSweepWork& work) {
     }
 }
 
+// Asks the processor to bring into the cache what the points of block b
+// (0-based) read first in state j: their resources, their kept walk payoffs
+// and their refinements' record; the block after the current one's, while
+// this one's work hides the wait (time only; no value depends on it).
+void prefetch_block(ValueSweepWork& work, std::size_t b, std::int32_t j) {
+    if (b >= work.blocks_total) return;
+    auto fetch = prefetch_bytes;
+    const auto i0 = static_cast<std::int32_t>(b) * refine_lanes + 1;
+    const std::size_t count = static_cast<std::size_t>(std::min(refine_lanes, work.tables.nk - i0 + 1));
+    fetch(&work.resources(i0, j), count * sizeof(double));
+    const PointPayoffs kept = work.walk_payoffs.point(i0, j);
+    if (kept.base) {
+        fetch(kept.base, count * sizeof(std::int32_t));
+        fetch(kept.payoff, count * walk_payoff_window * sizeof(double));
+    }
+    prefetch_record(work.refinement_paths.record(static_cast<std::int32_t>(b), j));
+}
+
 // The capital points i0 .. i0+count-1, every shock state in order: the
 // carry-over index links the states of one point only, so a block needs
 // nothing from any other.
@@ -465,16 +527,14 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
     // from the state before (the first state starts at candidate 1), the rest
     // starts anew.
     PointSearch ps[refine_lanes];
+    std::int64_t window_tests = 0;
     for (std::int32_t j = 1; j <= nz; ++j) {
         const double* expectation = t.expectation_column(j);
-        for (std::int32_t q = 0; q < count; ++q) {
-            const std::int32_t carry = ps[q].carry;
-            ps[q] = PointSearch{};
-            ps[q].carry = carry;
-        }
+        for (std::int32_t q = 0; q < count; ++q) reset_search(ps[q]);
         std::int32_t trigger[refine_lanes] = {};
         double resources[refine_lanes] = {};
         bool any_trigger = false;
+        if constexpr (General) prefetch_block(work, static_cast<std::size_t>((i0 - 1) / refine_lanes) + 1, j);
         const bool certified = work.certified_walks && sweep >= 2 && work.certify_state[static_cast<std::size_t>(j - 1)];
         // The block's first point's trigger, for its guess in the next sweep.
         std::int32_t* last_trigger =
@@ -492,9 +552,11 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
                 search_without_refinement(payoffs, ps[q], t, j, resources[q], start);
             }
         }
+        RefinementRecord record;
+        if constexpr (General) record = work.refinement_paths.record((i0 - 1) / refine_lanes, j);
         if (certified)
             any_trigger =
-                certified_walks_of_block(work, j, count, payoffs, ps, trigger, resources, *last_trigger);
+                certified_walks_of_block(work, j, i0, count, payoffs, ps, trigger, resources, *last_trigger);
         if (last_trigger && sweep >= 2) *last_trigger = trigger[0];
         if (any_trigger) {
             RefinedChoice refined[refine_lanes];
@@ -508,8 +570,6 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
                         known_candidate[q] = ps[q].carry;
                         known_payoff[q] = ps[q].carry_payoff;
                     }
-            RefinementRecord record;
-            if constexpr (General) record = work.refinement_paths.record((i0 - 1) / refine_lanes, j);
             refine_choices_lanes(t, j, trigger, resources, refined, known_candidate, known_payoff, record);
             for (std::int32_t q = 0; q < count; ++q) {
                 if (trigger[q] < 1) continue;
@@ -525,8 +585,10 @@ void sweep_block(ValueSweepWork& work, std::int32_t sweep, Table& new_value, Tab
         for (std::int32_t q = 0; q < count; ++q) {
             new_value(i0 + q, j) = ps[q].best;
             if (ps[q].has_policy) new_policy(i0 + q, j) = ps[q].policy;
+            window_tests += ps[q].window_tests;
         }
     }
+    work.block_window_tests[static_cast<std::size_t>((i0 - 1) / refine_lanes)] = window_tests;
 }
 
 }  // namespace
@@ -539,6 +601,11 @@ void value_sweep_pieces(ValueSweepWork& work, const ShockTerms& terms, std::int3
     const auto blocks = static_cast<std::size_t>((nk + refine_lanes - 1) / refine_lanes);
     const auto rows = static_cast<std::size_t>(nk);
     const std::size_t row_pieces = work.row_scans.size();
+    // The window maxima are filled where the searches of the sweep before
+    // compared more than one a point (and in the first sweep, whose searches
+    // pass over long runs); else the few compared are taken where compared.
+    t.windows_filled = sweep == 1 || work.window_tests > std::int64_t{nk} * nz;
+    t.search_levels = t.windows_filled ? t.levels : std::min(t.levels, lazy_window_levels);
     for_each_piece(row_pieces, [&](std::size_t p) {
         const PieceRange r = piece_range(rows, sweep_rows_per_piece, p);
         work.row_scans[p] = fill_sweep_rows(t, value, terms, static_cast<std::int32_t>(r.begin),
@@ -567,6 +634,8 @@ void value_sweep_pieces(ValueSweepWork& work, const ShockTerms& terms, std::int3
             sweep_block<false>(work, sweep, new_value, new_policy, i0, count);
     });
     if (work.certified_walks && sweep >= 2) choose_certified_states(work);
+    work.window_tests = 0;
+    for (const std::int64_t tests : work.block_window_tests) work.window_tests += tests;
 }
 
 void value_sweep_nolabor(ValueSweepWork& work, std::int32_t sweep, const Table& value, Table& new_value,

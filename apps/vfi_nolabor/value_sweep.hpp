@@ -23,7 +23,12 @@
 //   costs less;
 // - the search past the refinement ends where the payoff's tangent falls
 //   faster than the expectation's largest slope to the end of the grid
-//   (rest_cannot_improve).
+//   (rest_cannot_improve);
+// - with payoffs that are powers or logarithms, each walk's payoffs around
+//   its stop are kept for the next sweep (WalkPayoffs): a payoff depends on
+//   the point and the candidate alone;
+// - the window maxima are filled as tables only where the searches of the
+//   sweep before compared many (window_max_at takes the few others).
 // Payoffs whose certificates do not apply (exponents 1-tau of -999 or less)
 // walk candidate by candidate.
 // Each block of capital points is independent of the others.
@@ -36,6 +41,7 @@
 #include "apps/vfi_nolabor/gain_slopes.hpp"
 #include "apps/vfi_nolabor/refinement_paths.hpp"
 #include "apps/vfi_nolabor/sweep_tables.hpp"
+#include "apps/vfi_nolabor/walk_payoffs.hpp"
 #include "common/model.hpp"
 #include "common/parallel_loops.hpp"
 #include "common/solver_settings.hpp"
@@ -48,9 +54,15 @@ struct ValueSweepWork {
     Table resources;               // (i, j): resources of grid point i in state j, fixed for the run
     bool grid_increasing = false;  // else every sweep is the literal one
     std::vector<SweepRowsScan> row_scans;  // one per piece of rows of the tables
+    // Window maxima the searches compared, by block and in all, in the last
+    // sweep: they choose whether the next sweep fills the window tables.
+    std::size_t blocks_total = 0;  // blocks of refine_lanes capital points
+    std::vector<std::int64_t> block_window_tests;
+    std::int64_t window_tests = 0;
     bool general_payoff = false;           // tau is not 2: payoffs are powers or logarithms
     bool rest_bound = false;               // the searches may end on the slope bound (rest_bound_applies)
     RefinementPaths refinement_paths;      // with general payoffs: the last sweep's refinements
+    WalkPayoffs walk_payoffs;              // with general payoffs: those near each certified walk's last stop
     // From sweep 2 on, the walks start past candidates certified to improve
     // (certified_walk): the payoff, E's slopes of the sweep, the payoff
     // bound at each state's most consumption, and each block's last trigger.

@@ -296,7 +296,8 @@ TEST(ValueSweepNolabor, WalksWithoutCertificatesEqualTheLiteralOnes) {
 }
 
 // The budgets above split as intended: 1 MB holds part of the refinements'
-// records, 2 MB all of them.
+// records, 2 MB all of them and the walks' payoffs near their stops (which
+// take what the records leave).
 TEST(ValueSweepNolabor, StoresOfOtherUtilitiesStayWithinTheirBudget) {
     const std::size_t pairs = static_cast<std::size_t>((150 + refine_lanes - 1) / refine_lanes) * nz;
     for (const std::int64_t megabytes : {std::int64_t{0}, std::int64_t{1}, std::int64_t{2}, default_payoff_memory_mb}) {
@@ -305,15 +306,19 @@ TEST(ValueSweepNolabor, StoresOfOtherUtilitiesStayWithinTheirBudget) {
         settings.payoff_memory_mb = megabytes;
         const ValueSweepWork work = make_value_sweep_work(model_with(1.5, calibration.beta), settings);
         const std::size_t paths = work.refinement_paths.kept;
-        const std::size_t used = paths * refinement_record_bytes(work.refinement_paths.steps);
+        const WalkPayoffs& walks = work.walk_payoffs;
+        const std::size_t used = paths * refinement_record_bytes(work.refinement_paths.steps) +
+                                 walks.base.size() * sizeof(std::int32_t) + walks.payoff.size() * sizeof(double);
         EXPECT_LE(used, static_cast<std::size_t>(megabytes) << 20);
         EXPECT_EQ(paths == 0, megabytes == 0);
         EXPECT_EQ(paths < pairs, megabytes < 2);
+        EXPECT_EQ(walks.base.empty(), megabytes < 2);
         EXPECT_TRUE(work.certified_walks);
     }
     // The default calibration keeps nothing: its payoff is a reciprocal.
     const ValueSweepWork tau_two = make_value_sweep_work(model(), SolverSettings{});
     EXPECT_EQ(tau_two.refinement_paths.kept, 0u);
+    EXPECT_TRUE(tau_two.walk_payoffs.base.empty());
 }
 
 TEST(ValueSweepNolabor, FirstSweepChoosesGridPointsOnly) {
