@@ -53,6 +53,9 @@ struct PointBand {
     std::int32_t infeasible = 0;  // first candidate >= lo without positive consumption (0: none met yet)
     std::vector<double*> chunks;  // candidates lo .. end-1 stored, each with positive consumption
     TailAnchor anchor;            // the last anchor of the point's tail bound
+    TailAnchor rise;              // the last anchor of the point's rise certificate
+    std::int32_t rise_hint = 0;   // the grid choice of the point's previous search (0: none)
+    std::int32_t newton_entry = 0;  // rise_certificate.hpp's (0: not yet found)
 };
 
 // Payoffs of candidates beyond the end of a band that may not grow, for the

@@ -6,6 +6,7 @@
 
 #include "apps/vfi_labor/candidate_payoffs.hpp"
 #include "apps/vfi_labor/refine_batch.hpp"
+#include "apps/vfi_labor/rise_certificate.hpp"
 #include "apps/vfi_labor/tail_bound.hpp"
 #include "apps/vfi_labor/sweep_end.hpp"
 #include "apps/vfi_labor/sweep_expectations.hpp"
@@ -26,7 +27,10 @@ namespace {
 // come from the point's band of stored payoffs and their expectations from the
 // per-sweep table, and a stretch of candidates whose bound (tail_bound.hpp) is
 // not above the best is passed over, since no candidate in it could replace
-// the best.
+// the best. A search whose start index lies far below its choice (the first
+// shock state's starts at the first candidate) begins instead where a
+// certificate (rise_certificate.hpp) shows that every candidate from the
+// start up to there would have replaced the best in turn.
 
 enum class Choice { None, Grid, Refined };
 
@@ -107,6 +111,55 @@ std::int32_t running_max(const Context& ctx, std::int32_t p, std::int32_t j, std
     return 0;
 }
 
+// A search begins further up only where that passes over this many
+// candidates at least (a certificate costs about as much as solving a few),
+// and tries first two below the point's previous choice, which late sweeps
+// repeat (the candidate just below a choice gains too little to certify).
+constexpr std::int32_t least_rise = 32;
+constexpr std::int32_t rise_backoff = 2;
+
+// Whether candidates start..to of point p certainly rise; the anchor at `to`
+// is kept, as the tail bound's is.
+bool certified_rise(const Context& ctx, std::int32_t p, std::int32_t j, std::int32_t start, std::int32_t to) {
+    PointBand& band = ctx.candidates.band[static_cast<std::size_t>(p)];
+    TailAnchor& kept = band.rise;
+    const LaborCondition& q = ctx.candidates.condition[static_cast<std::size_t>(p)];
+    if (band.newton_entry == 0) band.newton_entry = newton_entry(ctx.model, q);
+    if (kept.index != to) {
+        TailAnchor fresh;
+        if (!make_tail_anchor(ctx.model, q, to, fresh)) return false;
+        kept = fresh;
+    }
+    const SweepExpectations& e = ctx.expectations;
+    const std::size_t row = static_cast<std::size_t>(j - 1) * ctx.nk;
+    const RiseInputs inputs{e.discounted.data() + row, e.slope_prefix_min.data() + row, e.least_spacing, ctx.span};
+    return rises_through(ctx.model, q, band.newton_entry, start, kept, inputs);
+}
+
+// Where point p's search from `start` may begin: the highest candidate up to
+// the previous choice less rise_backoff (up to the grid's end without one)
+// that the certificate reaches, by bisection when that one fails; `start`
+// when none is.
+std::int32_t risen_start(const Context& ctx, std::int32_t p, std::int32_t j, std::int32_t start) {
+    const std::int32_t hint = ctx.candidates.band[static_cast<std::size_t>(p)].rise_hint;
+    std::int32_t hi = hint > 0 ? hint - rise_backoff : ctx.nk;
+    if (hi - start < least_rise) return start;
+    if (certified_rise(ctx, p, j, start, hi)) return hi;
+    std::int32_t lo = start + least_rise;
+    std::int32_t reached = start;
+    --hi;
+    while (lo <= hi) {
+        const std::int32_t mid = lo + (hi - lo) / 2;
+        if (certified_rise(ctx, p, j, start, mid)) {
+            reached = mid;
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return reached;
+}
+
 RefinedChoiceLabor refine_now(const Context& ctx, const RefineRequest& request) {
     RefinedChoiceLabor r;
     refine_batch(ctx.model, &request, 1, &r, ctx.candidates, ctx.expectations, ctx.memory);
@@ -118,6 +171,7 @@ PointResult search_point(const Context& ctx, std::int32_t i, std::int32_t j, std
     CandidatePayoffs& t = ctx.candidates;
     const std::int32_t p = t.point(i, j);
     const double* expected = ctx.expectations.discounted.data() + static_cast<std::size_t>(j - 1) * ctx.nk;
+    start = risen_start(ctx, p, j, start);
     t.focus(p, start);
 
     PointResult r;
@@ -131,7 +185,23 @@ PointResult search_point(const Context& ctx, std::int32_t i, std::int32_t j, std
     double best = r.best;
     std::int32_t best_l = r.best_l;
     bool ended = true;  // no candidate failed to improve
+    // A run that keeps improving tries to leap ahead every least_rise
+    // candidates, by twice as far after each leap it made and half as far
+    // (least_rise at the least) after each it could not.
+    std::int32_t leap = 2 * least_rise;
+    std::int32_t walked_from = l;
     while (l <= ctx.nk) {
+        if (l - walked_from >= least_rise && best_l == l - 1) {
+            const std::int32_t to = std::min(best_l + leap, ctx.nk);
+            if (to - best_l >= least_rise && certified_rise(ctx, p, j, best_l, to)) {
+                t.focus(p, to);
+                l = to;
+                leap *= 2;
+            } else {
+                leap = std::max(leap / 2, least_rise);
+            }
+            walked_from = l;
+        }
         // The run of stored candidates from l, else the one candidate.
         std::int32_t count;
         const double* run = t.stored_run(p, l, count);
@@ -287,6 +357,7 @@ void sweep_capital_points(const Context& ctx, std::int32_t first, std::int32_t l
             const std::int32_t start = j == 1 ? 1 : carry;
             PointResult& r = results[static_cast<std::size_t>(t.point(i, j) - t.point(first, 1))];
             r = search_point(ctx, i, j, start, pending, scratch.overflow);
+            ctx.candidates.band[static_cast<std::size_t>(t.point(i, j))].rise_hint = r.best_l;
             if (r.best_l > 0) carry = r.best_l;
         }
     }

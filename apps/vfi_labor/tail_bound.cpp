@@ -102,6 +102,9 @@ bool make_tail_anchor(const Model& model, const LaborCondition& q, std::int32_t 
     anchor.index = a;
     anchor.bound = std::numeric_limits<double>::quiet_NaN();
     anchor.slope = std::numeric_limits<double>::quiet_NaN();
+    anchor.steep = std::numeric_limits<double>::quiet_NaN();
+    anchor.labor = program_labor;
+    anchor.consumption = c_program;
 
     // The bound is that of the best labor, whatever labor the candidates get:
     // the program's labor where it is the best one (almost everywhere), else
@@ -130,7 +133,9 @@ bool make_tail_anchor(const Model& model, const LaborCondition& q, std::int32_t 
     // the best labor.
     if (!std::isfinite(payoff) || !(scale > 0.0) || !near_enough(near)) return true;
     anchor.bound = payoff + 2.0 * scale * kernel_gain;
-    anchor.slope = -(scale * model.calibration.theta / at.consumption) * (1.0 - slope_allowance);
+    const double slope = -(scale * model.calibration.theta / at.consumption);
+    anchor.slope = slope * (1.0 - slope_allowance);
+    anchor.steep = slope * (1.0 + slope_allowance);
     return true;
 }
 

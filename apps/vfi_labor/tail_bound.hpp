@@ -28,6 +28,9 @@ struct TailAnchor {
     std::int32_t index = 0;  // the anchor candidate (0: none)
     double bound = 0.0;      // at least P*(k_a)
     double slope = 0.0;      // at least P*'(k_a); not a number when the anchor bounds nothing
+    double steep = 0.0;      // at most P*'(k_a); not a number with slope
+    double labor = 0.0;      // the program's labor of candidate a
+    double consumption = 0.0;  // and its consumption
 };
 
 // The anchor at candidate a (of the model's grid) of the point with labor

@@ -1,0 +1,118 @@
+#include "apps/vfi_labor/rise_certificate.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/calibration.hpp"
+#include "labor/utility_labor.hpp"
+
+namespace growth::vfi_labor {
+
+namespace {
+
+// Relative allowance of the test for everything the computed values may be
+// off by (rise_certificate.hpp): those are a few parts in 1e15 of the same
+// magnitudes at most.
+constexpr double allowance = 1e-10;
+// The labor the clipped candidates get, and its slope allowance (the slope is
+// formed with std::pow, a few roundings off).
+constexpr double clipped_labor = 0.01;
+constexpr double clipped_slope_allowance = 1e-9;
+// The highest root of the labor condition a run may have: far enough below
+// the iteration's upper bound that no iterate reaches it.
+constexpr double labor_ceiling = 0.9;
+// The least consumption of a run's candidates, relative to the terms it is
+// formed from: well above their rounding, so every candidate of the run has
+// positive consumption.
+constexpr double least_consumption = 1e-9;
+// The lower bound on the run's first value allows this much, relative, for the
+// anchor's bound being above the payoff at its labor (a few parts in 1e9):
+// search_floor is far below any value it lets pass.
+constexpr double bound_allowance = 1e-6;
+
+// The payoff of labor 0.01 at candidate l, its slope in k' (at most the exact
+// one) and its consumption.
+struct ClippedPayoff {
+    double payoff;
+    double steep;
+    double consumption;
+};
+
+ClippedPayoff clipped_payoff(const Model& model, const LaborCondition& q, double k_next) {
+    const double c = consumption_from_scale(model, q.output_scale, q.undepreciated, clipped_labor, k_next);
+    const double payoff = period_payoff_labor(model, c, clipped_labor);
+    // dP/dc = (1-beta) theta kernel^(1-tau) / c; (1-beta) theta / c for the log.
+    const double theta = model.calibration.theta;
+    double marginal = model.derived.one_minus_beta * theta / c;
+    if (model.derived.utility != UtilityForm::Log) {
+        const double kernel = std::pow(c, theta) * std::pow(1.0 - clipped_labor, model.derived.one_minus_theta);
+        marginal *= std::pow(kernel, model.derived.one_minus_tau);
+    }
+    return {payoff, -marginal * (1.0 + clipped_slope_allowance), c};
+}
+
+}  // namespace
+
+std::int32_t newton_entry(const Model& model, const LaborCondition& q) {
+    const double* grid = model.grid.points.data();
+    std::int32_t lo = 1;
+    std::int32_t hi = model.nk() + 1;
+    while (lo < hi) {
+        const std::int32_t mid = lo + (hi - lo) / 2;
+        if (first_labor_iterate(model, grid[mid - 1], q) >= labor_stop_low)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+bool rises_through(const Model& model, const LaborCondition& q, std::int32_t entry, std::int32_t from,
+                   const TailAnchor& anchor, const RiseInputs& inputs) {
+    const std::int32_t to = anchor.index;
+    if (!(from >= 1 && to > from)) return false;
+    if (!std::isfinite(anchor.steep) || !std::isfinite(anchor.bound)) return false;
+    const double* grid = model.grid.points.data();
+    const double e_from = inputs.expected[from - 1];
+    const double e_to = inputs.expected[to - 1];
+    if (!std::isfinite(e_from) || !std::isfinite(e_to)) return false;
+    const double resources = q.output_scale + q.undepreciated + grid[to - 1];
+
+    // The magnitudes the roundings are relative to (the payoffs of the run
+    // lie between its ends').
+    double size = std::fabs(anchor.bound) + std::fabs(e_from) + std::fabs(e_to) + inputs.span * std::fabs(anchor.steep);
+    double payoff_low = anchor.bound - bound_allowance * (std::fabs(anchor.bound) + 1.0);
+    // The clipped candidates, with the step to the first solved one: the
+    // slope of labor 0.01's payoff at the last of these steps.
+    double clipped_gap = 1.0;
+    const std::int32_t last_clipped_step = std::min(entry, to);
+    if (from < entry) {
+        const ClippedPayoff clipped = clipped_payoff(model, q, grid[last_clipped_step - 1]);
+        if (!std::isfinite(clipped.payoff) || !std::isfinite(clipped.steep)) return false;
+        if (!(clipped.consumption >= least_consumption * resources)) return false;
+        clipped_gap = inputs.smallest_slopes[last_clipped_step - 1] + clipped.steep;
+        size += std::fabs(clipped.payoff) + std::fabs(clipped.steep) * (inputs.span + resources);
+        payoff_low = std::fmin(payoff_low, clipped.payoff - bound_allowance * (std::fabs(clipped.payoff) + 1.0));
+    }
+    // The candidates the Newton iteration solves: their labor is their root,
+    // closely, and their consumption positive.
+    double solved_gap = 1.0;
+    if (to > entry) {
+        if (!(anchor.labor <= labor_ceiling)) return false;
+        if (!(anchor.consumption >= least_consumption * resources)) return false;
+        solved_gap = inputs.smallest_slopes[to - 1] + anchor.steep;
+        size += std::fabs(anchor.steep) * resources;
+    }
+    const double smallest = inputs.smallest_slopes[to - 1];
+    if (!std::isfinite(smallest)) return false;
+    size += std::fabs(smallest) * inputs.span;
+
+    // Every exact step gains at least least_spacing times the gap of its part.
+    const double least_gain = inputs.least_spacing * std::fmin(clipped_gap, solved_gap);
+    if (!(clipped_gap > 0.0 && solved_gap > 0.0 && least_gain > allowance * size)) return false;
+
+    // The first value is at least the least payoff of the run plus e_from.
+    return payoff_low + e_from - allowance * size > search_floor;
+}
+
+}  // namespace growth::vfi_labor
