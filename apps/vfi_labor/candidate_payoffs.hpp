@@ -5,9 +5,10 @@
 // point and the candidate, so a candidate outside the band is solved when a
 // search first asks for it (the band grows to cover it) and a band whose search
 // moved away is let go: solving again gives the same bits. The searches read
-// the candidates from their start index to just past the policy, and pass over
-// the rest by a bound (tail_bound.hpp), so what is kept grows with the grid
-// rather than with its square.
+// the candidates from their start index (or from where a certificate lets them
+// begin, rise_certificate.hpp) to just past the policy, and pass over the rest
+// by a bound (tail_bound.hpp), so what is kept grows with the grid rather than
+// with its square.
 #pragma once
 
 #include "common/model.hpp"

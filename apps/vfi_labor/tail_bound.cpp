@@ -11,8 +11,8 @@ namespace growth::vfi_labor {
 namespace {
 
 // Relative allowance on the tangent's slope for the distance between the
-// solved labor and the best one; an anchor whose labor may be farther bounds
-// nothing.
+// solved labor and the best one, either way; an anchor whose labor may be
+// farther bounds nothing.
 constexpr double slope_allowance = 1e-6;
 constexpr double slope_error_limit = 1e-7;
 // Relative allowance of every test for rounding: a handful of operations on

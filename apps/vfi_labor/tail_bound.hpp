@@ -28,9 +28,12 @@ struct TailAnchor {
     std::int32_t index = 0;  // the anchor candidate (0: none)
     double bound = 0.0;      // at least P*(k_a)
     double slope = 0.0;      // at least P*'(k_a); not a number when the anchor bounds nothing
-    double steep = 0.0;      // at most P*'(k_a); not a number with slope
-    double labor = 0.0;      // the program's labor of candidate a
-    double consumption = 0.0;  // and its consumption
+    // At most P*'(k_a), not a number with slope: the rise certificate's
+    // (rise_certificate.hpp), with the program's labor and consumption of
+    // candidate a.
+    double steep = 0.0;
+    double labor = 0.0;
+    double consumption = 0.0;
 };
 
 // The anchor at candidate a (of the model's grid) of the point with labor
