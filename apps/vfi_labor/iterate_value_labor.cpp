@@ -15,6 +15,7 @@
 #include "common/parallel_loops.hpp"
 #include "labor/labor_choice.hpp"
 #include "labor/refine_choice_labor.hpp"
+#include "labor/utility_labor.hpp"
 
 namespace growth::vfi_labor {
 
@@ -73,42 +74,12 @@ bool anchor_at(const Context& ctx, std::int32_t p, std::int32_t a, TailAnchor& a
     return true;
 }
 
-// Strict running maximum over the candidates from `from` on, up to the first
-// without positive consumption. With stop_early it returns the first candidate
-// that replaces the best, unapplied (0 if none).
-template <bool stop_early>
-std::int32_t running_max(const Context& ctx, std::int32_t p, std::int32_t j, std::int32_t from, double& best,
-                         std::int32_t& best_l, BandOverflow& overflow) {
-    const SweepExpectations& e = ctx.expectations;
-    const std::size_t row = static_cast<std::size_t>(j - 1);
-    const double* expected = e.discounted.data() + row * ctx.nk;
-    const double* suffix = e.slope_suffix.data() + row * ctx.nk;
-    const double* block = e.slope_block_max.data() + row * e.slope_blocks;
-    TailAnchor anchor;
-    if (from <= ctx.nk && !anchor_at(ctx, p, from, anchor)) return 0;
-    for (std::int32_t l = from; l <= ctx.nk;) {
-        if (tail_below(anchor, ctx.grid, l, ctx.nk, expected[l - 1], suffix[l - 1], ctx.span, best)) return 0;
-        const std::int32_t b = (l - 1) / slope_block;
-        const std::int32_t block_end = std::min((b + 1) * slope_block, ctx.nk);
-        if (l < block_end && tail_below(anchor, ctx.grid, l, block_end, expected[l - 1], block[b], ctx.span, best)) {
-            l = block_end + 1;
-            continue;
-        }
-        if (l - anchor.index >= anchor_reach) {
-            if (!anchor_at(ctx, p, l, anchor)) return 0;
-            continue;  // the tests again, with the tangent at l
-        }
-        double payoff;
-        if (!ctx.candidates.payoff(p, l, payoff, overflow)) return 0;
-        const double val = payoff + expected[l - 1];
-        if (val > best) {
-            if constexpr (stop_early) return l;
-            best = val;
-            best_l = l;
-        }
-        ++l;
-    }
-    return 0;
+// The point's Newton entry (rise_certificate.hpp), found when first asked for.
+std::int32_t newton_entry_of(const Context& ctx, std::int32_t p) {
+    PointBand& band = ctx.candidates.band[static_cast<std::size_t>(p)];
+    if (band.newton_entry == 0)
+        band.newton_entry = newton_entry(ctx.model, ctx.candidates.condition[static_cast<std::size_t>(p)]);
+    return band.newton_entry;
 }
 
 // A search begins further up only where that passes over this many
@@ -124,7 +95,7 @@ bool certified_rise(const Context& ctx, std::int32_t p, std::int32_t j, std::int
     PointBand& band = ctx.candidates.band[static_cast<std::size_t>(p)];
     TailAnchor& kept = band.rise;
     const LaborCondition& q = ctx.candidates.condition[static_cast<std::size_t>(p)];
-    if (band.newton_entry == 0) band.newton_entry = newton_entry(ctx.model, q);
+    newton_entry_of(ctx, p);
     if (kept.index != to) {
         TailAnchor fresh;
         if (!make_tail_anchor(ctx.model, q, to, fresh)) return false;
@@ -158,6 +129,93 @@ std::int32_t risen_start(const Context& ctx, std::int32_t p, std::int32_t j, std
         }
     }
     return reached;
+}
+
+// Strict running maximum over the candidates from `from` on, up to the first
+// without positive consumption. With stop_early it returns the first candidate
+// that replaces the best, unapplied (0 if none). Below the point's Newton entry
+// the candidates' payoffs are those of labor 0.01 (rise_certificate.hpp), far
+// below the best labor's where the entry is far up: there the tests take the
+// tangent of that payoff instead. Without stop_early, a run that keeps
+// replacing the best leaps ahead as search_point's does.
+template <bool stop_early>
+std::int32_t running_max(const Context& ctx, std::int32_t p, std::int32_t j, std::int32_t from, double& best,
+                         std::int32_t& best_l, BandOverflow& overflow) {
+    const SweepExpectations& e = ctx.expectations;
+    const std::size_t row = static_cast<std::size_t>(j - 1);
+    const double* expected = e.discounted.data() + row * ctx.nk;
+    const double* suffix = e.slope_suffix.data() + row * ctx.nk;
+    const double* block = e.slope_block_max.data() + row * e.slope_blocks;
+    const LaborCondition& q = ctx.candidates.condition[static_cast<std::size_t>(p)];
+    const std::int32_t entry = std::max(newton_entry_of(ctx, p), from);
+    // Every clipped candidate has positive consumption (it falls with k'), so
+    // passing over them passes over no end of the search.
+    const bool clipped_feasible =
+        entry > from &&
+        consumption_from_scale(ctx.model, q.output_scale, q.undepreciated, clipped_labor, ctx.grid[entry - 2]) > 0.0;
+    TailAnchor clipped;  // below the entry
+    TailAnchor anchor;   // from it on
+    std::int32_t rising = 0;
+    std::int32_t leap = 2 * least_rise;
+    for (std::int32_t l = from; l <= ctx.nk;) {
+        const std::int32_t b = (l - 1) / slope_block;
+        const std::int32_t block_end = std::min((b + 1) * slope_block, ctx.nk);
+        if (l < entry) {
+            if (clipped_feasible) {
+                if (clipped.index == 0 || l - clipped.index >= anchor_reach) {
+                    if (!make_clipped_anchor(ctx.model, q, l, clipped)) return 0;
+                }
+                const std::int32_t last = entry - 1;
+                if (tail_below(clipped, ctx.grid, l, last, expected[l - 1], suffix[l - 1], ctx.span, best)) {
+                    l = entry;
+                    rising = 0;
+                    continue;
+                }
+                const std::int32_t end = std::min(block_end, last);
+                if (l < end && tail_below(clipped, ctx.grid, l, end, expected[l - 1], block[b], ctx.span, best)) {
+                    l = end + 1;
+                    rising = 0;
+                    continue;
+                }
+            }
+        } else {
+            if (anchor.index == 0 && !anchor_at(ctx, p, l, anchor)) return 0;
+            if (tail_below(anchor, ctx.grid, l, ctx.nk, expected[l - 1], suffix[l - 1], ctx.span, best)) return 0;
+            if (l < block_end &&
+                tail_below(anchor, ctx.grid, l, block_end, expected[l - 1], block[b], ctx.span, best)) {
+                l = block_end + 1;
+                rising = 0;
+                continue;
+            }
+            if (l - anchor.index >= anchor_reach) {
+                if (!anchor_at(ctx, p, l, anchor)) return 0;
+                continue;  // the tests again, with the tangent at l
+            }
+        }
+        double payoff;
+        if (!ctx.candidates.payoff(p, l, payoff, overflow)) return 0;
+        const double val = payoff + expected[l - 1];
+        if (val > best) {
+            if constexpr (stop_early) return l;
+            best = val;
+            best_l = l;
+            if (++rising >= least_rise) {
+                rising = 0;
+                const std::int32_t to = std::min(l + leap, ctx.nk);
+                if (to - l >= least_rise && certified_rise(ctx, p, j, l, to)) {
+                    ctx.candidates.focus(p, to);
+                    l = to;
+                    leap *= 2;
+                    continue;
+                }
+                leap = std::max(leap / 2, least_rise);
+            }
+        } else {
+            rising = 0;
+        }
+        ++l;
+    }
+    return 0;
 }
 
 RefinedChoiceLabor refine_now(const Context& ctx, const RefineRequest& request) {

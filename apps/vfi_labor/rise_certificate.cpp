@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "common/calibration.hpp"
-#include "labor/utility_labor.hpp"
 
 namespace growth::vfi_labor {
 
@@ -14,10 +13,6 @@ namespace {
 // off by (rise_certificate.hpp): those are a few parts in 1e15 of the same
 // magnitudes at most.
 constexpr double allowance = 1e-10;
-// The labor the clipped candidates get, and its slope allowance (the slope is
-// formed with std::pow, a few roundings off).
-constexpr double clipped_labor = 0.01;
-constexpr double clipped_slope_allowance = 1e-9;
 // The highest root of the labor condition a run may have: far enough below
 // the iteration's upper bound that no iterate reaches it.
 constexpr double labor_ceiling = 0.9;
@@ -29,27 +24,6 @@ constexpr double least_consumption = 1e-9;
 // anchor's bound being above the payoff at its labor (a few parts in 1e9):
 // search_floor is far below any value it lets pass.
 constexpr double bound_allowance = 1e-6;
-
-// The payoff of labor 0.01 at candidate l, its slope in k' (at most the exact
-// one) and its consumption.
-struct ClippedPayoff {
-    double payoff;
-    double steep;
-    double consumption;
-};
-
-ClippedPayoff clipped_payoff(const Model& model, const LaborCondition& q, double k_next) {
-    const double c = consumption_from_scale(model, q.output_scale, q.undepreciated, clipped_labor, k_next);
-    const double payoff = period_payoff_labor(model, c, clipped_labor);
-    // dP/dc = (1-beta) theta kernel^(1-tau) / c; (1-beta) theta / c for the log.
-    const double theta = model.calibration.theta;
-    double marginal = model.derived.one_minus_beta * theta / c;
-    if (model.derived.utility != UtilityForm::Log) {
-        const double kernel = std::pow(c, theta) * std::pow(1.0 - clipped_labor, model.derived.one_minus_theta);
-        marginal *= std::pow(kernel, model.derived.one_minus_tau);
-    }
-    return {payoff, -marginal * (1.0 + clipped_slope_allowance), c};
-}
 
 }  // namespace
 
@@ -87,12 +61,12 @@ bool rises_through(const Model& model, const LaborCondition& q, std::int32_t ent
     double clipped_gap = 1.0;
     const std::int32_t last_clipped_step = std::min(entry, to);
     if (from < entry) {
-        const ClippedPayoff clipped = clipped_payoff(model, q, grid[last_clipped_step - 1]);
-        if (!std::isfinite(clipped.payoff) || !std::isfinite(clipped.steep)) return false;
+        TailAnchor clipped;
+        if (!make_clipped_anchor(model, q, last_clipped_step, clipped) || !std::isfinite(clipped.steep)) return false;
         if (!(clipped.consumption >= least_consumption * resources)) return false;
         clipped_gap = inputs.smallest_slopes[last_clipped_step - 1] + clipped.steep;
-        size += std::fabs(clipped.payoff) + std::fabs(clipped.steep) * (inputs.span + resources);
-        payoff_low = std::fmin(payoff_low, clipped.payoff - bound_allowance * (std::fabs(clipped.payoff) + 1.0));
+        size += std::fabs(clipped.bound) + std::fabs(clipped.steep) * (inputs.span + resources);
+        payoff_low = std::fmin(payoff_low, clipped.bound - bound_allowance * (std::fabs(clipped.bound) + 1.0));
     }
     // The candidates the Newton iteration solves: their labor is their root,
     // closely, and their consumption positive.

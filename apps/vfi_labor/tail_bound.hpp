@@ -41,6 +41,14 @@ struct TailAnchor {
 // search ends there).
 bool make_tail_anchor(const Model& model, const LaborCondition& q, std::int32_t a, TailAnchor& anchor);
 
+// The anchor of the payoff of labor 0.01, P0(k'), at candidate a: the labor
+// the program gives, exactly, every candidate below the point's Newton entry
+// (rise_certificate.hpp). P0 is concave and decreasing (consumption falls one
+// for one with k'), so its tangent bounds the payoffs of those candidates from
+// a on. False when candidate a leaves no positive consumption at that labor.
+inline constexpr double clipped_labor = 0.01;
+bool make_clipped_anchor(const Model& model, const LaborCondition& q, std::int32_t a, TailAnchor& anchor);
+
 // Whether no candidate l in [u, v] (anchor.index <= u <= v) with positive
 // consumption has a value above best, given the discounted expectation e_u of
 // candidate u and the largest slope of the expectation between consecutive

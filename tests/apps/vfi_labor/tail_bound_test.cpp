@@ -1,6 +1,6 @@
 // The tail bound never lies: wherever it lets a search pass over a stretch of
 // candidates, none of them has a value above the best, for every form of the
-// utility; and beyond the best candidate of a concave search it does let the
+// utility and with the tangent of labor 0.01's payoff below the Newton entry; and beyond the best candidate of a concave search it does let the
 // search pass.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "apps/vfi_labor/rise_certificate.hpp"
 #include "apps/vfi_labor/tail_bound.hpp"
 #include "common/calibration.hpp"
 #include "common/model.hpp"
@@ -79,14 +80,11 @@ TEST(TailBound, NeverPassesOverACandidateAboveTheBest) {
                 for (std::int32_t l = 1; l <= nk; ++l) payoffs[l - 1] = payoff(model, q, grid, l);
                 for (const double e_slope : {0.0, 1e-3, 1e-2}) {
                     const std::vector<double> e = continuation(model, e_slope);
-                    for (std::int32_t a = 1; a <= nk; a += 9) {
-                        TailAnchor anchor;
-                        if (!make_tail_anchor(model, q, a, anchor)) {
-                            EXPECT_TRUE(std::isnan(payoffs[a - 1])) << i << " " << j << " " << a;
-                            break;
-                        }
-                        for (std::int32_t u = a; u <= nk; u += 5) {
-                            for (const std::int32_t v : {u, std::min(nk, u + 3), std::min(nk, u + 40), nk}) {
+                    // Candidates u..v (v <= last) from anchor a on.
+                    const auto check = [&](const TailAnchor& anchor, std::int32_t a, std::int32_t last) {
+                        for (std::int32_t u = a; u <= last; u += 5) {
+                            for (const std::int32_t v :
+                                 {u, std::min(last, u + 3), std::min(last, u + 40), last}) {
                                 // The best the stretch holds, just missed.
                                 double top = -std::numeric_limits<double>::infinity();
                                 for (std::int32_t l = u; l <= v; ++l) {
@@ -102,6 +100,22 @@ TEST(TailBound, NeverPassesOverACandidateAboveTheBest) {
                                 ++checked;
                             }
                         }
+                    };
+                    // The payoff of labor 0.01 bounds the candidates below
+                    // the Newton entry, which get that labor.
+                    const std::int32_t entry = newton_entry(model, q);
+                    for (std::int32_t a = 1; a < entry; a += 4) {
+                        TailAnchor anchor;
+                        ASSERT_TRUE(make_clipped_anchor(model, q, a, anchor));
+                        check(anchor, a, entry - 1);
+                    }
+                    for (std::int32_t a = 1; a <= nk; a += 9) {
+                        TailAnchor anchor;
+                        if (!make_tail_anchor(model, q, a, anchor)) {
+                            EXPECT_TRUE(std::isnan(payoffs[a - 1])) << i << " " << j << " " << a;
+                            break;
+                        }
+                        check(anchor, a, nk);
                     }
                 }
             }
