@@ -57,6 +57,7 @@ struct PointBand {
     TailAnchor rise;              // the last anchor of the point's rise certificate
     std::int32_t rise_hint = 0;   // the grid choice of the point's previous search (0: none)
     std::int32_t newton_entry = 0;  // rise_certificate.hpp's (0: not yet found)
+    bool clipped_feasible = false;  // whether every candidate below it has positive consumption
 };
 
 // Payoffs of candidates beyond the end of a band that may not grow, for the

@@ -74,11 +74,19 @@ bool anchor_at(const Context& ctx, std::int32_t p, std::int32_t a, TailAnchor& a
     return true;
 }
 
-// The point's Newton entry (rise_certificate.hpp), found when first asked for.
+// The point's Newton entry (rise_certificate.hpp), found when first asked for,
+// with whether every candidate below it has positive consumption (it falls
+// with k' at labor 0.01), so that passing over them passes over no end of the
+// search.
 std::int32_t newton_entry_of(const Context& ctx, std::int32_t p) {
     PointBand& band = ctx.candidates.band[static_cast<std::size_t>(p)];
-    if (band.newton_entry == 0)
-        band.newton_entry = newton_entry(ctx.model, ctx.candidates.condition[static_cast<std::size_t>(p)]);
+    if (band.newton_entry == 0) {
+        const LaborCondition& q = ctx.candidates.condition[static_cast<std::size_t>(p)];
+        band.newton_entry = newton_entry(ctx.model, q);
+        band.clipped_feasible =
+            band.newton_entry > 1 && consumption_from_scale(ctx.model, q.output_scale, q.undepreciated, clipped_labor,
+                                                            ctx.grid[band.newton_entry - 2]) > 0.0;
+    }
     return band.newton_entry;
 }
 
@@ -148,11 +156,7 @@ std::int32_t running_max(const Context& ctx, std::int32_t p, std::int32_t j, std
     const double* block = e.slope_block_max.data() + row * e.slope_blocks;
     const LaborCondition& q = ctx.candidates.condition[static_cast<std::size_t>(p)];
     const std::int32_t entry = std::max(newton_entry_of(ctx, p), from);
-    // Every clipped candidate has positive consumption (it falls with k'), so
-    // passing over them passes over no end of the search.
-    const bool clipped_feasible =
-        entry > from &&
-        consumption_from_scale(ctx.model, q.output_scale, q.undepreciated, clipped_labor, ctx.grid[entry - 2]) > 0.0;
+    const bool clipped_feasible = ctx.candidates.band[static_cast<std::size_t>(p)].clipped_feasible;
     TailAnchor clipped;  // below the entry
     TailAnchor anchor;   // from it on
     std::int32_t rising = 0;
