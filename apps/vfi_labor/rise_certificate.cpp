@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "common/calibration.hpp"
 
@@ -24,6 +25,20 @@ constexpr double least_consumption = 1e-9;
 // anchor's bound being above the payoff at its labor (a few parts in 1e9):
 // search_floor is far below any value it lets pass.
 constexpr double bound_allowance = 1e-6;
+
+// The smallest expectation slope between consecutive candidates of [u, v]
+// (u < v), not a number when any is: the prefix minimum when u is the first
+// candidate, else read off the expectations (such runs are short).
+double smallest_slope(const RiseInputs& inputs, const double* grid, std::int32_t u, std::int32_t v) {
+    if (u == 1) return inputs.smallest_slopes[v - 1];
+    const double* e = inputs.expected;
+    double smallest = std::numeric_limits<double>::infinity();
+    for (std::int32_t m = u; m < v; ++m) {
+        const double s = (e[m] - e[m - 1]) / (grid[m] - grid[m - 1]);
+        if ((s < smallest || std::isnan(s)) && !std::isnan(smallest)) smallest = s;
+    }
+    return smallest;
+}
 
 }  // namespace
 
@@ -64,7 +79,7 @@ bool rises_through(const Model& model, const LaborCondition& q, std::int32_t ent
         TailAnchor clipped;
         if (!make_clipped_anchor(model, q, last_clipped_step, clipped) || !std::isfinite(clipped.steep)) return false;
         if (!(clipped.consumption >= least_consumption * resources)) return false;
-        clipped_gap = inputs.smallest_slopes[last_clipped_step - 1] + clipped.steep;
+        clipped_gap = smallest_slope(inputs, grid, from, last_clipped_step) + clipped.steep;
         size += std::fabs(clipped.bound) + std::fabs(clipped.steep) * (inputs.span + resources);
         payoff_low = std::fmin(payoff_low, clipped.bound - bound_allowance * (std::fabs(clipped.bound) + 1.0));
     }
@@ -74,12 +89,13 @@ bool rises_through(const Model& model, const LaborCondition& q, std::int32_t ent
     if (to > entry) {
         if (!(anchor.labor <= labor_ceiling)) return false;
         if (!(anchor.consumption >= least_consumption * resources)) return false;
-        solved_gap = inputs.smallest_slopes[to - 1] + anchor.steep;
+        solved_gap = smallest_slope(inputs, grid, std::max(from, entry), to) + anchor.steep;
         size += std::fabs(anchor.steep) * resources;
     }
-    const double smallest = inputs.smallest_slopes[to - 1];
-    if (!std::isfinite(smallest)) return false;
-    size += std::fabs(smallest) * inputs.span;
+    // Each gap is a smallest slope less a negative one: with |steep| (above)
+    // it bounds the slope's size.
+    if (from < entry) size += std::fabs(clipped_gap) * inputs.span;
+    if (to > entry) size += std::fabs(solved_gap) * inputs.span;
 
     // Every exact step gains at least least_spacing times the gap of its part.
     const double least_gain = inputs.least_spacing * std::fmin(clipped_gap, solved_gap);

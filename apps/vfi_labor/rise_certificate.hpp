@@ -28,8 +28,9 @@
 // its payoff, flat at the best labor, by the square again. The step from the
 // last clipped candidate to the first Newton one gains at least what P0 would:
 // P* >= P0. So every step up to the first solved candidate gains at least
-// the smallest expectation slope up to there less |P0'| there, and every later
-// one the smallest up to `to` less |P*'(k_to)|, times the width.
+// the smallest expectation slope of the run up to there less |P0'| there, and
+// every later one the smallest from there to `to` less |P*'(k_to)|, times the
+// width.
 //
 // Why the computed values rise too. Each computed value is its exact one up
 // to the rounding of its payoff (a few roundings of |P|, and one of the
