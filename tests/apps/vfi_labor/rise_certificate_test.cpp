@@ -12,6 +12,7 @@
 
 #include "apps/vfi_labor/rise_certificate.hpp"
 #include "apps/vfi_labor/tail_bound.hpp"
+#include "tests/apps/vfi_labor/candidate_forms.hpp"
 #include "common/calibration.hpp"
 #include "common/model.hpp"
 #include "labor/labor_choice.hpp"
@@ -20,37 +21,15 @@
 namespace growth::vfi_labor {
 namespace {
 
-struct Form {
-    const char* name;
-    double tau;
-    double theta;
-    double grid_coverage;
-};
-
-const Form forms[] = {{"baseline", calibration.tau, calibration.theta, calibration.grid_coverage},
-                      {"log", 1.0, calibration.theta, calibration.grid_coverage},
-                      {"tau 1.5", 1.5, calibration.theta, calibration.grid_coverage},
-                      {"tau 3", 3.0, calibration.theta, calibration.grid_coverage},
-                      {"tau 0.5", 0.5, calibration.theta, calibration.grid_coverage},
-                      {"tau 5, theta 0.8", 5.0, 0.8, calibration.grid_coverage},
+const Form forms[] = {{"baseline", calibration.tau, calibration.theta},
+                      {"log", 1.0, calibration.theta},
+                      {"tau 1.5", 1.5, calibration.theta},
+                      {"tau 3", 3.0, calibration.theta},
+                      {"tau 0.5", 0.5, calibration.theta},
+                      {"tau 5, theta 0.8", 5.0, 0.8},
                       {"narrow grid", calibration.tau, calibration.theta, 0.002}};
 
-Model model_of(const Form& form) {
-    Calibration c = calibration;
-    c.tau = form.tau;
-    c.theta = form.theta;
-    c.grid_coverage = form.grid_coverage;
-    c.nk = 131;
-    c.nz = 5;
-    return build_model(c, ModelVariant::WithLabor);
-}
-
-// The program's payoff of candidate l at the point, as the searches form it.
-double payoff(const Model& model, const LaborCondition& q, const double* grid, std::int32_t l) {
-    const double labor = solve_labor(model, grid[l - 1], q);
-    const double c = consumption_from_scale(model, q.output_scale, q.undepreciated, labor, grid[l - 1]);
-    return c > 0.0 ? period_payoff_labor(model, c, labor) : std::numeric_limits<double>::quiet_NaN();
-}
+constexpr std::int32_t grid_points = 131;
 
 // A rising, flattening continuation, scaled to the payoff's slope at the
 // middle candidate, with a flat stretch every few candidates, so that its
@@ -82,7 +61,7 @@ std::vector<double> prefix_minima(const std::vector<double>& e, const double* gr
 TEST(RiseCertificate, NeverCertifiesARunThatDoesNotRise) {
     for (const Form& form : forms) {
         SCOPED_TRACE(form.name);
-        const Model model = model_of(form);
+        const Model model = model_of(form, grid_points);
         const std::int32_t nk = model.nk();
         const double* grid = model.grid.points.data();
         double spacing = std::numeric_limits<double>::infinity();
@@ -126,7 +105,7 @@ TEST(RiseCertificate, NeverCertifiesARunThatDoesNotRise) {
 TEST(RiseCertificate, NewtonEntryIsWhereTheFirstIterateReachesTheLowerBound) {
     for (const Form& form : forms) {
         SCOPED_TRACE(form.name);
-        const Model model = model_of(form);
+        const Model model = model_of(form, grid_points);
         const std::int32_t nk = model.nk();
         const double* grid = model.grid.points.data();
         for (std::int32_t i = 1; i <= nk; i += 10) {

@@ -11,6 +11,7 @@
 
 #include "apps/vfi_labor/rise_certificate.hpp"
 #include "apps/vfi_labor/tail_bound.hpp"
+#include "tests/apps/vfi_labor/candidate_forms.hpp"
 #include "common/calibration.hpp"
 #include "common/model.hpp"
 #include "labor/labor_choice.hpp"
@@ -19,12 +20,6 @@
 namespace growth::vfi_labor {
 namespace {
 
-struct Form {
-    const char* name;
-    double tau;
-    double theta;
-};
-
 // tau = 2 has forms of its own, tau = 1 is log utility, the others the general
 // powers; a large theta moves labor toward its bounds.
 const Form forms[] = {{"baseline", calibration.tau, calibration.theta},
@@ -32,22 +27,7 @@ const Form forms[] = {{"baseline", calibration.tau, calibration.theta},
                       {"tau 0.5", 0.5, calibration.theta},
                       {"tau 5, theta 0.8", 5.0, 0.8}};
 
-Model model_of(const Form& form) {
-    Calibration c = calibration;
-    c.tau = form.tau;
-    c.theta = form.theta;
-    c.nk = 120;
-    c.nz = 5;
-    return build_model(c, ModelVariant::WithLabor);
-}
-
-// The program's payoff of candidate l at the point, or not a number where
-// consumption is not positive.
-double payoff(const Model& model, const LaborCondition& q, const double* grid, std::int32_t l) {
-    const double labor = solve_labor(model, grid[l - 1], q);
-    const double c = consumption_from_scale(model, q.output_scale, q.undepreciated, labor, grid[l - 1]);
-    return c > 0.0 ? period_payoff_labor(model, c, labor) : std::numeric_limits<double>::quiet_NaN();
-}
+constexpr std::int32_t grid_points = 120;
 
 // A continuation of the shape a sweep's is (rising, flattening) with a kink
 // every few candidates, so that its slopes are not monotone.
@@ -68,7 +48,7 @@ double largest_slope(const std::vector<double>& e, const double* grid, std::int3
 TEST(TailBound, NeverPassesOverACandidateAboveTheBest) {
     for (const Form& form : forms) {
         SCOPED_TRACE(form.name);
-        const Model model = model_of(form);
+        const Model model = model_of(form, grid_points);
         const std::int32_t nk = model.nk();
         const double* grid = model.grid.points.data();
         const double span = grid[nk - 1] - grid[0];
@@ -129,7 +109,7 @@ TEST(TailBound, PassesOverTheCandidatesBeyondTheBestOfAConcaveSearch) {
     // solution sees: the tail beyond the best grid candidate goes in one test.
     for (const Form& form : forms) {
         SCOPED_TRACE(form.name);
-        const Model model = model_of(form);
+        const Model model = model_of(form, grid_points);
         const std::int32_t nk = model.nk();
         const double* grid = model.grid.points.data();
         const std::int32_t i = nk / 2;
