@@ -58,6 +58,7 @@ struct PointBand {
     std::int32_t rise_hint = 0;   // the grid choice of the point's previous search (0: none)
     std::int32_t newton_entry = 0;  // rise_certificate.hpp's (0: not yet found)
     bool clipped_feasible = false;  // whether every candidate below it has positive consumption
+    TailAnchor clipped_at_entry;    // make_clipped_anchor's at the entry (index 0: none)
 };
 
 // Payoffs of candidates beyond the end of a band that may not grow, for the

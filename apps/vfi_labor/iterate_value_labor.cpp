@@ -77,7 +77,8 @@ bool anchor_at(const Context& ctx, std::int32_t p, std::int32_t a, TailAnchor& a
 // The point's Newton entry (rise_certificate.hpp), found when first asked for,
 // with whether every candidate below it has positive consumption (it falls
 // with k' at labor 0.01), so that passing over them passes over no end of the
-// search.
+// search, and the clipped anchor there, which the certificates of runs past it
+// take.
 std::int32_t newton_entry_of(const Context& ctx, std::int32_t p) {
     PointBand& band = ctx.candidates.band[static_cast<std::size_t>(p)];
     if (band.newton_entry == 0) {
@@ -86,6 +87,8 @@ std::int32_t newton_entry_of(const Context& ctx, std::int32_t p) {
         band.clipped_feasible =
             band.newton_entry > 1 && consumption_from_scale(ctx.model, q.output_scale, q.undepreciated, clipped_labor,
                                                             ctx.grid[band.newton_entry - 2]) > 0.0;
+        if (band.newton_entry <= ctx.nk && !make_clipped_anchor(ctx.model, q, band.newton_entry, band.clipped_at_entry))
+            band.clipped_at_entry = TailAnchor{};
     }
     return band.newton_entry;
 }
@@ -112,7 +115,7 @@ bool certified_rise(const Context& ctx, std::int32_t p, std::int32_t j, std::int
     const SweepExpectations& e = ctx.expectations;
     const std::size_t row = static_cast<std::size_t>(j - 1) * ctx.nk;
     const RiseInputs inputs{e.discounted.data() + row, e.slope_prefix_min.data() + row, e.least_spacing, ctx.span};
-    return rises_through(ctx.model, q, band.newton_entry, start, kept, inputs);
+    return rises_through(ctx.model, q, band.newton_entry, start, kept, band.clipped_at_entry, inputs);
 }
 
 // Where point p's search from `start` may begin: the highest candidate up to

@@ -57,7 +57,7 @@ std::int32_t newton_entry(const Model& model, const LaborCondition& q) {
 }
 
 bool rises_through(const Model& model, const LaborCondition& q, std::int32_t entry, std::int32_t from,
-                   const TailAnchor& anchor, const RiseInputs& inputs) {
+                   const TailAnchor& anchor, const TailAnchor& clipped_at_entry, const RiseInputs& inputs) {
     const std::int32_t to = anchor.index;
     if (!(from >= 1 && to > from)) return false;
     if (!std::isfinite(anchor.steep) || !std::isfinite(anchor.bound)) return false;
@@ -76,8 +76,10 @@ bool rises_through(const Model& model, const LaborCondition& q, std::int32_t ent
     double clipped_gap = 1.0;
     const std::int32_t last_clipped_step = std::min(entry, to);
     if (from < entry) {
-        TailAnchor clipped;
-        if (!make_clipped_anchor(model, q, last_clipped_step, clipped) || !std::isfinite(clipped.steep)) return false;
+        TailAnchor clipped = clipped_at_entry;
+        if (clipped.index != last_clipped_step && !make_clipped_anchor(model, q, last_clipped_step, clipped))
+            return false;
+        if (!std::isfinite(clipped.steep)) return false;
         if (!(clipped.consumption >= least_consumption * resources)) return false;
         clipped_gap = smallest_slope(inputs, grid, from, last_clipped_step) + clipped.steep;
         size += std::fabs(clipped.bound) + std::fabs(clipped.steep) * (inputs.span + resources);

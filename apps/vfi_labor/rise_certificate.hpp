@@ -63,8 +63,9 @@ std::int32_t newton_entry(const Model& model, const LaborCondition& q);
 
 // Whether candidates from..to (from < to) of the point with labor condition q
 // and Newton entry `entry` certainly rise, given the tail anchor at candidate
-// to.
+// to and the clipped anchor at the entry (make_clipped_anchor; taken where
+// its index is the entry, else formed where needed).
 bool rises_through(const Model& model, const LaborCondition& q, std::int32_t entry, std::int32_t from,
-                   const TailAnchor& anchor, const RiseInputs& inputs);
+                   const TailAnchor& anchor, const TailAnchor& clipped_at_entry, const RiseInputs& inputs);
 
 }  // namespace growth::vfi_labor

@@ -71,6 +71,10 @@ TEST(RiseCertificate, NeverCertifiesARunThatDoesNotRise) {
             for (std::int32_t j = 1; j <= model.nz(); j += 2) {
                 const LaborCondition q = labor_condition(model, grid[i - 1], model.chain.z[j - 1]);
                 const std::int32_t entry = newton_entry(model, q);
+                // At the entry when there is one, as the iteration keeps it;
+                // else none, and the certificate forms its own.
+                TailAnchor clipped_at_entry;
+                if (entry <= nk && entry % 2 == 1) make_clipped_anchor(model, q, entry, clipped_at_entry);
                 std::vector<double> payoffs(static_cast<std::size_t>(nk));
                 for (std::int32_t l = 1; l <= nk; ++l) payoffs[l - 1] = payoff(model, q, grid, l);
                 TailAnchor middle;
@@ -85,7 +89,7 @@ TEST(RiseCertificate, NeverCertifiesARunThatDoesNotRise) {
                             if (!make_tail_anchor(model, q, to, anchor)) break;
                             for (const std::int32_t from : {1, to / 2, to - 1}) {
                                 if (from < 1 || from >= to) continue;
-                                if (!rises_through(model, q, entry, from, anchor, inputs)) continue;
+                                if (!rises_through(model, q, entry, from, anchor, clipped_at_entry, inputs)) continue;
                                 ++certified;
                                 EXPECT_GT(payoffs[from - 1] + e[from - 1], search_floor);
                                 for (std::int32_t l = from + 1; l <= to; ++l)
