@@ -26,11 +26,16 @@ constexpr double least_consumption = 1e-9;
 // search_floor is far below any value it lets pass.
 constexpr double bound_allowance = 1e-6;
 
-// The smallest expectation slope between consecutive candidates of [u, v]
-// (u < v), not a number when any is: the prefix minimum when u is the first
-// candidate, else read off the expectations (such runs are short).
+// The longest run whose expectation slopes are read one by one.
+constexpr std::int32_t longest_scan = 512;
+
+// A lower bound on the expectation slopes between consecutive candidates of
+// [u, v] (u < v), not a number when any is: the smallest over [1, v] (kept
+// per sweep) when u is the first candidate or the run is long, else the
+// smallest of the run itself, read off the expectations (a leap's run is
+// short, and lower candidates may fall where it rises).
 double smallest_slope(const RiseInputs& inputs, const double* grid, std::int32_t u, std::int32_t v) {
-    if (u == 1) return inputs.smallest_slopes[v - 1];
+    if (u == 1 || v - u > longest_scan) return inputs.smallest_slopes[v - 1];
     const double* e = inputs.expected;
     double smallest = std::numeric_limits<double>::infinity();
     for (std::int32_t m = u; m < v; ++m) {
