@@ -29,20 +29,22 @@ constexpr double bound_allowance = 1e-6;
 // The longest run whose expectation slopes are read one by one.
 constexpr std::int32_t longest_scan = 512;
 
-// A lower bound on the expectation slopes between consecutive candidates of
-// [u, v] (u < v), not a number when any is: the smallest over [1, v] (kept
-// per sweep) when u is the first candidate or the run is long, else the
-// smallest of the run itself, read off the expectations (a leap's run is
-// short, and lower candidates may fall where it rises).
-double smallest_slope(const RiseInputs& inputs, const double* grid, std::int32_t u, std::int32_t v) {
-    if (u == 1 || v - u > longest_scan) return inputs.smallest_slopes[v - 1];
+// The gap of a part [u, v] (u < v) of a run whose payoff falls at most as
+// steeply as `steep`: the smallest expectation slope between consecutive
+// candidates less |steep|, not a number when any slope is. The smallest slope
+// over [1, v], kept per sweep, bounds the part's from below; where that leaves
+// no gap and the part is short, its own are read off the expectations (lower
+// candidates may fall where a leap's run rises).
+double part_gap(const RiseInputs& inputs, const double* grid, std::int32_t u, std::int32_t v, double steep) {
+    const double bound = inputs.smallest_slopes[v - 1] + steep;
+    if (bound > 0.0 || std::isnan(bound) || u == 1 || v - u > longest_scan) return bound;
     const double* e = inputs.expected;
     double smallest = std::numeric_limits<double>::infinity();
     for (std::int32_t m = u; m < v; ++m) {
         const double s = (e[m] - e[m - 1]) / (grid[m] - grid[m - 1]);
         if ((s < smallest || std::isnan(s)) && !std::isnan(smallest)) smallest = s;
     }
-    return smallest;
+    return smallest + steep;
 }
 
 }  // namespace
@@ -86,7 +88,7 @@ bool rises_through(const Model& model, const LaborCondition& q, std::int32_t ent
             return false;
         if (!std::isfinite(clipped.steep)) return false;
         if (!(clipped.consumption >= least_consumption * resources)) return false;
-        clipped_gap = smallest_slope(inputs, grid, from, last_clipped_step) + clipped.steep;
+        clipped_gap = part_gap(inputs, grid, from, last_clipped_step, clipped.steep);
         size += std::fabs(clipped.bound) + std::fabs(clipped.steep) * (inputs.span + resources);
         payoff_low = std::fmin(payoff_low, clipped.bound - bound_allowance * (std::fabs(clipped.bound) + 1.0));
     }
@@ -96,7 +98,7 @@ bool rises_through(const Model& model, const LaborCondition& q, std::int32_t ent
     if (to > entry) {
         if (!(anchor.labor <= labor_ceiling)) return false;
         if (!(anchor.consumption >= least_consumption * resources)) return false;
-        solved_gap = smallest_slope(inputs, grid, std::max(from, entry), to) + anchor.steep;
+        solved_gap = part_gap(inputs, grid, std::max(from, entry), to, anchor.steep);
         size += std::fabs(anchor.steep) * resources;
     }
     // Each gap is a smallest slope less a negative one: with |steep| (above)
