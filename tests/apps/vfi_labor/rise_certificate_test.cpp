@@ -120,7 +120,9 @@ TEST(RiseCertificate, NewtonEntryIsWhereTheFirstIterateReachesTheLowerBound) {
                     const bool inside = first_labor_iterate(model, grid[l - 1], q) >= labor_stop_low;
                     ASSERT_EQ(inside, l >= entry) << i << " " << j << " " << l;
                     // Below the entry the program's labor is 0.01 exactly.
-                    if (!inside) ASSERT_EQ(solve_labor(model, grid[l - 1], q), 0.01);
+                    if (!inside) {
+                        ASSERT_EQ(solve_labor(model, grid[l - 1], q), 0.01);
+                    }
                 }
             }
         }
