@@ -87,8 +87,9 @@ std::int32_t newton_entry_of(const Context& ctx, std::int32_t p) {
         band.clipped_feasible =
             band.newton_entry > 1 && consumption_from_scale(ctx.model, q.output_scale, q.undepreciated, clipped_labor,
                                                             ctx.grid[band.newton_entry - 2]) > 0.0;
-        if (band.newton_entry <= ctx.nk && !make_clipped_anchor(ctx.model, q, band.newton_entry, band.clipped_at_entry))
-            band.clipped_at_entry = TailAnchor{};
+        TailAnchor& clipped = ctx.candidates.rise[static_cast<std::size_t>(p)].clipped_at_entry;
+        if (band.newton_entry <= ctx.nk && !make_clipped_anchor(ctx.model, q, band.newton_entry, clipped))
+            clipped = TailAnchor{};
     }
     return band.newton_entry;
 }
@@ -104,7 +105,8 @@ constexpr std::int32_t rise_backoff = 2;
 // is kept, as the tail bound's is.
 bool certified_rise(const Context& ctx, std::int32_t p, std::int32_t j, std::int32_t start, std::int32_t to) {
     PointBand& band = ctx.candidates.band[static_cast<std::size_t>(p)];
-    TailAnchor& kept = band.rise;
+    RiseAnchors& anchors = ctx.candidates.rise[static_cast<std::size_t>(p)];
+    TailAnchor& kept = anchors.rise;
     const LaborCondition& q = ctx.candidates.condition[static_cast<std::size_t>(p)];
     newton_entry_of(ctx, p);
     if (kept.index != to) {
@@ -115,7 +117,7 @@ bool certified_rise(const Context& ctx, std::int32_t p, std::int32_t j, std::int
     const SweepExpectations& e = ctx.expectations;
     const std::size_t row = static_cast<std::size_t>(j - 1) * ctx.nk;
     const RiseInputs inputs{e.discounted.data() + row, e.slope_prefix_min.data() + row, e.least_spacing, ctx.span};
-    return rises_through(ctx.model, q, band.newton_entry, start, kept, band.clipped_at_entry, inputs);
+    return rises_through(ctx.model, q, band.newton_entry, start, kept, anchors.clipped_at_entry, inputs);
 }
 
 // Where point p's search from `start` may begin: the highest candidate up to
