@@ -14,6 +14,10 @@ namespace {
 // off by (rise_certificate.hpp): those are a few parts in 1e15 of the same
 // magnitudes at most.
 constexpr double allowance = 1e-10;
+// The coarsest Newton tolerance under which a solved candidate's labor is
+// trusted to be its root closely enough: its error is about the square of
+// the tolerance, and the payoff's the square again, far below `allowance`.
+constexpr double coarsest_newton_tolerance = 1e-6;
 // The highest root of the labor condition a run may have: far enough below
 // the iteration's upper bound that no iterate reaches it.
 constexpr double labor_ceiling = 0.9;
@@ -96,6 +100,7 @@ bool rises_through(const Model& model, const LaborCondition& q, std::int32_t ent
     // closely, and their consumption positive.
     double solved_gap = 1.0;
     if (to > entry) {
+        if (!(model.calibration.newton_tolerance <= coarsest_newton_tolerance)) return false;
         if (!(anchor.labor <= labor_ceiling)) return false;
         if (!(anchor.consumption >= least_consumption * resources)) return false;
         solved_gap = part_gap(inputs, grid, std::max(from, entry), to, anchor.steep);

@@ -24,7 +24,7 @@
 // the iteration closes in on the root from below; where the root at the run's
 // last candidate is well below the upper bound (the root rises with k'), no
 // candidate stops on a bound and each ends within a step of at most the Newton
-// tolerance of the root, so its labor is off by about the square of that and
+// tolerance of the root (runs are certified under tolerances of 1e-6 at most), so its labor is off by about the square of that and
 // its payoff, flat at the best labor, by the square again. The step from the
 // last clipped candidate to the first Newton one gains at least what P0 would:
 // P* >= P0. So every step up to the first solved candidate gains at least
