@@ -80,6 +80,17 @@ double solve_labor(const Model& model, double k_next, const LaborCondition& q) {
     return clip_labor(t);
 }
 
+double first_labor_iterate(const Model& model, double k_next, const LaborCondition& q) {
+    const double l = model.labor_start.labor;
+    const LaborPowers w = start_powers(model);
+    const double a = k_next - w.output * q.output_scale - q.undepreciated;
+    const double d = q.h * w.marginal;
+    const double residual = (1.0 - l) * d + a;
+    const double marginal_product = q.f * w.marginal;
+    const double slope = (1.0 - l) * q.m * w.slope - marginal_product - d;
+    return l - residual / slope;
+}
+
 void solve_labor_many(const Model& model, const double* k_next, const LaborCondition* const* condition, int count,
                       double* labor) {
     double l[labor_lanes];

@@ -29,6 +29,12 @@ LaborCondition labor_condition(const Model& model, double k, double z);
 double clip_labor(double t);
 double solve_labor(const Model& model, double k_next, const LaborCondition& condition);
 
+// The first Newton iterate of solve_labor for k_next, as it forms it. The
+// labor condition's residual is decreasing and convex in labor, so this
+// iterate lies at or below the root, every later one lies between it and the
+// root, and (every operation being monotone) it does not fall as k_next rises.
+double first_labor_iterate(const Model& model, double k_next, const LaborCondition& condition);
+
 // Up to labor_lanes independent problems at once: labor[r] is exactly
 // solve_labor(k_next[r], *condition[r]). The problems' Newton steps are taken
 // side by side, so that their powers overlap in the processor instead of

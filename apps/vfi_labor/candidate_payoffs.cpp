@@ -210,6 +210,7 @@ CandidatePayoffs make_candidate_payoffs(const Model& model) {
     const std::size_t points = static_cast<std::size_t>(nk) * static_cast<std::size_t>(nz);
     t.condition.resize(points);
     t.band.resize(points);
+    t.rise.resize(points);
     t.pool.resize(static_cast<std::size_t>(nk));
     SOLVER_OMP(omp parallel for schedule(static))
     for (std::int32_t i = 1; i <= nk; ++i)

@@ -5,9 +5,10 @@
 // point and the candidate, so a candidate outside the band is solved when a
 // search first asks for it (the band grows to cover it) and a band whose search
 // moved away is let go: solving again gives the same bits. The searches read
-// the candidates from their start index to just past the policy, and pass over
-// the rest by a bound (tail_bound.hpp), so what is kept grows with the grid
-// rather than with its square.
+// the candidates from their start index (or from where a certificate lets them
+// begin, rise_certificate.hpp) to just past the policy, and pass over the rest
+// by a bound (tail_bound.hpp), so what is kept grows with the grid rather than
+// with its square.
 #pragma once
 
 #include "common/model.hpp"
@@ -47,12 +48,23 @@ class ChunkPool {
 struct PointBand {
     std::int32_t last_start = 0;  // start index of the point's previous search
     bool settled = false;         // whether the current search starts where the previous one did
+    bool clipped_feasible = false;  // whether every candidate below the Newton entry has positive consumption
     std::int32_t base = 1;        // candidate of chunks[0][0]
     std::int32_t lo = 1;          // first candidate stored
     std::int32_t end = 1;         // one past the last candidate stored
     std::int32_t infeasible = 0;  // first candidate >= lo without positive consumption (0: none met yet)
+    std::int32_t rise_hint = 0;   // the grid choice of the point's previous search (0: none)
+    std::int32_t newton_entry = 0;  // rise_certificate.hpp's (0: not yet found)
     std::vector<double*> chunks;  // candidates lo .. end-1 stored, each with positive consumption
     TailAnchor anchor;            // the last anchor of the point's tail bound
+};
+
+// What a point's rise certificates keep, apart from its band (read far less
+// often): the last anchor at a run's end and the clipped anchor at the Newton
+// entry (index 0: none).
+struct RiseAnchors {
+    TailAnchor rise;
+    TailAnchor clipped_at_entry;
 };
 
 // Payoffs of candidates beyond the end of a band that may not grow, for the
@@ -71,6 +83,7 @@ struct CandidatePayoffs {
     std::int32_t nz = 0;
     std::vector<LaborCondition> condition;  // labor condition of each point
     std::vector<PointBand> band;            // of each point
+    std::vector<RiseAnchors> rise;          // of each point
     std::vector<ChunkPool> pool;            // of each capital point
 
     std::int32_t point(std::int32_t i, std::int32_t j) const { return (i - 1) * nz + (j - 1); }

@@ -6,6 +6,7 @@
 
 #include "apps/vfi_labor/candidate_payoffs.hpp"
 #include "apps/vfi_labor/refine_batch.hpp"
+#include "apps/vfi_labor/rise_certificate.hpp"
 #include "apps/vfi_labor/tail_bound.hpp"
 #include "apps/vfi_labor/sweep_end.hpp"
 #include "apps/vfi_labor/sweep_expectations.hpp"
@@ -14,6 +15,7 @@
 #include "common/parallel_loops.hpp"
 #include "labor/labor_choice.hpp"
 #include "labor/refine_choice_labor.hpp"
+#include "labor/utility_labor.hpp"
 
 namespace growth::vfi_labor {
 
@@ -26,7 +28,10 @@ namespace {
 // come from the point's band of stored payoffs and their expectations from the
 // per-sweep table, and a stretch of candidates whose bound (tail_bound.hpp) is
 // not above the best is passed over, since no candidate in it could replace
-// the best.
+// the best. A search whose start index lies far below its choice (the first
+// shock state's starts at the first candidate) begins instead where a
+// certificate (rise_certificate.hpp) shows that every candidate from the
+// start up to there would have replaced the best in turn.
 
 enum class Choice { None, Grid, Refined };
 
@@ -69,9 +74,83 @@ bool anchor_at(const Context& ctx, std::int32_t p, std::int32_t a, TailAnchor& a
     return true;
 }
 
+// The point's Newton entry (rise_certificate.hpp), found when first asked for,
+// with whether every candidate below it has positive consumption (it falls
+// with k' at labor 0.01), so that passing over them passes over no end of the
+// search, and the clipped anchor there, which the certificates of runs past it
+// take.
+std::int32_t newton_entry_of(const Context& ctx, std::int32_t p) {
+    PointBand& band = ctx.candidates.band[static_cast<std::size_t>(p)];
+    if (band.newton_entry == 0) {
+        const LaborCondition& q = ctx.candidates.condition[static_cast<std::size_t>(p)];
+        band.newton_entry = newton_entry(ctx.model, q);
+        band.clipped_feasible =
+            band.newton_entry > 1 && consumption_from_scale(ctx.model, q.output_scale, q.undepreciated, clipped_labor,
+                                                            ctx.grid[band.newton_entry - 2]) > 0.0;
+        TailAnchor& clipped = ctx.candidates.rise[static_cast<std::size_t>(p)].clipped_at_entry;
+        if (band.newton_entry <= ctx.nk && !make_clipped_anchor(ctx.model, q, band.newton_entry, clipped))
+            clipped = TailAnchor{};
+    }
+    return band.newton_entry;
+}
+
+// A search begins further up only where that passes over this many
+// candidates at least (a certificate costs about as much as solving a few),
+// and tries first two below the point's previous choice, which late sweeps
+// repeat (the candidate just below a choice gains too little to certify).
+constexpr std::int32_t least_rise = 32;
+constexpr std::int32_t rise_backoff = 2;
+
+// Whether candidates start..to of point p certainly rise; the anchor at `to`
+// is kept, as the tail bound's is.
+bool certified_rise(const Context& ctx, std::int32_t p, std::int32_t j, std::int32_t start, std::int32_t to) {
+    PointBand& band = ctx.candidates.band[static_cast<std::size_t>(p)];
+    RiseAnchors& anchors = ctx.candidates.rise[static_cast<std::size_t>(p)];
+    TailAnchor& kept = anchors.rise;
+    const LaborCondition& q = ctx.candidates.condition[static_cast<std::size_t>(p)];
+    newton_entry_of(ctx, p);
+    if (kept.index != to) {
+        TailAnchor fresh;
+        if (!make_tail_anchor(ctx.model, q, to, fresh)) return false;
+        kept = fresh;
+    }
+    const SweepExpectations& e = ctx.expectations;
+    const std::size_t row = static_cast<std::size_t>(j - 1) * ctx.nk;
+    const RiseInputs inputs{e.discounted.data() + row, e.slope_prefix_min.data() + row, e.least_spacing, ctx.span};
+    return rises_through(ctx.model, q, band.newton_entry, start, kept, anchors.clipped_at_entry, inputs);
+}
+
+// Where point p's search from `start` may begin: the highest candidate up to
+// the previous choice less rise_backoff (up to the grid's end without one)
+// that the certificate reaches, by bisection when that one fails; `start`
+// when none is.
+std::int32_t risen_start(const Context& ctx, std::int32_t p, std::int32_t j, std::int32_t start) {
+    const std::int32_t hint = ctx.candidates.band[static_cast<std::size_t>(p)].rise_hint;
+    std::int32_t hi = hint > 0 ? hint - rise_backoff : ctx.nk;
+    if (hi - start < least_rise) return start;
+    if (certified_rise(ctx, p, j, start, hi)) return hi;
+    std::int32_t lo = start + least_rise;
+    std::int32_t reached = start;
+    --hi;
+    while (lo <= hi) {
+        const std::int32_t mid = lo + (hi - lo) / 2;
+        if (certified_rise(ctx, p, j, start, mid)) {
+            reached = mid;
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return reached;
+}
+
 // Strict running maximum over the candidates from `from` on, up to the first
 // without positive consumption. With stop_early it returns the first candidate
-// that replaces the best, unapplied (0 if none).
+// that replaces the best, unapplied (0 if none). Below the point's Newton entry
+// the candidates' payoffs are those of labor 0.01 (rise_certificate.hpp), far
+// below the best labor's where the entry is far up: there the tests take the
+// tangent of that payoff instead. Without stop_early, a run that keeps
+// replacing the best leaps ahead as search_point's does.
 template <bool stop_early>
 std::int32_t running_max(const Context& ctx, std::int32_t p, std::int32_t j, std::int32_t from, double& best,
                          std::int32_t& best_l, BandOverflow& overflow) {
@@ -80,19 +159,47 @@ std::int32_t running_max(const Context& ctx, std::int32_t p, std::int32_t j, std
     const double* expected = e.discounted.data() + row * ctx.nk;
     const double* suffix = e.slope_suffix.data() + row * ctx.nk;
     const double* block = e.slope_block_max.data() + row * e.slope_blocks;
-    TailAnchor anchor;
-    if (from <= ctx.nk && !anchor_at(ctx, p, from, anchor)) return 0;
+    const LaborCondition& q = ctx.candidates.condition[static_cast<std::size_t>(p)];
+    const std::int32_t entry = std::max(newton_entry_of(ctx, p), from);
+    const bool clipped_feasible = ctx.candidates.band[static_cast<std::size_t>(p)].clipped_feasible;
+    TailAnchor clipped;  // below the entry
+    TailAnchor anchor;   // from it on
+    std::int32_t rising = 0;
+    std::int32_t leap = 2 * least_rise;
     for (std::int32_t l = from; l <= ctx.nk;) {
-        if (tail_below(anchor, ctx.grid, l, ctx.nk, expected[l - 1], suffix[l - 1], ctx.span, best)) return 0;
         const std::int32_t b = (l - 1) / slope_block;
         const std::int32_t block_end = std::min((b + 1) * slope_block, ctx.nk);
-        if (l < block_end && tail_below(anchor, ctx.grid, l, block_end, expected[l - 1], block[b], ctx.span, best)) {
-            l = block_end + 1;
-            continue;
-        }
-        if (l - anchor.index >= anchor_reach) {
-            if (!anchor_at(ctx, p, l, anchor)) return 0;
-            continue;  // the tests again, with the tangent at l
+        if (l < entry) {
+            if (clipped_feasible) {
+                if (clipped.index == 0 || l - clipped.index >= anchor_reach) {
+                    if (!make_clipped_anchor(ctx.model, q, l, clipped)) return 0;
+                }
+                const std::int32_t last = entry - 1;
+                if (tail_below(clipped, ctx.grid, l, last, expected[l - 1], suffix[l - 1], ctx.span, best)) {
+                    l = entry;
+                    rising = 0;
+                    continue;
+                }
+                const std::int32_t end = std::min(block_end, last);
+                if (l < end && tail_below(clipped, ctx.grid, l, end, expected[l - 1], block[b], ctx.span, best)) {
+                    l = end + 1;
+                    rising = 0;
+                    continue;
+                }
+            }
+        } else {
+            if (anchor.index == 0 && !anchor_at(ctx, p, l, anchor)) return 0;
+            if (tail_below(anchor, ctx.grid, l, ctx.nk, expected[l - 1], suffix[l - 1], ctx.span, best)) return 0;
+            if (l < block_end &&
+                tail_below(anchor, ctx.grid, l, block_end, expected[l - 1], block[b], ctx.span, best)) {
+                l = block_end + 1;
+                rising = 0;
+                continue;
+            }
+            if (l - anchor.index >= anchor_reach) {
+                if (!anchor_at(ctx, p, l, anchor)) return 0;
+                continue;  // the tests again, with the tangent at l
+            }
         }
         double payoff;
         if (!ctx.candidates.payoff(p, l, payoff, overflow)) return 0;
@@ -101,6 +208,19 @@ std::int32_t running_max(const Context& ctx, std::int32_t p, std::int32_t j, std
             if constexpr (stop_early) return l;
             best = val;
             best_l = l;
+            if (++rising >= least_rise) {
+                rising = 0;
+                const std::int32_t to = std::min(l + leap, ctx.nk);
+                if (to - l >= least_rise && certified_rise(ctx, p, j, l, to)) {
+                    ctx.candidates.focus(p, to);
+                    l = to;
+                    leap *= 2;
+                    continue;
+                }
+                leap = std::max(leap / 2, least_rise);
+            }
+        } else {
+            rising = 0;
         }
         ++l;
     }
@@ -118,6 +238,7 @@ PointResult search_point(const Context& ctx, std::int32_t i, std::int32_t j, std
     CandidatePayoffs& t = ctx.candidates;
     const std::int32_t p = t.point(i, j);
     const double* expected = ctx.expectations.discounted.data() + static_cast<std::size_t>(j - 1) * ctx.nk;
+    start = risen_start(ctx, p, j, start);
     t.focus(p, start);
 
     PointResult r;
@@ -131,7 +252,23 @@ PointResult search_point(const Context& ctx, std::int32_t i, std::int32_t j, std
     double best = r.best;
     std::int32_t best_l = r.best_l;
     bool ended = true;  // no candidate failed to improve
+    // A run that keeps improving tries to leap ahead every least_rise
+    // candidates, by twice as far after each leap it made and half as far
+    // (least_rise at the least) after each it could not.
+    std::int32_t leap = 2 * least_rise;
+    std::int32_t walked_from = l;
     while (l <= ctx.nk) {
+        if (l - walked_from >= least_rise && best_l == l - 1) {
+            const std::int32_t to = std::min(best_l + leap, ctx.nk);
+            if (to - best_l >= least_rise && certified_rise(ctx, p, j, best_l, to)) {
+                t.focus(p, to);
+                l = to;
+                leap *= 2;
+            } else {
+                leap = std::max(leap / 2, least_rise);
+            }
+            walked_from = l;
+        }
         // The run of stored candidates from l, else the one candidate.
         std::int32_t count;
         const double* run = t.stored_run(p, l, count);
@@ -287,6 +424,7 @@ void sweep_capital_points(const Context& ctx, std::int32_t first, std::int32_t l
             const std::int32_t start = j == 1 ? 1 : carry;
             PointResult& r = results[static_cast<std::size_t>(t.point(i, j) - t.point(first, 1))];
             r = search_point(ctx, i, j, start, pending, scratch.overflow);
+            ctx.candidates.band[static_cast<std::size_t>(t.point(i, j))].rise_hint = r.best_l;
             if (r.best_l > 0) carry = r.best_l;
         }
     }

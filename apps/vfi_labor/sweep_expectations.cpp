@@ -17,8 +17,13 @@ double larger_slope(double largest, double s) {
     return (s > largest || std::isnan(s)) && !std::isnan(largest) ? s : largest;
 }
 
-// The slopes of state j's discounted expectations d[0..nk): suffix maxima and
-// block maxima.
+// The smaller of a running smallest slope and s, likewise.
+double smaller_slope(double smallest, double s) {
+    return (s < smallest || std::isnan(s)) && !std::isnan(smallest) ? s : smallest;
+}
+
+// The slopes of state j's discounted expectations d[0..nk): suffix maxima,
+// block maxima and prefix minima.
 void fill_slopes(SweepExpectations& e, std::int32_t j, const double* grid) {
     const std::int32_t nk = e.nk;
     const double* d = e.discounted.data() + static_cast<std::size_t>(j - 1) * nk;
@@ -36,6 +41,13 @@ void fill_slopes(SweepExpectations& e, std::int32_t j, const double* grid) {
         const std::int32_t b = (l - 1) / slope_block;
         if (l % slope_block != 0) block[b] = larger_slope(block[b], s);
     }
+    double* prefix = e.slope_prefix_min.data() + static_cast<std::size_t>(j - 1) * nk;
+    double smallest = std::numeric_limits<double>::infinity();
+    prefix[0] = smallest;
+    for (std::int32_t l = 1; l < nk; ++l) {
+        smallest = smaller_slope(smallest, (d[l] - d[l - 1]) / (grid[l] - grid[l - 1]));
+        prefix[l] = smallest;
+    }
 }
 
 }  // namespace
@@ -51,6 +63,10 @@ SweepExpectations make_sweep_expectations(const Model& model) {
     e.discounted.resize(nz * static_cast<std::size_t>(nk));
     e.slope_suffix.resize(nz * static_cast<std::size_t>(nk));
     e.slope_block_max.resize(nz * static_cast<std::size_t>(e.slope_blocks));
+    e.slope_prefix_min.resize(nz * static_cast<std::size_t>(nk));
+    const double* grid = model.grid.points.data();
+    e.least_spacing = std::numeric_limits<double>::infinity();
+    for (std::int32_t l = 1; l < nk; ++l) e.least_spacing = std::fmin(e.least_spacing, grid[l] - grid[l - 1]);
     e.rows.resize(2 * nz * static_cast<std::size_t>(nk));
     e.transition_rows.resize(nz * nz);
     for (std::int32_t j = 1; j <= e.nz; ++j)

@@ -1,7 +1,8 @@
 // What one sweep reads of the previous sweep's value table, arranged for its
 // searches: the discounted expectation of every grid candidate per shock state
 // (the same for every current capital), the largest slopes of it between
-// consecutive candidates (for the tail bound), and the value and segment slopes
+// consecutive candidates (for the tail bound) and the smallest ones (for the
+// certificate of a rising run), and the value and segment slopes
 // of every grid row for the interpolation between grid points.
 #pragma once
 
@@ -29,6 +30,12 @@ struct SweepExpectations {
     // candidates at [(j-1) slope_blocks + b]. Not a number once any is.
     std::vector<double> slope_suffix;
     std::vector<double> slope_block_max;
+    // The smallest s(m) over m = 1..l-1 at [(j-1) nk + (l-1)] (+infinity for
+    // l = 1), for the certificate of a rising run (rise_certificate.hpp); not
+    // a number once any is.
+    std::vector<double> slope_prefix_min;
+    // The smallest grid(l+1) - grid(l).
+    double least_spacing = 0.0;
     // Row l (1-based): V(l, 1..nz), then the slopes (V(l+1, s) - V(l, s)) /
     // (grid(l+1) - grid(l)) of the segment above it (zero in the last row):
     // [(l-1) 2 nz + ...].

@@ -11,8 +11,8 @@ namespace growth::vfi_labor {
 namespace {
 
 // Relative allowance on the tangent's slope for the distance between the
-// solved labor and the best one; an anchor whose labor may be farther bounds
-// nothing.
+// solved labor and the best one, either way; an anchor whose labor may be
+// farther bounds nothing.
 constexpr double slope_allowance = 1e-6;
 constexpr double slope_error_limit = 1e-7;
 // Relative allowance of every test for rounding: a handful of operations on
@@ -20,6 +20,8 @@ constexpr double slope_error_limit = 1e-7;
 constexpr double rounding_allowance = 1e-11;
 
 constexpr double labor_low = 0.01;
+// The allowance on the slope of the payoff of labor 0.01.
+constexpr double clipped_slope_allowance = 1e-9;
 constexpr double labor_high = 0.95;
 
 // The derivative of the log kernel theta log c + (1-theta) log(1-n) in labor
@@ -102,6 +104,9 @@ bool make_tail_anchor(const Model& model, const LaborCondition& q, std::int32_t 
     anchor.index = a;
     anchor.bound = std::numeric_limits<double>::quiet_NaN();
     anchor.slope = std::numeric_limits<double>::quiet_NaN();
+    anchor.steep = std::numeric_limits<double>::quiet_NaN();
+    anchor.labor = program_labor;
+    anchor.consumption = c_program;
 
     // The bound is that of the best labor, whatever labor the candidates get:
     // the program's labor where it is the best one (almost everywhere), else
@@ -130,7 +135,34 @@ bool make_tail_anchor(const Model& model, const LaborCondition& q, std::int32_t 
     // the best labor.
     if (!std::isfinite(payoff) || !(scale > 0.0) || !near_enough(near)) return true;
     anchor.bound = payoff + 2.0 * scale * kernel_gain;
-    anchor.slope = -(scale * model.calibration.theta / at.consumption) * (1.0 - slope_allowance);
+    const double slope = -(scale * model.calibration.theta / at.consumption);
+    anchor.slope = slope * (1.0 - slope_allowance);
+    anchor.steep = slope * (1.0 + slope_allowance);
+    return true;
+}
+
+bool make_clipped_anchor(const Model& model, const LaborCondition& q, std::int32_t a, TailAnchor& anchor) {
+    const double k_next = model.grid.points[static_cast<std::size_t>(a - 1)];
+    const double c = consumption_from_scale(model, q.output_scale, q.undepreciated, clipped_labor, k_next);
+    if (!(c > 0.0)) return false;
+    anchor.index = a;
+    anchor.labor = clipped_labor;
+    anchor.consumption = c;
+    anchor.bound = period_payoff_labor(model, c, clipped_labor);
+    // dP0/dk' = -(1-beta) theta kernel^(1-tau) / c; -(1-beta) theta / c for
+    // the log. Formed with std::pow, a few roundings off.
+    const double theta = model.calibration.theta;
+    double marginal = model.derived.one_minus_beta * theta / c;
+    if (model.derived.utility != UtilityForm::Log) {
+        const double kernel = std::pow(c, theta) * std::pow(1.0 - clipped_labor, model.derived.one_minus_theta);
+        marginal *= std::pow(kernel, model.derived.one_minus_tau);
+    }
+    anchor.slope = -marginal * (1.0 - clipped_slope_allowance);
+    anchor.steep = -marginal * (1.0 + clipped_slope_allowance);
+    if (!std::isfinite(anchor.bound) || !std::isfinite(anchor.slope) || !std::isfinite(anchor.steep)) {
+        anchor.slope = std::numeric_limits<double>::quiet_NaN();
+        anchor.steep = anchor.slope;
+    }
     return true;
 }
 

@@ -28,12 +28,26 @@ struct TailAnchor {
     std::int32_t index = 0;  // the anchor candidate (0: none)
     double bound = 0.0;      // at least P*(k_a)
     double slope = 0.0;      // at least P*'(k_a); not a number when the anchor bounds nothing
+    // At most P*'(k_a), not a number with slope: the rise certificate's
+    // (rise_certificate.hpp), with the program's labor and consumption of
+    // candidate a.
+    double steep = 0.0;
+    double labor = 0.0;
+    double consumption = 0.0;
 };
 
 // The anchor at candidate a (of the model's grid) of the point with labor
 // condition q; false when candidate a leaves no positive consumption (the
 // search ends there).
 bool make_tail_anchor(const Model& model, const LaborCondition& q, std::int32_t a, TailAnchor& anchor);
+
+// The anchor of the payoff of labor 0.01, P0(k'), at candidate a: the labor
+// the program gives, exactly, every candidate below the point's Newton entry
+// (rise_certificate.hpp). P0 is concave and decreasing (consumption falls one
+// for one with k'), so its tangent bounds the payoffs of those candidates from
+// a on. False when candidate a leaves no positive consumption at that labor.
+inline constexpr double clipped_labor = 0.01;
+bool make_clipped_anchor(const Model& model, const LaborCondition& q, std::int32_t a, TailAnchor& anchor);
 
 // Whether no candidate l in [u, v] (anchor.index <= u <= v) with positive
 // consumption has a value above best, given the discounted expectation e_u of

@@ -93,26 +93,39 @@ TEST(IterateValueLabor, FastFormEqualsLiteralFormBitForBit) {
 }
 
 // Every form of the utility (the tail bound has one for each) and labor driven
-// toward its bounds, on grids of their own; the last one's grid search cycles
+// toward its bounds, on grids of their own; the third one's grid search cycles
 // between choices forever, so both forms are held to the same first sweeps.
+// The later ones have grids long enough for the searches to start further up
+// than their start index (a certificate that the candidates below rise),
+// including a grid so narrow that the values are nearly flat, and odd sizes;
+// they are held to their first sweeps too, where the choices still move.
 TEST(IterateValueLabor, FastFormEqualsLiteralFormForEveryFormOfTheUtility) {
     struct Form {
         const char* name;
         double tau;
         double theta;
         std::int32_t nk;
+        std::int32_t nz;
+        double grid_coverage;
         std::int64_t sweeps;  // the cap on the sweeps (0: none)
     };
-    const Form forms[] = {{"log", 1.0, calibration.theta, 60, 0},
-                          {"tau 0.5", 0.5, calibration.theta, 60, 0},
-                          {"tau 5, theta 0.8", 5.0, 0.8, 45, 300}};
+    const double coverage = calibration.grid_coverage;
+    const Form forms[] = {{"log", 1.0, calibration.theta, 60, 9, coverage, 0},
+                          {"tau 0.5", 0.5, calibration.theta, 60, 9, coverage, 0},
+                          {"tau 5, theta 0.8", 5.0, 0.8, 45, 9, coverage, 300},
+                          {"tau 2, long grid", 2.0, calibration.theta, 151, 5, coverage, 40},
+                          {"log, long grid", 1.0, calibration.theta, 127, 3, coverage, 40},
+                          {"tau 1.5, long grid", 1.5, calibration.theta, 133, 4, coverage, 40},
+                          {"tau 3, long grid", 3.0, calibration.theta, 101, 5, coverage, 40},
+                          {"tau 2, nearly flat values", 2.0, calibration.theta, 117, 3, 0.002, 40}};
     for (const Form& form : forms) {
         SCOPED_TRACE(form.name);
         Calibration c = calibration;
         c.tau = form.tau;
         c.theta = form.theta;
         c.nk = form.nk;
-        c.nz = 9;
+        c.nz = form.nz;
+        c.grid_coverage = form.grid_coverage;
         const Model m = build_model(c, ModelVariant::WithLabor);
         SolverSettings settings;
         settings.max_iterations = form.sweeps;

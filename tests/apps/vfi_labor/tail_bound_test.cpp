@@ -1,6 +1,6 @@
 // The tail bound never lies: wherever it lets a search pass over a stretch of
 // candidates, none of them has a value above the best, for every form of the
-// utility; and beyond the best candidate of a concave search it does let the
+// utility and with the tangent of labor 0.01's payoff below the Newton entry; and beyond the best candidate of a concave search it does let the
 // search pass.
 #include <gtest/gtest.h>
 
@@ -9,7 +9,9 @@
 #include <limits>
 #include <vector>
 
+#include "apps/vfi_labor/rise_certificate.hpp"
 #include "apps/vfi_labor/tail_bound.hpp"
+#include "tests/apps/vfi_labor/candidate_forms.hpp"
 #include "common/calibration.hpp"
 #include "common/model.hpp"
 #include "labor/labor_choice.hpp"
@@ -18,12 +20,6 @@
 namespace growth::vfi_labor {
 namespace {
 
-struct Form {
-    const char* name;
-    double tau;
-    double theta;
-};
-
 // tau = 2 has forms of its own, tau = 1 is log utility, the others the general
 // powers; a large theta moves labor toward its bounds.
 const Form forms[] = {{"baseline", calibration.tau, calibration.theta},
@@ -31,22 +27,7 @@ const Form forms[] = {{"baseline", calibration.tau, calibration.theta},
                       {"tau 0.5", 0.5, calibration.theta},
                       {"tau 5, theta 0.8", 5.0, 0.8}};
 
-Model model_of(const Form& form) {
-    Calibration c = calibration;
-    c.tau = form.tau;
-    c.theta = form.theta;
-    c.nk = 120;
-    c.nz = 5;
-    return build_model(c, ModelVariant::WithLabor);
-}
-
-// The program's payoff of candidate l at the point, or not a number where
-// consumption is not positive.
-double payoff(const Model& model, const LaborCondition& q, const double* grid, std::int32_t l) {
-    const double labor = solve_labor(model, grid[l - 1], q);
-    const double c = consumption_from_scale(model, q.output_scale, q.undepreciated, labor, grid[l - 1]);
-    return c > 0.0 ? period_payoff_labor(model, c, labor) : std::numeric_limits<double>::quiet_NaN();
-}
+constexpr std::int32_t grid_points = 120;
 
 // A continuation of the shape a sweep's is (rising, flattening) with a kink
 // every few candidates, so that its slopes are not monotone.
@@ -67,7 +48,7 @@ double largest_slope(const std::vector<double>& e, const double* grid, std::int3
 TEST(TailBound, NeverPassesOverACandidateAboveTheBest) {
     for (const Form& form : forms) {
         SCOPED_TRACE(form.name);
-        const Model model = model_of(form);
+        const Model model = model_of(form, grid_points);
         const std::int32_t nk = model.nk();
         const double* grid = model.grid.points.data();
         const double span = grid[nk - 1] - grid[0];
@@ -79,14 +60,11 @@ TEST(TailBound, NeverPassesOverACandidateAboveTheBest) {
                 for (std::int32_t l = 1; l <= nk; ++l) payoffs[l - 1] = payoff(model, q, grid, l);
                 for (const double e_slope : {0.0, 1e-3, 1e-2}) {
                     const std::vector<double> e = continuation(model, e_slope);
-                    for (std::int32_t a = 1; a <= nk; a += 9) {
-                        TailAnchor anchor;
-                        if (!make_tail_anchor(model, q, a, anchor)) {
-                            EXPECT_TRUE(std::isnan(payoffs[a - 1])) << i << " " << j << " " << a;
-                            break;
-                        }
-                        for (std::int32_t u = a; u <= nk; u += 5) {
-                            for (const std::int32_t v : {u, std::min(nk, u + 3), std::min(nk, u + 40), nk}) {
+                    // Candidates u..v (v <= last) from anchor a on.
+                    const auto check = [&](const TailAnchor& anchor, std::int32_t a, std::int32_t last) {
+                        for (std::int32_t u = a; u <= last; u += 5) {
+                            for (const std::int32_t v :
+                                 {u, std::min(last, u + 3), std::min(last, u + 40), last}) {
                                 // The best the stretch holds, just missed.
                                 double top = -std::numeric_limits<double>::infinity();
                                 for (std::int32_t l = u; l <= v; ++l) {
@@ -102,6 +80,22 @@ TEST(TailBound, NeverPassesOverACandidateAboveTheBest) {
                                 ++checked;
                             }
                         }
+                    };
+                    // The payoff of labor 0.01 bounds the candidates below
+                    // the Newton entry, which get that labor.
+                    const std::int32_t entry = newton_entry(model, q);
+                    for (std::int32_t a = 1; a < entry; a += 4) {
+                        TailAnchor anchor;
+                        ASSERT_TRUE(make_clipped_anchor(model, q, a, anchor));
+                        check(anchor, a, entry - 1);
+                    }
+                    for (std::int32_t a = 1; a <= nk; a += 9) {
+                        TailAnchor anchor;
+                        if (!make_tail_anchor(model, q, a, anchor)) {
+                            EXPECT_TRUE(std::isnan(payoffs[a - 1])) << i << " " << j << " " << a;
+                            break;
+                        }
+                        check(anchor, a, nk);
                     }
                 }
             }
@@ -115,7 +109,7 @@ TEST(TailBound, PassesOverTheCandidatesBeyondTheBestOfAConcaveSearch) {
     // solution sees: the tail beyond the best grid candidate goes in one test.
     for (const Form& form : forms) {
         SCOPED_TRACE(form.name);
-        const Model model = model_of(form);
+        const Model model = model_of(form, grid_points);
         const std::int32_t nk = model.nk();
         const double* grid = model.grid.points.data();
         const std::int32_t i = nk / 2;
