@@ -84,9 +84,9 @@ SteadyState closed_form_steady_state(const Calibration& c, ModelVariant variant)
     return SteadyState{std::pow(k_ss, c.alpha) * std::pow(l_ss, 1.0 - c.alpha), k_ss, l_ss};
 }
 
-Model build_model(const Calibration& c, ModelVariant variant) { return build_model(c, variant, ShockSpec{}); }
+Model build_model(const Calibration& c, ModelVariant variant) { return build_model(c, variant, ShockChoice{}); }
 
-Model build_model(const Calibration& c, ModelVariant variant, const ShockSpec& shocks) {
+Model build_model(const Calibration& c, ModelVariant variant, const ShockChoice& shocks) {
     Model model{};
     model.calibration = c;
     model.derived = derive_constants(c);

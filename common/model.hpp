@@ -110,7 +110,7 @@ LaborStart labor_start_of(const Calibration& calibration, const Derived& derived
 // Computes everything; writes and prints nothing. The chain is Tauchen's.
 Model build_model(const Calibration& calibration, ModelVariant variant);
 // The same with the chain of `shocks` (its nz is the calibration's).
-Model build_model(const Calibration& calibration, ModelVariant variant, const ShockSpec& shocks);
+Model build_model(const Calibration& calibration, ModelVariant variant, const ShockChoice& shocks);
 Policies make_policies(const Model& model);
 
 // Why a model cannot be solved on its grid (a steady state that is not a

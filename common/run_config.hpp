@@ -39,7 +39,7 @@ struct RunConfig {
     Precision precision = Precision::Single;
     OutputFormat output_format = OutputFormat::Text;
     // The shock process (Tauchen's by default) and, for a chain file, the chain.
-    ShockSpec shocks;
+    ShockChoice shocks;
     AnalysisSettings analyses;
 };
 

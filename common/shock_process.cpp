@@ -30,8 +30,8 @@ std::optional<ShockProcess> shock_process_named(const std::string& name) {
     return std::nullopt;
 }
 
-void compute_process_chain(ShockChain& chain, const ShockSpec& spec, const Calibration& c) {
-    switch (spec.process) {
+void compute_process_chain(ShockChain& chain, const ShockChoice& choice, const Calibration& c) {
+    switch (choice.process) {
         case ShockProcess::Tauchen:
             compute_shock_chain(chain.z, chain.transition, chain.transition_cdf, c.rho, c.sigma, c.nz,
                                 c.tauchen_width);
@@ -40,12 +40,12 @@ void compute_process_chain(ShockChain& chain, const ShockSpec& spec, const Calib
             compute_rouwenhorst_chain(chain.z, chain.transition, chain.transition_cdf, c.rho, c.sigma, c.nz);
             return;
         case ShockProcess::File:
-            if (spec.chain.states.size() != static_cast<std::size_t>(c.nz))
+            if (choice.chain.states.size() != static_cast<std::size_t>(c.nz))
                 throw std::invalid_argument("the chain of the shock file has " +
-                                            std::to_string(spec.chain.states.size()) + " states, not nz = " +
+                                            std::to_string(choice.chain.states.size()) + " states, not nz = " +
                                             std::to_string(c.nz));
-            chain.z = spec.chain.states;
-            chain.transition = spec.chain.transition;
+            chain.z = choice.chain.states;
+            chain.transition = choice.chain.transition;
             cumulate_rows(chain.transition, chain.transition_cdf);
             return;
     }

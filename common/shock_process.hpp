@@ -30,7 +30,7 @@ struct ChainData {
 // The process of a run: the key shock_process, the key shock_file (an
 // absolute path once the configuration is resolved) and, for "file", the
 // chain read from it.
-struct ShockSpec {
+struct ShockChoice {
     ShockProcess process = ShockProcess::Tauchen;
     std::optional<std::string> file;
     ChainData chain;
@@ -39,6 +39,6 @@ struct ShockSpec {
 // The chain of a process: Tauchen's or Rouwenhorst's from the calibration's
 // rho, sigma and nz (and tauchen_width), or the given one, whose size is nz.
 // For the file, the cumulative rows are formed from the given rows as they are.
-void compute_process_chain(ShockChain& chain, const ShockSpec& spec, const Calibration& calibration);
+void compute_process_chain(ShockChain& chain, const ShockChoice& choice, const Calibration& calibration);
 
 }  // namespace growth

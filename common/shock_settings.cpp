@@ -8,7 +8,7 @@
 namespace growth {
 
 void settle_shock_process(RunConfig& config, bool nz_given, const std::filesystem::path& base) {
-    ShockSpec& shocks = config.shocks;
+    ShockChoice& shocks = config.shocks;
     if (shocks.process != ShockProcess::File) {
         if (shocks.file)
             throw ConfigError("key 'shock_file' is read only with shock_process = \"file\" (shock_process is \"" +

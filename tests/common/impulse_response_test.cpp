@@ -28,7 +28,7 @@ ClosedForm log_utility_full_depreciation(ShockProcess process, std::int32_t nz) 
     c.delta = 1.0;
     c.tau = 1.0;
     c.nz = nz;
-    ShockSpec shocks;
+    ShockChoice shocks;
     shocks.process = process;
     ClosedForm f{build_model(c, ModelVariant::NoLabor, shocks), {}};
     f.policies = make_policies(f.model);
