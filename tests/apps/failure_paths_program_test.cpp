@@ -138,7 +138,15 @@ TEST(FailurePathsMemory, AllocationFailureEndsTheRunWithADiagnostic) {
     const ProgramRun run = run_program(program, dir.path, options);
     if (run.exit_status == 0) GTEST_SKIP() << "the program fitted in the limit (small grid)";
     EXPECT_EQ(run.exit_status, 1) << run.stderr_text;
+#ifdef SOLVER_OPENMP
+    // With threads the first to go short is the team, started before any
+    // table: its one line says so.
+    const bool named = run.stderr_text.find("egm_labor: error: out of memory") != std::string::npos ||
+                       run.stderr_text.find("egm_labor: error: cannot start the") != std::string::npos;
+    EXPECT_TRUE(named) << run.stderr_text;
+#else
     EXPECT_NE(run.stderr_text.find("egm_labor: error: out of memory"), std::string::npos) << run.stderr_text;
+#endif
     EXPECT_EQ(std::count(run.stderr_text.begin(), run.stderr_text.end(), '\n'), 1) << run.stderr_text;
     expect_earlier_results_kept(dir, later);
 }
